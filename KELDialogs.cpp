@@ -1,0 +1,9 @@
+#include "KELDialogs.h"
+
+namespace kel {
+
+void RegisterKELClasses() {
+  for (const TClassInfo* info : {&TKELShellAbout::StaticClass()}) RegisterClass(*info);
+}
+
+}  // namespace kel

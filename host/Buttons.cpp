@@ -1,0 +1,73 @@
+#include "host/Buttons.h"
+
+namespace kel {
+
+KEL_DEFINE_CLASS(TBitBtn, TButton,
+                 Property("Glyph", &TBitBtn::Glyph, &TBitBtn::SetGlyph),
+                 Property("Layout", &TBitBtn::Layout, &TBitBtn::SetLayout).Default(blGlyphLeft),
+                 Property("NumGlyphs", &TBitBtn::NumGlyphs, &TBitBtn::SetNumGlyphs).Default(1))
+
+TBitBtn::TBitBtn(TComponent* AOwner) : TButton(AOwner), FGlyph(new TBitmap) {
+  FGlyph->SetOnChange([this](TObject*) { Changed(TAspect::Image); });
+}
+
+TBitBtn::~TBitBtn() { delete FGlyph; }
+
+void TBitBtn::SetNumGlyphs(TNumGlyphs v) {
+  FNumGlyphs = v;
+  Changed(TAspect::Image);
+}
+
+void TBitBtn::SetLayout(TButtonLayout v) {
+  FLayout = v;
+  Changed(TAspect::Style);
+}
+
+KEL_DEFINE_CLASS(TSpeedButton, TGraphicControl,
+                 Property("AllowAllUp", &TSpeedButton::AllowAllUp, &TSpeedButton::SetAllowAllUp).Default(false),
+                 Property("Down", &TSpeedButton::Down, &TSpeedButton::SetDown).Default(false),
+                 Property("Flat", &TSpeedButton::Flat, &TSpeedButton::SetFlat).Default(false),
+                 Property("Glyph", &TSpeedButton::Glyph, &TSpeedButton::SetGlyph),
+                 Property("GroupIndex", &TSpeedButton::GroupIndex, &TSpeedButton::SetGroupIndex).Default(0),
+                 Property("Layout", &TSpeedButton::Layout, &TSpeedButton::SetLayout).Default(blGlyphLeft),
+                 Property("NumGlyphs", &TSpeedButton::NumGlyphs, &TSpeedButton::SetNumGlyphs).Default(1))
+
+TSpeedButton::TSpeedButton(TComponent* AOwner) : TGraphicControl(AOwner), FGlyph(new TBitmap) {
+  SetBounds(0, 0, 23, 22);
+  FGlyph->SetOnChange([this](TObject*) { Changed(TAspect::Image); });
+}
+
+TSpeedButton::~TSpeedButton() { delete FGlyph; }
+
+void TSpeedButton::SetNumGlyphs(TNumGlyphs v) {
+  FNumGlyphs = v;
+  Changed(TAspect::Image);
+}
+
+void TSpeedButton::SetFlat(bool v) {
+  FFlat = v;
+  Changed(TAspect::Style);
+}
+
+void TSpeedButton::SetDown(bool v) {
+  if (v == FDown) return;
+  FDown = v;
+  Changed(TAspect::State);
+  if (v && FGroupIndex != 0 && Parent())
+    for (int i = 0; i < Parent()->ControlCount(); ++i)
+      if (auto* other = dynamic_cast<TSpeedButton*>(Parent()->Controls(i));
+          other && other != this && other->FGroupIndex == FGroupIndex)
+        other->SetDown(false);
+}
+
+void TSpeedButton::SetLayout(TButtonLayout v) {
+  FLayout = v;
+  Changed(TAspect::Style);
+}
+
+void TSpeedButton::Click() {
+  if (FGroupIndex != 0) SetDown(FAllowAllUp ? !FDown : true);
+  TGraphicControl::Click();
+}
+
+}  // namespace kel

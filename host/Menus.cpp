@@ -1,0 +1,101 @@
+#include "host/Menus.h"
+
+#include <algorithm>
+
+namespace kel {
+
+KEL_DEFINE_CLASS(TMenuItem, TComponent,
+                 Property("Caption", &TMenuItem::Caption, &TMenuItem::SetCaption),
+                 Property("Checked", &TMenuItem::Checked, &TMenuItem::SetChecked).Default(false),
+                 Property("Enabled", &TMenuItem::Enabled, &TMenuItem::SetEnabled).Default(true),
+                 Property("GroupIndex", &TMenuItem::GroupIndex, &TMenuItem::SetGroupIndex).Default(0),
+                 Property("Visible", &TMenuItem::Visible, &TMenuItem::SetVisible).Default(true),
+                 Property("OnClick", &TMenuItem::OnClick, &TMenuItem::SetOnClick))
+
+TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner) {}
+
+TMenuItem::~TMenuItem() {
+  if (FParentItem) FParentItem->Remove(this);
+  for (TMenuItem* item : FItems) item->FParentItem = nullptr;
+  // Sub-items without an owner belong to their parent item.
+  for (TMenuItem* item : std::vector<TMenuItem*>(FItems))
+    if (!item->Owner()) delete item;
+}
+
+void TMenuItem::Changed() {
+  for (TMenuItem* m = this; m; m = m->FParentItem)
+    if (m->OnMenuChanged) return m->OnMenuChanged(*this);
+}
+
+void TMenuItem::SetCaption(const std::string& v) { FCaption = v, Changed(); }
+void TMenuItem::SetEnabled(bool v) { FEnabled = v, Changed(); }
+void TMenuItem::SetVisible(bool v) { FVisible = v, Changed(); }
+void TMenuItem::SetChecked(bool v) { FChecked = v, Changed(); }
+
+void TMenuItem::Add(TMenuItem* Item) { Insert(Count(), Item); }
+
+void TMenuItem::Insert(int Index, TMenuItem* Item) {
+  if (Item->FParentItem) Item->FParentItem->Remove(Item);
+  FItems.insert(FItems.begin() + std::clamp(Index, 0, Count()), Item);
+  Item->FParentItem = this;
+  Changed();
+}
+
+void TMenuItem::Remove(TMenuItem* Item) {
+  std::erase(FItems, Item);
+  Item->FParentItem = nullptr;
+  Changed();
+}
+
+TMenuItem* TMenuItem::Find(const std::string& caption) const {
+  for (TMenuItem* item : FItems)
+    if (SameText(TControl::StripAccelerator(item->FCaption), TControl::StripAccelerator(caption))) return item;
+  return nullptr;
+}
+
+void TMenuItem::Click() {
+  if (FOnClick) FOnClick(this);
+}
+
+KEL_DEFINE_CLASS(TMainMenu, TComponent)
+
+TMainMenu::TMainMenu(TComponent* AOwner) : TComponent(AOwner), FItems(new TMenuItem(nullptr)) {}
+TMainMenu::~TMainMenu() {
+  for (TMainMenu* m : FMerged) m->RemoveFreeNotification(this);
+  delete FItems;
+}
+
+void TMainMenu::Merge(TMainMenu* menu) {
+  if (!menu || menu == this || std::find(FMerged.begin(), FMerged.end(), menu) != FMerged.end()) return;
+  FMerged.push_back(menu);
+  menu->FreeNotification(this);
+  if (FItems->OnMenuChanged) FItems->OnMenuChanged(*FItems);
+}
+
+void TMainMenu::Unmerge(TMainMenu* menu) {
+  std::erase(FMerged, menu);
+  if (FItems->OnMenuChanged) FItems->OnMenuChanged(*FItems);
+}
+
+void TMainMenu::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove) std::erase(FMerged, static_cast<TMainMenu*>(AComponent));
+}
+
+std::vector<TMenuItem*> TMainMenu::ShownItems() const {
+  std::vector<TMenuItem*> out;
+  for (int i = 0; i < FItems->Count(); ++i) out.push_back(FItems->Items(i));
+  for (TMainMenu* m : FMerged) {
+    std::vector<TMenuItem*> incoming;
+    for (int i = 0; i < m->FItems->Count(); ++i) incoming.push_back(m->FItems->Items(i));
+    std::erase_if(out, [&](TMenuItem* own) {
+      return std::any_of(incoming.begin(), incoming.end(),
+                         [&](TMenuItem* in) { return in->GroupIndex() == own->GroupIndex(); });
+    });
+    out.insert(out.end(), incoming.begin(), incoming.end());
+  }
+  std::stable_sort(out.begin(), out.end(), [](TMenuItem* a, TMenuItem* b) { return a->GroupIndex() < b->GroupIndex(); });
+  return out;
+}
+
+}  // namespace kel

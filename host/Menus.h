@@ -1,0 +1,72 @@
+// Menus: a main menu of items with captions, click handlers and sub-items.
+#pragma once
+#include <vector>
+
+#include "host/Controls.h"
+
+namespace kel {
+
+class TMenuItem : public TComponent {
+  KEL_CLASS(TMenuItem)
+ public:
+  explicit TMenuItem(TComponent* AOwner);
+  ~TMenuItem() override;
+
+  const std::string& Caption() const { return FCaption; }
+  void SetCaption(const std::string& v);
+  bool Enabled() const { return FEnabled; }
+  void SetEnabled(bool v);
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool v);
+  bool Checked() const { return FChecked; }
+  void SetChecked(bool v);
+  uint8_t GroupIndex() const { return FGroupIndex; }
+  void SetGroupIndex(uint8_t v) { FGroupIndex = v; }
+  const TNotifyEvent& OnClick() const { return FOnClick; }
+  void SetOnClick(TNotifyEvent e) { FOnClick = std::move(e); }
+
+  int Count() const { return static_cast<int>(FItems.size()); }
+  TMenuItem* Items(int Index) const { return FItems.at(static_cast<size_t>(Index)); }
+  TMenuItem* ParentItem() const { return FParentItem; }
+  void Add(TMenuItem* Item);
+  void Insert(int Index, TMenuItem* Item);
+  void Remove(TMenuItem* Item);
+  // The item whose caption, without its accelerator mark, equals `caption` (case-insensitive).
+  TMenuItem* Find(const std::string& caption) const;
+  virtual void Click();
+
+  // Called for every change, so that a menu bar on screen can follow.
+  std::function<void(TMenuItem&)> OnMenuChanged;
+
+ private:
+  void Changed();
+  std::string FCaption;
+  bool FEnabled = true, FVisible = true, FChecked = false;
+  uint8_t FGroupIndex = 0;
+  TNotifyEvent FOnClick;
+  std::vector<TMenuItem*> FItems;
+  TMenuItem* FParentItem = nullptr;
+};
+
+class TMainMenu : public TComponent {
+  KEL_CLASS(TMainMenu)
+ public:
+  explicit TMainMenu(TComponent* AOwner);
+  ~TMainMenu() override;
+  TMenuItem* Items() const { return FItems; }
+  // Merging shows the top-level items of `menu` in place of this menu's items of the same
+  // GroupIndex, and the others among them in GroupIndex order. Unmerge(menu) undoes it.
+  void Merge(TMainMenu* menu);
+  void Unmerge(TMainMenu* menu);
+  // The top-level items as shown: own items and merged ones.
+  std::vector<TMenuItem*> ShownItems() const;
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+ private:
+  TMenuItem* FItems;
+  std::vector<TMainMenu*> FMerged;
+};
+
+}  // namespace kel

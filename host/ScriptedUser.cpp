@@ -1,0 +1,307 @@
+#include "host/ScriptedUser.h"
+
+#include <map>
+
+#include "host/Buttons.h"
+#include "host/Menus.h"
+#include "host/PropertyText.h"
+
+namespace kel {
+
+namespace {
+
+struct VerbRule {
+  size_t MinArgs, MaxArgs;
+};
+const std::map<std::string, VerbRule>& Verbs() {
+  static const std::map<std::string, VerbRule> verbs{
+      {"type", {1, 2}},   {"key", {1, 1}},     {"click", {1, 1}},  {"check", {1, 1}},
+      {"uncheck", {1, 1}}, {"close", {0, 0}},  {"menu", {1, 16}},  {"select", {1, 2}},
+      {"answer", {2, 3}}, {"expect", {3, 3}}, {"call", {0, 0}}};
+  return verbs;
+}
+
+std::string Quote(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::vector<std::string> Tokenize(const std::string& line, int lineNo) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  auto fail = [&](const std::string& what) {
+    throw EScriptError("script line " + std::to_string(lineNo) + ", column " + std::to_string(i + 1) + ": " + what);
+  };
+  while (i < line.size()) {
+    char c = line[i];
+    if (c == ' ' || c == '\t' || c == '\r') {
+      ++i;
+    } else if (c == '#') {
+      break;
+    } else if (c == '"') {
+      std::string tok;
+      ++i;
+      for (;;) {
+        if (i >= line.size()) fail("unterminated string");
+        char d = line[i++];
+        if (d == '"') break;
+        if (d == '\\') {
+          if (i >= line.size()) fail("unterminated string");
+          char e = line[i++];
+          switch (e) {
+            case 'n': tok += '\n'; break;
+            case 't': tok += '\t'; break;
+            case 'r': tok += '\r'; break;
+            case 'x': {
+              if (i + 2 > line.size()) fail("\\x needs two hex digits");
+              tok += static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16));
+              i += 2;
+              break;
+            }
+            default: tok += e;
+          }
+        } else {
+          tok += d;
+        }
+      }
+      out.push_back(tok);
+    } else {
+      size_t start = i;
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+      out.push_back(line.substr(start, i - start));
+    }
+  }
+  return out;
+}
+
+[[noreturn]] void Fail(const TScriptStep& step, const TForm& form, const std::string& why) {
+  std::string where = step.Line ? " (script line " + std::to_string(step.Line) + ")" : "";
+  throw EScriptError("cannot " + step.Describe() + where + ": " + why + "; the window is " + DescribeForm(form));
+}
+
+TControl& Named(const TScriptStep& step, TForm& form, const std::string& name) {
+  TControl* c = FindControl(form, name);
+  if (!c) Fail(step, form, "there is no control named " + name);
+  return *c;
+}
+
+// A person can only act on what is on screen and enabled.
+void MustBeUsable(const TScriptStep& step, TForm& form, TControl& c) {
+  if (!c.Showing()) Fail(step, form, c.Name() + " is not visible");
+  if (!c.EffectivelyEnabled()) Fail(step, form, c.Name() + " is disabled");
+}
+
+void MustHaveRole(const TScriptStep& step, TForm& form, const std::string& role) {
+  if (form.ScriptRole() != role) Fail(step, form, "the active window is not " + std::string(role == "input" ? "an " : "a ") + role + " box");
+}
+
+TMenuItem* FindMenuItem(const TScriptStep& step, TForm& form) {
+  if (!form.Menu()) Fail(step, form, "the window has no menu");
+  TMenuItem* item = nullptr;
+  for (const auto& caption : step.Args) {
+    TMenuItem* next = nullptr;
+    if (!item) {
+      for (TMenuItem* top : form.Menu()->ShownItems())
+        if (SameText(TControl::StripAccelerator(top->Caption()), TControl::StripAccelerator(caption))) next = top;
+    } else {
+      next = item->Find(caption);
+    }
+    if (!next) Fail(step, form, "there is no menu item " + Quote(caption));
+    if (!next->Visible() || !next->Enabled()) Fail(step, form, "menu item " + Quote(caption) + " is hidden or disabled");
+    item = next;
+  }
+  return item;
+}
+
+void Apply(const TScriptStep& step, TForm& form) {
+  Platform& platform = CurrentPlatform();
+  const auto& v = step.Verb;
+  const auto& a = step.Args;
+  if (v == "type") {
+    TWinControl* target = form.ActiveControl();
+    if (a.size() == 2) {
+      target = dynamic_cast<TWinControl*>(&Named(step, form, a[0]));
+      if (!target) Fail(step, form, a[0] + " does not take typing");
+    }
+    if (!target) Fail(step, form, "no control has the focus");
+    MustBeUsable(step, form, *target);
+    if (!target->CanFocus()) Fail(step, form, target->Name() + " cannot take the focus");
+    platform.UserType(*target, a.back());
+  } else if (v == "key") {
+    platform.UserKey(form, ParseKey(a[0]));
+  } else if (v == "click") {
+    TControl& c = Named(step, form, a[0]);
+    MustBeUsable(step, form, c);
+    platform.UserClick(c);
+  } else if (v == "check" || v == "uncheck") {
+    auto* box = dynamic_cast<TCheckBox*>(&Named(step, form, a[0]));
+    if (!box) Fail(step, form, a[0] + " is not a check box");
+    MustBeUsable(step, form, *box);
+    if (box->Checked() != (v == "check")) platform.UserClick(*box);
+  } else if (v == "close") {
+    if (!form.HasCloseBox()) Fail(step, form, "the window has no close box");
+    platform.UserClose(form);
+  } else if (v == "menu") {
+    platform.UserMenu(form, *FindMenuItem(step, form));
+  } else if (v == "answer") {
+    if (a[0] == "message") {
+      MustHaveRole(step, form, "message");
+      TControl& b = Named(step, form, a[1]);
+      MustBeUsable(step, form, b);
+      platform.UserClick(b);
+    } else if (a[0] == "input") {
+      MustHaveRole(step, form, "input");
+      auto& edit = static_cast<TEdit&>(Named(step, form, "Edit"));
+      if (a[1] == "cancel" && a.size() == 2) {
+        platform.UserClick(Named(step, form, "Cancel"));
+      } else {
+        edit.SetText("");  // a person selects the old text first; typing replaces it
+        platform.UserType(edit, a[1]);
+        platform.Settle();
+        platform.UserClick(Named(step, form, "OK"));
+      }
+    } else {
+      Fail(step, form, "unknown kind of box " + a[0]);
+    }
+  } else if (v == "expect") {
+    TControl& c = Named(step, form, a[0]);
+    const TPropInfo* p = c.ClassType().FindProperty(a[1]);
+    if (!p) Fail(step, form, a[0] + " has no property " + a[1]);
+    std::string actual = PropertyDisplayText(c, *p);
+    if (actual != a[2]) Fail(step, form, a[0] + "." + a[1] + " is " + Quote(actual) + ", not " + Quote(a[2]));
+  } else if (v == "call") {
+    if (step.Callback) step.Callback(form);
+  } else if (v == "select") {
+    TControl& c = a.size() == 2 ? Named(step, form, a[0]) : *static_cast<TControl*>(form.ActiveControl());
+    if (a.size() == 1 && !form.ActiveControl()) Fail(step, form, "no control has the focus");
+    MustBeUsable(step, form, c);
+    platform.UserSelect(c, a.back());
+  } else {
+    Fail(step, form, "unknown step");
+  }
+}
+
+}  // namespace
+
+std::string TScriptStep::Describe() const {
+  std::string out = Verb;
+  for (size_t i = 0; i < Args.size(); ++i) {
+    bool bare = (Verb == "key" || Verb == "click" || Verb == "check" || Verb == "uncheck") ||
+                (Verb == "answer" && (i == 0 || (Args[0] == "message") || Args[i] == "cancel")) ||
+                ((Verb == "expect" || (Verb == "type" && Args.size() == 2)) && i < 2 && !(Verb == "type" && i == 1));
+    out += " " + (bare ? Args[i] : Quote(Args[i]));
+  }
+  return out;
+}
+
+TScript TScript::Parse(const std::string& text) {
+  TScript script;
+  int lineNo = 0;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t nl = text.find('\n', start);
+    std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    ++lineNo;
+    auto tokens = Tokenize(line, lineNo);
+    if (!tokens.empty()) {
+      TScriptStep step;
+      step.Verb = tokens[0];
+      step.Args.assign(tokens.begin() + 1, tokens.end());
+      step.Line = lineNo;
+      auto rule = Verbs().find(step.Verb);
+      if (rule == Verbs().end() || step.Verb == "call")
+        throw EScriptError("script line " + std::to_string(lineNo) + ": unknown step '" + step.Verb + "'");
+      if (step.Args.size() < rule->second.MinArgs || step.Args.size() > rule->second.MaxArgs)
+        throw EScriptError("script line " + std::to_string(lineNo) + ": wrong number of arguments for '" + step.Verb + "'");
+      if (step.Verb == "key") ParseKey(step.Args[0]);
+      if (step.Verb == "answer" && step.Args[0] != "message" && step.Args[0] != "input" && step.Args.size() < 2)
+        throw EScriptError("script line " + std::to_string(lineNo) + ": answer needs a kind and a value");
+      script.Steps.push_back(std::move(step));
+    }
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  return script;
+}
+
+TScript& TScript::Add(TScriptStep step) {
+  Steps.push_back(std::move(step));
+  return *this;
+}
+TScript& TScript::Type(const std::string& text) { return Add({"type", {text}, {}, 0}); }
+TScript& TScript::Type(const std::string& control, const std::string& text) { return Add({"type", {control, text}, {}, 0}); }
+TScript& TScript::Key(const std::string& key) {
+  ParseKey(key);
+  return Add({"key", {key}, {}, 0});
+}
+TScript& TScript::Click(const std::string& control) { return Add({"click", {control}, {}, 0}); }
+TScript& TScript::Check(const std::string& control) { return Add({"check", {control}, {}, 0}); }
+TScript& TScript::Uncheck(const std::string& control) { return Add({"uncheck", {control}, {}, 0}); }
+TScript& TScript::Close() { return Add({"close", {}, {}, 0}); }
+TScript& TScript::Menu(std::vector<std::string> captions) { return Add({"menu", std::move(captions), {}, 0}); }
+TScript& TScript::Select(const std::string& path) { return Add({"select", {path}, {}, 0}); }
+TScript& TScript::AnswerMessage(const std::string& button) { return Add({"answer", {"message", button}, {}, 0}); }
+TScript& TScript::AnswerInput(const std::string& text) { return Add({"answer", {"input", text}, {}, 0}); }
+TScript& TScript::CancelInput() { return Add({"answer", {"input", "cancel"}, {}, 0}); }
+TScript& TScript::Expect(const std::string& control, const std::string& property, const std::string& value) {
+  return Add({"expect", {control, property, value}, {}, 0});
+}
+TScript& TScript::Call(std::function<void(TForm&)> callback) { return Add({"call", {}, std::move(callback), 0}); }
+
+TScriptedUser::TScriptedUser(TScript script) : FScript(std::move(script)), FPrevious(Application->ScriptedUser()) {
+  Application->SetScriptedUser(this);
+}
+
+TScriptedUser::~TScriptedUser() { Application->SetScriptedUser(FPrevious); }
+
+void TScriptedUser::ApplyNext(TForm& active) {
+  if (FNext >= FScript.Steps.size())
+    throw EScriptError("the script ran out while a window waits for input: " + DescribeForm(active));
+  const TScriptStep& step = FScript.Steps[FNext++];
+  if (OnStep) OnStep(step, active);
+  Apply(step, active);
+  CurrentPlatform().Settle();
+}
+
+void TScriptedUser::Finish() const {
+  if (Remaining() == 0) return;
+  std::string left;
+  for (size_t i = FNext; i < FScript.Steps.size(); ++i) left += (left.empty() ? "" : "; ") + FScript.Steps[i].Describe();
+  throw EScriptError(std::to_string(Remaining()) + " script step(s) left over after the dialog closed: " + left);
+}
+
+std::string DescribeForm(const TForm& form) {
+  std::string out = Quote(form.Caption()) + " (" + form.ClassName() + ")";
+  std::string controls;
+  for (TControl* c : AllControls(form)) {
+    if (c->Name().empty()) continue;
+    std::string item = c->Name() + " (" + c->ClassName();
+    if (auto* e = dynamic_cast<TEdit*>(c))
+      item += e->Secret() ? " " + std::to_string(e->Text().size()) + " characters, not shown" : " " + Quote(e->Text());
+    else if (!c->Caption().empty())
+      item += " " + Quote(c->Caption());
+    if (!c->Visible()) item += ", hidden";
+    if (!c->Enabled()) item += ", disabled";
+    if (auto* w = dynamic_cast<TWinControl*>(c); w && w->Focused()) item += ", focused";
+    controls += (controls.empty() ? "" : ", ") + item + ")";
+  }
+  return out + (controls.empty() ? " without controls" : " with controls: " + controls);
+}
+
+TKey ParseKey(const std::string& name) {
+  static const std::map<std::string, TKey> keys{
+      {"enter", TKey::Enter}, {"escape", TKey::Escape}, {"tab", TKey::Tab},   {"space", TKey::Space},
+      {"backspace", TKey::Backspace}, {"up", TKey::Up}, {"down", TKey::Down}, {"left", TKey::Left},
+      {"right", TKey::Right}, {"home", TKey::Home}, {"end", TKey::End}, {"delete", TKey::Delete}, {"f1", TKey::F1}};
+  std::string lower;
+  for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  auto it = keys.find(lower);
+  if (it == keys.end()) throw EScriptError("unknown key '" + name + "'");
+  return it->second;
+}
+
+}  // namespace kel

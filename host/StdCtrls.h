@@ -1,0 +1,111 @@
+// Standard controls: labels, edits, push buttons and check boxes.
+#pragma once
+#include "host/Forms.h"
+
+namespace kel {
+
+enum TTextLayout : uint8_t { tlTop, tlCenter, tlBottom };
+KEL_ENUM(TTextLayout, "tlTop", "tlCenter", "tlBottom");
+
+class TLabel : public TGraphicControl {
+  KEL_CLASS(TLabel)
+ public:
+  explicit TLabel(TComponent* AOwner);
+  bool AutoSize() const { return FAutoSize; }
+  void SetAutoSize(bool v);
+  bool WordWrap() const { return FWordWrap; }
+  void SetWordWrap(bool v);
+  TAlignment Alignment() const { return FAlignment; }
+  void SetAlignment(TAlignment v);
+  TTextLayout Layout() const { return FLayout; }
+  void SetLayout(TTextLayout v);
+  bool Transparent() const { return FTransparent; }
+  void SetTransparent(bool v);
+  // The caption broken into the lines the label shows (word wrap within Width when set).
+  std::vector<std::string> Lines() const;
+
+ protected:
+  void CaptionChanged() override { AdjustSize(); }
+  void FontChanged() override;
+
+ private:
+  void AdjustSize();
+  bool FAutoSize = true, FWordWrap = false, FTransparent = false;
+  TAlignment FAlignment = taLeftJustify;
+  TTextLayout FLayout = tlTop;
+};
+
+class TEdit : public TWinControl {
+  KEL_CLASS(TEdit)
+ public:
+  explicit TEdit(TComponent* AOwner);
+  ~TEdit() override;  // wipes the text from memory
+  const std::string& Text() const { return FText; }
+  void SetText(const std::string& v);
+  char PasswordChar() const { return FPasswordChar; }
+  void SetPasswordChar(char v);
+  int MaxLength() const { return FMaxLength; }
+  void SetMaxLength(int v) { FMaxLength = v; }
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool v);
+  // A secret edit (a password): its text never appears in traces, and is wiped when freed.
+  bool Secret() const { return FSecret || FPasswordChar != 0; }
+  void SetSecret(bool v) { FSecret = v; }
+  // The text as the screen shows it: one PasswordChar per character when one is set.
+  std::string DisplayText() const;
+  const TNotifyEvent& OnChange() const { return FOnChange; }
+  void SetOnChange(TNotifyEvent e) { FOnChange = std::move(e); }
+
+ protected:
+  void HandleChar(char Key) override;
+
+ private:
+  std::string FText;
+  char FPasswordChar = 0;
+  int FMaxLength = 0;
+  bool FReadOnly = false, FSecret = false;
+  TNotifyEvent FOnChange;
+};
+
+class TButton : public TWinControl, public IDialogButton {
+  KEL_CLASS(TButton)
+ public:
+  explicit TButton(TComponent* AOwner);
+  bool Default() const { return FDefault; }
+  void SetDefault(bool v);
+  bool Cancel() const { return FCancel; }
+  void SetCancel(bool v) { FCancel = v; }
+  TModalResult ModalResult() const { return FModalResult; }
+  void SetModalResult(TModalResult v) { FModalResult = v; }
+  // Sets the form's ModalResult to the button's, then raises OnClick.
+  void Click() override;
+  bool IsDefault() const override { return FDefault; }
+  bool IsCancel() const override { return FCancel; }
+
+ private:
+  bool FDefault = false, FCancel = false;
+  TModalResult FModalResult = mrNone;
+};
+
+enum TCheckBoxState : uint8_t { cbUnchecked, cbChecked, cbGrayed };
+KEL_ENUM(TCheckBoxState, "cbUnchecked", "cbChecked", "cbGrayed");
+
+class TCheckBox : public TWinControl {
+  KEL_CLASS(TCheckBox)
+ public:
+  explicit TCheckBox(TComponent* AOwner);
+  bool Checked() const { return FState == cbChecked; }
+  void SetChecked(bool v);  // raises OnClick when the state changes
+  TCheckBoxState State() const { return FState; }
+  void SetState(TCheckBoxState v);
+  TAlignment Alignment() const { return FAlignment; }
+  void SetAlignment(TAlignment v);
+  // A person's click toggles the box (which raises OnClick once).
+  void Click() override;
+
+ private:
+  TCheckBoxState FState = cbUnchecked;
+  TAlignment FAlignment = taRightJustify;
+};
+
+}  // namespace kel

@@ -1,0 +1,22 @@
+// Run-time helpers the dialogs call.
+#pragma once
+#include <string>
+
+namespace kel {
+
+std::string UpperCase(const std::string& s);  // a..z only; other bytes unchanged
+std::string LowerCase(const std::string& s);  // A..Z only
+std::string Trim(const std::string& s);
+bool FileExists(const std::string& path);     // a regular file (not a folder)
+bool DirectoryExists(const std::string& path);
+std::string IntToStr(long long v);
+// Formats with a pattern of '0' (digit), '#' (optional digit), '.', ',' (thousands) and literal
+// text, e.g. "0.00" gives 12.50.
+std::string FormatFloat(const std::string& format, double value);
+// Parses a decimal number (with '.' or ','); EConvertError when the text is not one.
+double StrToFloat(const std::string& s);
+void Randomize();
+int Random(int range);  // 0 <= result < range; 0 when range <= 0
+void RandSeed(unsigned seed);
+
+}  // namespace kel

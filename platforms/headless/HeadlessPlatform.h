@@ -1,0 +1,32 @@
+// The headless platform: no screen, fixed and documented metrics, input only from the scripted
+// user. Metrics:
+//   text: a line of a font of size S is (13 * S + 4) / 8 pixels high (13 at size 8) and each
+//         character is (3 * S + 2) / 4 pixels wide (6 at size 8), one more when bold;
+//   frames: bsSingle and bsDialog 3 pixels at the sides and bottom and 25 at the top (a 22-pixel
+//         title bar), bsSizeable and bsSizeToolWin 4 and 26, bsToolWindow 3 and 19, bsNone none;
+//         a menu bar adds 20 at the top;
+//   screen: 1024 x 768.
+#pragma once
+#include "host/Platform.h"
+
+namespace kel {
+
+class HeadlessPlatform : public Platform {
+ public:
+  std::string Name() const override { return "headless"; }
+  TSize TextExtent(const TFont& font, const std::string& text) override;
+  TFrameInsets FrameInsets(TFormBorderStyle style, bool hasMenu) override;
+  TSize ScreenSize() override { return {1024, 768}; }
+  std::unique_ptr<TControlPeer> CreatePeer(TControl&) override { return nullptr; }
+  void WaitForInput(TForm& modal) override;
+  void UserClick(TControl& control) override;
+  void UserType(TWinControl& control, const std::string& text) override;
+  void UserKey(TForm& form, TKey key) override;
+  void UserClose(TForm& form) override;
+  void UserMenu(TForm& form, TMenuItem& item) override;
+  void UserSelect(TControl& control, const std::string& path) override;
+  void Beep(uint32_t) override {}
+  void OpenDocument(const std::string&) override {}
+};
+
+}  // namespace kel

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Runs the tour of every dialog; without a display, on Qt's offscreen platform.
+set -euo pipefail
+build=${1:-build}
+shots=${2:-out/tour}
+app="$build/apps/keldialogs/keldialogs"
+[ -x "$app" ] || app="$build/keldialogs"
+if "$app" tour --help >/dev/null 2>&1 && "$app" platforms 2>/dev/null | grep -q qt; then
+  [ -n "${DISPLAY:-}" ] || export QT_QPA_PLATFORM=offscreen
+  "$app" tour --platform qt --shots "$shots"
+  echo "The pictures are in $shots/"
+else
+  "$app" run TKELShellAbout --set TitleLine=Demo --set FirstLine="The dialog library" \
+    --set InfoLine="A scripted user closes this box." --script scripts/demo-about.script
+fi

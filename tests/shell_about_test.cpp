@@ -1,0 +1,31 @@
+#include <gtest/gtest.h>
+
+#include "KELDialogs.h"
+#include "host/ScriptedUser.h"
+#include "host/SysCalls.h"
+
+using namespace kel;
+
+TEST(ShellAboutDialog, ComposesApplicationTextAndShowsTheBox) {
+  ClearSysCalls();
+  TKELShellAbout about(nullptr);
+  about.SetTitleLine("T");
+  about.SetFirstLine("F");
+  about.SetInfoLine("I");
+  about.SetSound(bExclamation);
+  std::string caption, first;
+  TScriptedUser user(TScript()
+                         .Call([&](TForm& f) {
+                           caption = f.Caption();
+                           first = FindControl(f, "FirstLine")->Caption();
+                         })
+                         .Close());
+  EXPECT_TRUE(about.Execute());
+  user.Finish();
+  EXPECT_EQ(caption, "T");
+  EXPECT_EQ(first, "F");
+  ASSERT_EQ(RecordedSysCalls().size(), 2u);
+  EXPECT_EQ(RecordedSysCalls()[0].Json(), R"({"call":"MessageBeep","uType":48})");
+  EXPECT_EQ(RecordedSysCalls()[1].Json(), R"({"call":"ShellAboutA","hWnd":0,"szApp":"T#F","szOtherStuff":"I","hIcon":0})");
+  EXPECT_EQ(Application->ComponentCount(), 0);
+}
