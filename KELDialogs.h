@@ -1,8 +1,10 @@
 // The dialog library: include this one header.
 #pragma once
+#include "core/KELButtonDetails.h"
 #include "core/KELDialogClass.h"
 #include "core/KELDialogConst.h"
 #include "shell/KELTShellAbout.h"
+#include "tips/KELTTipTrickDlg.h"
 
 namespace kel {
 // Makes every component class of the library known by name (form files, tools, the designer).

@@ -290,7 +290,7 @@ void TWinControl::AlignControls() {
     bool& flag;
     ~Done() { flag = false; }
   } done{FAligning};
-  TRect r{0, 0, ClientWidth(), ClientHeight()};
+  TRect r = AlignRect();
   auto place = [&](TAlign which) {
     for (TControl* c : FControls) {
       if (c->Align() != which || !c->Visible()) continue;

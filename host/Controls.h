@@ -176,6 +176,8 @@ class TWinControl : public TControl {
 
  protected:
   virtual void HandleChar(char) {}
+  // The part of the client area that aligned children share (a panel keeps its bevels free).
+  virtual TRect AlignRect() const { return {0, 0, ClientWidth(), ClientHeight()}; }
   void FontChanged() override;
   friend class TControl;
   friend class TForm;
