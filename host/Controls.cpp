@@ -67,6 +67,7 @@ void TControl::SetVisible(bool v) {
   if (v == FVisible) return;
   FVisible = v;
   Changed(TAspect::Visible);
+  if (!v) DropFocus();
   if (FParent && FAlign != alNone) FParent->AlignControls();
 }
 
@@ -74,6 +75,14 @@ void TControl::SetEnabled(bool v) {
   if (v == FEnabled) return;
   FEnabled = v;
   Changed(TAspect::Enabled);
+  if (!v) DropFocus();
+}
+
+void TControl::DropFocus() {
+  // A hidden or disabled control (or one inside it) must not keep the keyboard: Enter or Space
+  // would press a button that no one can see or use.
+  TForm* form = ParentForm();
+  if (form && form != this) form->ControlRemoved(this);
 }
 
 bool TControl::Showing() const {

@@ -106,6 +106,7 @@ class TControl : public TComponent {
   virtual void CaptionChanged() {}   // labels resize here
   void ParentFontChanged(const TFont& parentFont);
   void ParentColorChanged(TColor parentColor);
+  void DropFocus();
   friend class TWinControl;
 
  private:

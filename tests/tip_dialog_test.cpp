@@ -639,3 +639,28 @@ TEST(TipWindowHeadless, FrameHeadingAndWrappedTip) {
                          })
                          .Close()));
 }
+
+// A button that its own handler hides or disables keeps no focus: Enter or Space cannot press it.
+TEST(TipDialog, ButtonHiddenOrDisabledByItsHandlerCannotBePressedByKey) {
+  for (bool hide : {true, false}) {
+    SCOPED_TRACE(hide ? "hidden" : "disabled");
+    TKELTipTricks t(nullptr);
+    int presses = 0;
+    t.SetOnCustom1([&](TObject*) {
+      ++presses;
+      if (hide)
+        t.Custom1BitBtn()->SetVisible(false);
+      else
+        t.Custom1BitBtn()->SetEnabled(false);
+    });
+    TWinControl* focus = reinterpret_cast<TWinControl*>(1);
+    EXPECT_TRUE(RunTips(t, TScript()
+                               .Click("Custom1Btn")
+                               .Key("Enter")
+                               .Key("Space")
+                               .Call([&](TForm& f) { focus = f.ActiveControl(); })
+                               .Close()));
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(focus, nullptr);
+  }
+}
