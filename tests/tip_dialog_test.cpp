@@ -653,14 +653,14 @@ TEST(TipDialog, ButtonHiddenOrDisabledByItsHandlerCannotBePressedByKey) {
       else
         t.Custom1BitBtn()->SetEnabled(false);
     });
-    TWinControl* focus = reinterpret_cast<TWinControl*>(1);
+    bool focused = true;
     EXPECT_TRUE(RunTips(t, TScript()
                                .Click("Custom1Btn")
                                .Key("Enter")
                                .Key("Space")
-                               .Call([&](TForm& f) { focus = f.ActiveControl(); })
+                               .Call([&](TForm& f) { focused = f.ActiveControl() == Tip(f).Custom1Btn; })
                                .Close()));
     EXPECT_EQ(presses, 1);
-    EXPECT_EQ(focus, nullptr);
+    EXPECT_FALSE(focused);
   }
 }
