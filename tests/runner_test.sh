@@ -1,2 +1,57 @@
-#!/bin/sh
-exit 0
+#!/usr/bin/env bash
+# Checks the command-line runner from outside: its output lines and exit statuses.
+set -u
+app=$1
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+check() {  # check NAME EXPECTED_STATUS EXPECTED_OUTPUT_FILE -- command...
+  local name=$1 want_status=$2 want=$3
+  shift 4
+  "$@" >"$tmp/out" 2>"$tmp/err"
+  local status=$?
+  if [ "$status" != "$want_status" ]; then
+    echo "FAIL $name: exit status $status, expected $want_status"; cat "$tmp/err"; failures=$((failures + 1)); return
+  fi
+  if [ -n "$want" ] && ! diff -u "$want" "$tmp/out"; then
+    echo "FAIL $name: output differs"; failures=$((failures + 1)); return
+  fi
+  echo "ok   $name"
+}
+export KEL_PLATFORM=headless
+
+printf 'close\n' >"$tmp/close.script"
+cat >"$tmp/about.want" <<'OUT'
+{"call":"MessageBeep","uType":48}
+{"call":"ShellAboutA","hWnd":0,"szApp":"T#F","szOtherStuff":"I","hIcon":0}
+{"result":true,"properties":{"Name":"","Tag":0,"About":"","Sound":"bExclamation","TitleLine":"T","InfoLine":"I","FirstLine":"F"}}
+OUT
+check "shell about box, closed by its close box" 0 "$tmp/about.want" -- \
+  "$app" run TKELShellAbout --set TitleLine=T --set FirstLine=F --set InfoLine=I --set Sound=bExclamation \
+  --script "$tmp/close.script"
+
+printf 'click OK\n' | check "script from standard input" 0 "" -- "$app" run TKELShellAbout --script -
+
+check "unknown class" 2 "" -- "$app" run TNoSuchDialog
+check "unknown property" 2 "" -- "$app" run TKELShellAbout --set NoSuchProp=1 --script "$tmp/close.script"
+check "bad enumeration value" 2 "" -- "$app" run TKELShellAbout --set Sound=bLoud --script "$tmp/close.script"
+printf 'frobnicate\n' >"$tmp/bad.script"
+check "bad script" 2 "" -- "$app" run TKELShellAbout --script "$tmp/bad.script"
+check "no script on a headless machine" 2 "" -- "$app" run TKELShellAbout
+printf 'close\nclick OK\n' >"$tmp/long.script"
+check "steps left over" 2 "" -- "$app" run TKELShellAbout --script "$tmp/long.script"
+printf 'click Nothing\n' >"$tmp/wrong.script"
+check "a control that is not there" 2 "" -- "$app" run TKELShellAbout --script "$tmp/wrong.script"
+grep -q "Nothing" "$tmp/err" && grep -q "OK (TButton" "$tmp/err" || { echo "FAIL: message does not name the window's controls"; failures=$((failures + 1)); }
+
+"$app" list >"$tmp/list" && grep -qx TKELShellAbout "$tmp/list" && echo "ok   list" || { echo "FAIL list"; failures=$((failures + 1)); }
+
+"$app" save TKELShellAbout --set TitleLine=Saved --set Sound=bQuestion >"$tmp/saved.form" || failures=$((failures + 1))
+grep -q "TitleLine = 'Saved'" "$tmp/saved.form" && grep -q "Sound = bQuestion" "$tmp/saved.form" && ! grep -q About "$tmp/saved.form" &&
+  echo "ok   save" || { echo "FAIL save"; cat "$tmp/saved.form"; failures=$((failures + 1)); }
+sed -i 's/^object [A-Za-z0-9_]*:/object About1:/' "$tmp/saved.form"
+check "run from a form file" 0 "" -- "$app" run --form "$tmp/saved.form" --component About1 --script "$tmp/close.script"
+grep -q '"TitleLine":"Saved"' "$tmp/out" || { echo "FAIL: form file properties not applied"; failures=$((failures + 1)); }
+
+[ "$failures" -eq 0 ] && echo "all runner checks passed" || echo "$failures runner check(s) failed"
+exit $((failures > 0))

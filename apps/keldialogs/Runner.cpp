@@ -1,0 +1,207 @@
+#include "apps/keldialogs/Runner.h"
+
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "KELDialogs.h"
+#include "host/FormFiles.h"
+#include "host/ScriptedUser.h"
+#include "host/Strings.h"
+#include "host/SysCalls.h"
+#include "platforms/Select.h"
+
+namespace kel::app {
+
+namespace {
+
+struct Options {
+  std::string ClassName, FormFile, ComponentName, ScriptFile, PlatformName;
+  std::vector<std::pair<std::string, std::string>> Sets;
+};
+
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+Options ParseOptions(const std::vector<std::string>& args, bool allowForm) {
+  Options o;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
+      return args[++i];
+    };
+    if (a == "--set") {
+      std::string kv = value();
+      size_t eq = kv.find('=');
+      if (eq == std::string::npos || eq == 0) throw UsageError("--set takes PROP=VALUE, not '" + kv + "'");
+      o.Sets.emplace_back(kv.substr(0, eq), kv.substr(eq + 1));
+    } else if (a == "--script") {
+      o.ScriptFile = value();
+    } else if (a == "--platform") {
+      o.PlatformName = value();
+    } else if (a == "--form" && allowForm) {
+      o.FormFile = value();
+    } else if (a == "--component" && allowForm) {
+      o.ComponentName = value();
+    } else if (!a.empty() && a[0] == '-' && a != "-") {
+      throw UsageError("unknown option " + a);
+    } else if (o.ClassName.empty()) {
+      o.ClassName = a;
+    } else {
+      throw UsageError("unexpected argument " + a);
+    }
+  }
+  if (o.FormFile.empty() && o.ClassName.empty()) throw UsageError("name a component class (see: keldialogs list)");
+  if (!o.FormFile.empty() && !o.ClassName.empty()) throw UsageError("give either a class or --form, not both");
+  if (!o.FormFile.empty() && o.ComponentName.empty()) throw UsageError("--form needs --component NAME");
+  return o;
+}
+
+std::string ReadAll(std::istream& in) {
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string ReadFile(const std::string& path) {
+  if (path == "-") return ReadAll(std::cin);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw UsageError("cannot read " + path);
+  return ReadAll(in);
+}
+
+// The component to run, and whatever must stay alive with it (the form file's root).
+struct Subject {
+  std::unique_ptr<TComponent> Root;
+  TComponent* Component = nullptr;
+};
+
+Subject MakeSubject(const Options& o) {
+  Subject s;
+  if (!o.FormFile.empty()) {
+    s.Root.reset(ReadComponent(ReadFile(o.FormFile), nullptr));
+    s.Component = SameText(s.Root->Name(), o.ComponentName) ? s.Root.get() : s.Root->FindComponent(o.ComponentName);
+    if (!s.Component) throw UsageError("the form file has no component named " + o.ComponentName);
+  } else {
+    const TClassInfo* info = FindClass(o.ClassName);
+    if (!info || !info->InheritsFrom(TComponent::StaticClass()) || !info->CanCreate())
+      throw UsageError("unknown component class " + o.ClassName + " (see: keldialogs list)");
+    s.Root.reset(static_cast<TComponent*>(info->Create(nullptr)));
+    s.Component = s.Root.get();
+  }
+  for (auto& [prop, value] : o.Sets) SetPropertyText(*s.Component, prop, value);
+  return s;
+}
+
+std::string ValueJson(const TObject& obj, const TPropInfo& p) {
+  switch (p.Kind) {
+    case TTypeKind::Integer:
+      if (p.Idents)
+        if (const std::string* name = p.Idents->NameOf(p.GetOrd(obj))) return JsonQuote(*name);
+      return std::to_string(p.GetOrd(obj));
+    case TTypeKind::Char: return JsonQuote(std::string(1, static_cast<char>(p.GetOrd(obj))));
+    case TTypeKind::Boolean: return p.GetOrd(obj) ? "true" : "false";
+    case TTypeKind::Enumeration: return JsonQuote(p.Enum->NameOf(p.GetOrd(obj)));
+    case TTypeKind::Set: {
+      std::string out = "[";
+      auto bits = static_cast<uint64_t>(p.GetOrd(obj));
+      for (unsigned i = 0; i < 64; ++i)
+        if ((bits >> i) & 1u) out += (out.size() > 1 ? "," : "") + JsonQuote(p.Enum->NameOf(i));
+      return out + "]";
+    }
+    case TTypeKind::Float: return PropertyValueText(obj, p);
+    case TTypeKind::String: return JsonQuote(p.GetStr(obj));
+    case TTypeKind::Class: {
+      const TObject* o = p.GetObj(obj);
+      if (!o) return "null";
+      if (p.IsComponentRef()) return JsonQuote(static_cast<const TComponent*>(o)->Name());
+      if (auto* s = dynamic_cast<const TStrings*>(o)) {
+        std::string out = "[";
+        for (int i = 0; i < s->Count(); ++i) out += (i ? "," : "") + JsonQuote(s->Strings(i));
+        return out + "]";
+      }
+      if (auto* g = dynamic_cast<const TGraphic*>(o))
+        return "{\"Width\":" + std::to_string(g->Width()) + ",\"Height\":" + std::to_string(g->Height()) + "}";
+      return PropertiesJson(*o);
+    }
+    case TTypeKind::Method: break;
+  }
+  return "null";
+}
+
+}  // namespace
+
+std::string PropertiesJson(const TObject& obj) {
+  std::string out = "{";
+  for (const TPropInfo* p : obj.ClassType().Properties()) {
+    if (p->Kind == TTypeKind::Method) continue;
+    out += (out.size() > 1 ? "," : "") + JsonQuote(p->Name) + ":" + ValueJson(obj, *p);
+  }
+  return out + "}";
+}
+
+int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  try {
+    Options o = ParseOptions(args, true);
+    platforms::Install(o.PlatformName);
+    // Parse the script before anything runs, so a bad script shows no window.
+    std::unique_ptr<TScriptedUser> user;
+    if (!o.ScriptFile.empty()) user = std::make_unique<TScriptedUser>(TScript::Parse(ReadFile(o.ScriptFile)));
+    Subject subject = MakeSubject(o);
+
+    for (const TPropInfo* p : subject.Component->ClassType().Properties()) {
+      if (p->Kind != TTypeKind::Method) continue;
+      p->Bind(*subject.Component, *p, [&out](const std::string& event, const std::vector<TEventArg>& eventArgs) {
+        std::string line = "{\"event\":" + JsonQuote(event);
+        for (auto& a : eventArgs)
+          if (a.Name != "Sender") line += "," + JsonQuote(a.Name) + ":" + a.Json;
+        out << line << "}" << std::endl;
+      });
+    }
+    auto previous = SetSysCallListener([&out](const TSysCall& call) { out << call.Json() << std::endl; });
+    struct Restore {
+      TSysCallListener previous;
+      ~Restore() { SetSysCallListener(std::move(previous)); }
+    } restore{std::move(previous)};
+
+    auto* dialog = dynamic_cast<TKELDialogComponent*>(subject.Component);
+    if (!dialog) throw UsageError(subject.Component->ClassName() + " is not a dialog component");
+    const bool result = dialog->Execute();
+    if (user) user->Finish();
+    out << "{\"result\":" << (result ? "true" : "false") << ",\"properties\":" << PropertiesJson(*dialog) << "}"
+        << std::endl;
+    return result ? ExitTrue : ExitFalse;
+  } catch (const UsageError& e) {
+    err << "keldialogs run: " << e.what() << "\n";
+  } catch (const EScriptError& e) {
+    err << "keldialogs run: script failed: " << e.what() << "\n";
+  } catch (const std::exception& e) {
+    err << "keldialogs run: " << e.what() << "\n";
+  }
+  return ExitUsage;
+}
+
+int SaveCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  try {
+    Options o = ParseOptions(args, false);
+    platforms::Install(o.PlatformName);
+    Subject subject = MakeSubject(o);
+    out << WriteComponent(*subject.Component);
+    return ExitTrue;
+  } catch (const std::exception& e) {
+    err << "keldialogs save: " << e.what() << "\n";
+    return ExitUsage;
+  }
+}
+
+int ListCommand(std::ostream& out) {
+  for (const TClassInfo* info : RegisteredClasses())
+    if (info->InheritsFrom(TComponent::StaticClass()) && info->CanCreate()) out << info->Name() << "\n";
+  return ExitTrue;
+}
+
+}  // namespace kel::app

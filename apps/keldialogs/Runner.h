@@ -1,0 +1,20 @@
+// The command-line runner: runs any dialog component with properties from the command line or a
+// form file and input from a script, and prints what happened as JSON lines.
+#pragma once
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace kel::app {
+
+// Exit statuses.
+constexpr int ExitTrue = 0, ExitFalse = 1, ExitUsage = 2;
+
+int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int SaveCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int ListCommand(std::ostream& out);
+
+// JSON of every published property of `obj` (events left out; nested objects as objects).
+std::string PropertiesJson(const class TObject& obj);
+
+}  // namespace kel::app
