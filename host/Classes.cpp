@@ -81,9 +81,10 @@ TComponent* TComponent::FindComponent(const std::string& AName) const {
 }
 
 void TComponent::InsertComponent(TComponent* AComponent) {
-  if (AComponent->FOwner) AComponent->FOwner->RemoveComponent(AComponent);
+  // Refuse a clashing name before leaving the old owner, so that a refused component stays owned.
   if (!AComponent->FName.empty() && FindComponent(AComponent->FName))
     throw EComponentError("a component named " + AComponent->FName + " already exists");
+  if (AComponent->FOwner) AComponent->FOwner->RemoveComponent(AComponent);
   FComponents.push_back(AComponent);
   AComponent->FOwner = this;
   Notification(AComponent, opInsert);

@@ -100,6 +100,9 @@ void TGraphic::LoadFromBytes(const std::vector<uint8_t>& b) {
   const int64_t height = topDown ? -int64_t{rawHeight} : rawHeight;
   if (width < 0 || width > 16384 || height > 16384) throw EInvalidOperation("bitmap too large");
   const size_t stride = ((static_cast<size_t>(width) * bpp + 31) / 32) * 4;
+  // Check the size before allocating: a forged header must not make us reserve a gigabyte.
+  if (static_cast<uint64_t>(offset) + static_cast<uint64_t>(stride) * static_cast<uint64_t>(height) > b.size())
+    throw EInvalidOperation("bitmap image is truncated");
   std::vector<uint32_t> palette;
   if (bpp == 8) {
     uint32_t colours = Get(b, 46, 4);

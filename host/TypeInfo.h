@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +50,10 @@ struct TPropInfo {
   std::vector<std::string> ArgNames;  // events: parameter names, Sender first
 
   std::optional<int64_t> OrdDefault;  // declared default of an ordinal property
+  // The range of an Integer property's C++ type, so that a value read from text is never
+  // silently truncated by the setter.
+  int64_t MinOrd = std::numeric_limits<int64_t>::min();
+  int64_t MaxOrd = std::numeric_limits<int64_t>::max();
   std::function<bool(const TObject&)> StoredFn;
   bool StoredFlag = true;
 
@@ -175,10 +180,14 @@ TPropInfo Property(const char* name, R (C::*get)() const, void (C::*set)(V)) {
   } else if constexpr (std::is_integral_v<T>) {
     p.Kind = TTypeKind::Integer;
     p.TypeName = std::is_same_v<T, uint8_t> ? "Byte" : "Integer";
+    p.MinOrd = static_cast<int64_t>(std::numeric_limits<T>::min());
+    if constexpr (sizeof(T) < sizeof(int64_t) || std::is_signed_v<T>)
+      p.MaxOrd = static_cast<int64_t>(std::numeric_limits<T>::max());
     p.GetOrd = [=](const TObject& o) { return static_cast<int64_t>((self(o).*get)()); };
     p.SetOrd = [=](TObject& o, int64_t v) { (mut(o).*set)(static_cast<T>(v)); };
   } else if constexpr (std::is_same_v<T, TColor>) {
     p.Kind = TTypeKind::Integer, p.TypeName = "TColor", p.Idents = &ColorIdents();
+    p.MinOrd = std::numeric_limits<int32_t>::min(), p.MaxOrd = std::numeric_limits<int32_t>::max();
     p.GetOrd = [=](const TObject& o) { return static_cast<int64_t>((self(o).*get)()); };
     p.SetOrd = [=](TObject& o, int64_t v) { (mut(o).*set)(static_cast<TColor>(v)); };
   } else if constexpr (std::is_enum_v<T>) {

@@ -1,0 +1,445 @@
+// The core of the library: the base classes' sound and window properties, the shell about box's
+// text, the captions table and language modules.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "KELDialogs.h"
+#include "host/ScriptedUser.h"
+#include "host/SysCalls.h"
+
+using namespace kel;
+
+namespace {
+
+std::vector<std::string> CallsJson() {
+  std::vector<std::string> out;
+  for (const TSysCall& c : RecordedSysCalls()) out.push_back(c.Json());
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sound: the base Execute.
+
+TEST(BaseSound, ExecutePlaysTheTableSoundAndReturnsFalse) {
+  struct Row {
+    TKELBeeptype Sound;
+    std::optional<int> Beep;
+  };
+  const Row rows[] = {{bNone, std::nullopt}, {bDefault, 0},     {bAsterix, 0x40},
+                      {bExclamation, 0x30},  {bQuestion, 0x20}, {bCriticalStop, 0x10}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(static_cast<int>(r.Sound));
+    TKELDialogComponent c(nullptr);
+    c.SetSound(r.Sound);
+    ClearSysCalls();
+    EXPECT_FALSE(c.Execute());
+    if (r.Beep)
+      EXPECT_EQ(CallsJson(), std::vector<std::string>{R"({"call":"MessageBeep","uType":)" + std::to_string(*r.Beep) + "}"});
+    else
+      EXPECT_TRUE(RecordedSysCalls().empty());
+  }
+}
+
+TEST(BaseSound, AnOrdinalOutsideTheEnumerationPlaysNothing) {
+  for (int ordinal : {6, 7, 200, 255}) {
+    TKELDialogComponent c(nullptr);
+    c.SetSound(static_cast<TKELBeeptype>(ordinal));
+    ClearSysCalls();
+    EXPECT_FALSE(c.Execute());
+    EXPECT_TRUE(RecordedSysCalls().empty()) << ordinal;
+  }
+}
+
+TEST(BaseSound, AFreshComponentIsSilentWithAnEmptyAbout) {
+  TKELDialogComponent c(nullptr);
+  EXPECT_EQ(c.Sound(), bNone);
+  EXPECT_EQ(c.About(), "");
+}
+
+// ---------------------------------------------------------------------------------------------
+// SetFormProperties.
+
+std::string State(const TForm& f) {
+  return "pos=" + std::to_string(f.Position()) + " help=" + std::to_string(f.HelpContext()) +
+         " border=" + std::to_string(f.BorderStyle());
+}
+
+// Logs each assignment it can see: the caption, each change of bounds, and (through a child
+// aligned to the client area) a change of border style.
+class TRecordingForm : public TForm {
+ public:
+  using TForm::TForm;
+  std::vector<std::string> Log;
+  bool Recording = false;
+  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override {
+    if (Recording)
+      Log.push_back("bounds " + std::to_string(ALeft) + "," + std::to_string(ATop) + "," + std::to_string(AWidth) +
+                    "," + std::to_string(AHeight) + " " + State(*this));
+    TForm::SetBounds(ALeft, ATop, AWidth, AHeight);
+  }
+
+ protected:
+  void CaptionChanged() override {
+    if (Recording) Log.push_back("caption '" + Caption() + "' " + State(*this));
+  }
+};
+
+class TBorderWatch : public TControl {
+ public:
+  TBorderWatch(TRecordingForm* form) : TControl(form), FForm(form) {
+    SetParent(form);
+    SetAlign(alClient);
+    FLastBorder = form->BorderStyle();
+  }
+  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override {
+    if (FForm->Recording && FForm->BorderStyle() != FLastBorder) {
+      FLastBorder = FForm->BorderStyle();
+      FForm->Log.push_back("border " + State(*FForm));
+    }
+    TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+  }
+
+ private:
+  TRecordingForm* FForm;
+  TFormBorderStyle FLastBorder;
+};
+
+TEST(WindowProperties, AreAssignedInTheirFixedOrder) {
+  TKELAdvDialogComponent c(nullptr);
+  c.SetFormCaption("Probe");
+  c.SetFormWidth(400);
+  c.SetFormHeight(300);
+  c.SetFormTop(11);
+  c.SetFormLeft(22);
+  c.SetHelpContext(77);
+  c.SetBorderStyle(bsToolWindow);
+  c.SetHelpfile("never.hlp");
+  TRecordingForm form(nullptr);
+  new TBorderWatch(&form);
+  ASSERT_EQ(form.BoundsRect(), (TRect{0, 0, 320, 240}));
+  ASSERT_EQ(State(form), "pos=0 help=0 border=2");
+  form.Recording = true;
+  c.SetFormProperties(&form);
+  EXPECT_EQ(form.Log, (std::vector<std::string>{
+                          "caption 'Probe' pos=0 help=0 border=2",  // 1. Caption
+                          "bounds 0,0,400,240 pos=0 help=0 border=2",  // 2. Width
+                          "bounds 0,0,400,300 pos=0 help=0 border=2",  // 3. Height
+                          // 4. Position (seen at the next step)
+                          "bounds 0,11,400,300 pos=4 help=0 border=2",   // 5. Top
+                          "bounds 22,11,400,300 pos=4 help=0 border=2",  // 6. Left
+                          // 7. HelpContext (seen at the next step)
+                          "border pos=4 help=77 border=4",  // 8. BorderStyle
+                      }));
+}
+
+TEST(WindowProperties, ArePassedOnUncheckedAndHelpfileIsNot) {
+  TKELAdvDialogComponent c(nullptr);
+  c.SetFormWidth(-5);
+  c.SetPosition(static_cast<TPosition>(99));
+  c.SetBorderStyle(static_cast<TFormBorderStyle>(77));
+  c.SetHelpContext(-1);
+  TForm form(nullptr);
+  c.SetFormProperties(&form);
+  EXPECT_EQ(form.Width(), -5);
+  EXPECT_EQ(static_cast<int>(form.Position()), 99);
+  EXPECT_EQ(static_cast<int>(form.BorderStyle()), 77);
+  EXPECT_EQ(form.HelpContext(), -1);
+}
+
+// A window component that does what every real one does: a fresh window, the window properties,
+// then ShowModal.
+class TWindowProbe : public TKELAdvDialogComponent {
+ public:
+  using TKELAdvDialogComponent::TKELAdvDialogComponent;
+  bool Execute() override {
+    std::unique_ptr<TForm> window(new TForm(Application));
+    SetFormProperties(window.get());
+    window->ShowModal();
+    return true;
+  }
+};
+
+struct TSeen {
+  TRect Bounds;
+  std::string Caption;
+  TFormBorderStyle Border = bsNone;
+  THelpContext Help = -1;
+};
+
+TSeen ShowAndLook(TWindowProbe& c, std::function<void()> whileShowing = nullptr) {
+  TSeen seen;
+  TScriptedUser user(TScript()
+                         .Call([&](TForm& f) {
+                           if (whileShowing) whileShowing();
+                           seen = {f.BoundsRect(), f.Caption(), f.BorderStyle(), f.HelpContext()};
+                         })
+                         .Close());
+  c.Execute();
+  user.Finish();
+  return seen;
+}
+
+TEST(WindowProperties, UnchangedDefaultsGiveACentredDialogWindow) {
+  TWindowProbe c(nullptr);
+  TSeen seen = ShowAndLook(c);
+  // 500 x 350 on the 1024 x 768 headless screen.
+  EXPECT_EQ(seen.Bounds, (TRect{262, 209, 762, 559}));
+  EXPECT_EQ(seen.Caption, "");
+  EXPECT_EQ(seen.Border, bsDialog);
+  EXPECT_EQ(seen.Help, 0);
+  EXPECT_EQ(Application->ComponentCount(), 0);
+}
+
+TEST(WindowProperties, ScreenCentreIgnoresFormLeftAndFormTop) {
+  TWindowProbe c(nullptr);
+  c.SetFormLeft(22);
+  c.SetFormTop(11);
+  c.SetFormWidth(300);
+  c.SetFormHeight(200);
+  EXPECT_EQ(ShowAndLook(c).Bounds, (TRect{362, 284, 662, 484}));
+}
+
+TEST(WindowProperties, DesignedPositionKeepsFormLeftAndFormTop) {
+  TWindowProbe c(nullptr);
+  c.SetPosition(poDesigned);
+  c.SetFormLeft(22);
+  c.SetFormTop(11);
+  EXPECT_EQ(ShowAndLook(c).Bounds, (TRect{22, 11, 522, 361}));
+}
+
+TEST(WindowProperties, AChangeWhileShowingWaitsForTheNextWindow) {
+  TWindowProbe c(nullptr);
+  c.SetFormCaption("First");
+  TSeen seen = ShowAndLook(c, [&] {
+    c.SetFormCaption("Second");
+    c.SetFormWidth(200);
+  });
+  EXPECT_EQ(seen.Caption, "First");
+  EXPECT_EQ(seen.Bounds.Width(), 500);
+  seen = ShowAndLook(c);
+  EXPECT_EQ(seen.Caption, "Second");
+  EXPECT_EQ(seen.Bounds.Width(), 200);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The shell about box's application text.
+
+struct TAboutRun {
+  std::string AppText, Caption, FirstLine, Other;
+  bool Result = false;
+};
+
+TAboutRun RunAbout(const std::string& title, const std::string& first, const std::string& info) {
+  TKELShellAbout about(nullptr);
+  about.SetTitleLine(title);
+  about.SetFirstLine(first);
+  about.SetInfoLine(info);
+  TAboutRun run;
+  TScriptedUser user(TScript()
+                         .Call([&](TForm& f) {
+                           run.Caption = f.Caption();
+                           run.FirstLine = FindControl(f, "FirstLine")->Caption();
+                           run.Other = FindControl(f, "OtherLine")->Caption();
+                         })
+                         .Close());
+  ClearSysCalls();
+  run.Result = about.Execute();
+  user.Finish();
+  run.AppText = about.ApplicationText();
+  return run;
+}
+
+TEST(ShellAboutText, AllEmptyGivesAHashAlone) {
+  TAboutRun run = RunAbout("", "", "");
+  EXPECT_TRUE(run.Result);
+  EXPECT_EQ(run.AppText, "#");
+  EXPECT_EQ(CallsJson(),
+            std::vector<std::string>{R"({"call":"ShellAboutA","hWnd":0,"szApp":"#","szOtherStuff":"","hIcon":0})"});
+  EXPECT_EQ(run.Caption, "");
+  EXPECT_EQ(run.FirstLine, "");
+}
+
+TEST(ShellAboutText, IsTitleHashFirstWithNothingTrimmedOrEscaped) {
+  TAboutRun run = RunAbout("  My App ", " line one", "info");
+  EXPECT_EQ(run.AppText, "  My App # line one");
+  EXPECT_EQ(run.Other, "info");
+}
+
+TEST(ShellAboutText, AHashInTheTitleLinePassesUnchanged) {
+  TAboutRun run = RunAbout("A#B", "C", "");
+  EXPECT_EQ(run.AppText, "A#B#C");
+  EXPECT_EQ(CallsJson(),
+            std::vector<std::string>{R"({"call":"ShellAboutA","hWnd":0,"szApp":"A#B#C","szOtherStuff":"","hIcon":0})"});
+  // The box splits at the first '#'.
+  EXPECT_EQ(run.Caption, "A");
+  EXPECT_EQ(run.FirstLine, "B#C");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Captions and messages.
+
+struct TCaptionRow {
+  const TResStringRec& Rec;
+  int Identifier;
+  const char* Text;
+};
+
+const TCaptionRow kCaptions[] = {
+    {SShowTipsAtStartup, 65520, "Show Tips At Startup"},
+    {SOk, 65521, "Ok"},
+    {SCancel, 65522, "Cancel"},
+    {SNextTip, 65523, "Next Tip"},
+    {SPassword, 65524, "Password"},
+    {SUsername, 65525, "Username"},
+    {SEnterPassword, 65526, "Please enter your password"},
+    {SDatabaseLogin, 65527, "Database Login"},
+    {SDidYouKnow, 65528, "Did You Know ... ?"},
+    {SNoMoreTips, 65529, "No more Tips found"},
+    {SInvalidLogin, 65535, "Invalid Username or Password"},
+    {SAccessCodeRequired, 65504, "Access Code required"},
+    {SEnterAccessCode, 65505, "Please enter the Access Code :"},
+    {SMenuFile, 65506, "&File"},
+    {SMenuNew, 65507, "&New"},
+    {SMenuOpen, 65508, "&Open"},
+    {SMenuSave, 65509, "&Save"},
+    {SMenuPrint, 65510, "&Print"},
+    {SMenuEdit, 65511, "&Edit"},
+    {SMenuExit, 65512, "E&xit"},
+    {SMenuWordwrap, 65513, "&Wordwrap"},
+    {SMenuFont, 65514, "F&ont"},
+    {SMenuBackground, 65515, "&Background"},
+    {SAllFilesFilter, 65516, "All Files|*.*"},
+    {SOpenFileTitle, 65517, "Open File"},
+    {SFileNotFound, 65518, "File to open does not exist"},
+    {SNoFileSpecified, 65519, "Please specify a File to open"},
+    {SSaveFileAsTitle, 65488, "Save File As"},
+};
+
+TEST(Captions, EveryEntryHasItsIdentifierAndExactText) {
+  for (const TCaptionRow& row : kCaptions) {
+    SCOPED_TRACE(row.Text);
+    EXPECT_EQ(row.Rec.Identifier, row.Identifier);
+    EXPECT_STREQ(row.Rec.Text, row.Text);
+    EXPECT_EQ(LoadResString(row.Rec), row.Text);
+  }
+}
+
+TEST(Captions, TheListHoldsEveryEntryInDeclarationOrder) {
+  ASSERT_EQ(std::size(KELDialogStrings), std::size(kCaptions));
+  for (size_t i = 0; i < std::size(kCaptions); ++i) {
+    EXPECT_EQ(KELDialogStrings[i].Identifier, kCaptions[i].Identifier) << i;
+    EXPECT_STREQ(KELDialogStrings[i].Text, kCaptions[i].Text) << i;
+  }
+}
+
+TEST(Captions, AnUnknownIdentifierGivesAnEmptyString) { EXPECT_EQ(LoadResString(12345), ""); }
+
+// ---------------------------------------------------------------------------------------------
+// Language modules.
+
+class LanguageModule : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FDir = std::filesystem::temp_directory_path() /
+           ("kel-lang-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(FDir);
+    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+      const char* v = std::getenv(var);
+      FSavedEnv.emplace_back(var, v ? std::optional<std::string>(v) : std::nullopt);
+    }
+  }
+  void TearDown() override {
+    UnloadLanguageModule();
+    for (auto& [var, value] : FSavedEnv) {
+      if (value)
+        setenv(var.c_str(), value->c_str(), 1);
+      else
+        unsetenv(var.c_str());
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(FDir, ec);
+  }
+  std::string Write(const std::string& name, const std::string& text) {
+    auto path = FDir / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
+  }
+  void UseLanguage(const char* lang) {
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    setenv("LANG", lang, 1);
+  }
+  std::filesystem::path FDir;
+  std::vector<std::pair<std::string, std::optional<std::string>>> FSavedEnv;
+};
+
+TEST_F(LanguageModule, ReplacesTheEntriesItDefines) {
+  const std::string path = Write("keldialogs.de.strings",
+                                 "# German captions\n"
+                                 "\n"
+                                 "65521 \"Jawohl\"\n"
+                                 "  65522\t\"Ab\\\"bruch\\x21\"\n");
+  LoadLanguageModule(path);
+  EXPECT_EQ(LanguageModulePath(), path);
+  EXPECT_EQ(LoadResString(SOk), "Jawohl");
+  EXPECT_EQ(LoadResString(SCancel), "Ab\"bruch!");
+  EXPECT_EQ(LoadResString(SPassword), "Password");  // not in the module: the built-in text
+  // A component copies the text when it is created; the next one gets the new text.
+  UnloadLanguageModule();
+  EXPECT_EQ(LoadResString(SOk), "Ok");
+  EXPECT_EQ(LanguageModulePath(), "");
+}
+
+TEST_F(LanguageModule, ABrokenCatalogIsRefusedWithItsLineAndLeavesTheTextsAlone) {
+  const std::string good = Write("good.strings", "65521 \"Jawohl\"\n");
+  LoadLanguageModule(good);
+  const std::string bad = Write("bad.strings", "65521 \"fine\"\n65522 \"open\n");
+  try {
+    LoadLanguageModule(bad);
+    FAIL() << "no error";
+  } catch (const EInOutError& e) {
+    EXPECT_NE(std::string(e.what()).find("line 2"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(LoadResString(SOk), "Jawohl");
+  EXPECT_THROW(LoadLanguageModule((FDir / "missing.strings").string()), EInOutError);
+  EXPECT_THROW(ParseCatalog("abc \"x\"\n"), EInOutError);
+  EXPECT_THROW(ParseCatalog("65521 x\n"), EInOutError);
+}
+
+TEST_F(LanguageModule, IsFoundBesideTheLibraryByTheUsersLanguage) {
+  const std::string library = (FDir / "libkeldialogs.so").string();
+  UseLanguage("de_DE.UTF-8");
+  EXPECT_EQ(FindLanguageModule(library), "");
+  // The language alone when there is no module for the full locale...
+  const std::string de = Write("libkeldialogs.de.strings", "65521 \"Jawohl\"\n");
+  EXPECT_EQ(FindLanguageModule(library), de);
+  // ...and the full locale first when there is.
+  const std::string deDE = Write("libkeldialogs.de_DE.strings", "65521 \"Jawohl\"\n");
+  EXPECT_EQ(FindLanguageModule(library), deDE);
+  // The program's own file name serves when the library is linked in.
+  const std::string program = Write("keldialogs.de.strings", "65521 \"Ja\"\n");
+  EXPECT_EQ(FindLanguageModule((FDir / "keldialogs").string()), program);
+  // LC_ALL, then LC_MESSAGES, come before LANG; C and POSIX mean no translation.
+  setenv("LC_MESSAGES", "fr_FR.UTF-8", 1);
+  EXPECT_EQ(FindLanguageModule(library), "");
+  setenv("LC_ALL", "de_AT@euro", 1);
+  EXPECT_EQ(FindLanguageModule(library), de);
+  setenv("LC_ALL", "C", 1);
+  EXPECT_EQ(FindLanguageModule(library), "");
+  // Loading what was found replaces the captions.
+  UseLanguage("de_DE.UTF-8");
+  LoadLanguageModule(FindLanguageModule(library));
+  EXPECT_EQ(LoadResString(SOk), "Jawohl");
+}
+
+}  // namespace
