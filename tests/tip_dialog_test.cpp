@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "KELDialogs.h"
+#include "host/FormFiles.h"
 #include "host/ScriptedUser.h"
 #include "host/SysCalls.h"
 
@@ -120,6 +124,41 @@ TEST(TipDialogComponent, ConstructionDefaults) {
   EXPECT_EQ(onNewTip->ArgNames, (std::vector<std::string>{"Sender", "TipNo"}));
   EXPECT_TRUE(t.ClassType().FindProperty("TipAlign")->IsDefault(t));
   EXPECT_TRUE(t.ClassType().FindProperty("Color")->IsDefault(t));
+}
+
+// Values the constructor gives are stored; declared defaults are not; everything reads back
+// through the setters.
+TEST(TipDialogComponent, FormFileRoundTrip) {
+  TKELTipTricks t(nullptr);
+  t.SetName("Tips1");
+  const std::string fresh = WriteComponent(t);
+  EXPECT_NE(fresh.find("OkBitBtn.Caption = 'Ok'"), std::string::npos) << fresh;
+  EXPECT_NE(fresh.find("NextTipBitBtn.Caption = 'Next Tip'"), std::string::npos) << fresh;
+  EXPECT_NE(fresh.find("SetupCheckbox.Caption = 'Show Tips At Startup'"), std::string::npos) << fresh;
+  for (const char* absent : {"TipAlign", "Color", "About", "Sound", "Visible", "Enabled", "Checked"})
+    EXPECT_EQ(fresh.find(absent), std::string::npos) << absent << " in\n" << fresh;
+
+  SetTips(t, {"one", "it's two"});
+  t.SetTipAlign(taLeftJustify);
+  t.SetColor(clInfoBk);
+  t.SetupCheckbox()->SetChecked(false);
+  t.Custom1BitBtn()->SetCaption("Web");
+  t.Custom2BitBtn()->SetVisible(false);
+  t.TipGlyph()->SetSize(3, 2);
+  t.Fonts()->SetSize(10);
+  t.SetSound(bQuestion);
+  std::unique_ptr<TComponent> read(ReadComponent(WriteComponent(t), nullptr));
+  auto* back = dynamic_cast<TKELTipTricks*>(read.get());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->Tips()->Items(), t.Tips()->Items());
+  EXPECT_EQ(back->TipAlign(), taLeftJustify);
+  EXPECT_EQ(back->Color(), clInfoBk);
+  EXPECT_FALSE(back->SetupCheckbox()->Checked());
+  EXPECT_EQ(back->Custom1BitBtn()->Caption(), "Web");
+  EXPECT_FALSE(back->Custom2BitBtn()->Visible());
+  EXPECT_EQ(back->TipGlyph()->Width(), 3);
+  EXPECT_EQ(back->Fonts()->Size(), 10);
+  EXPECT_EQ(back->Sound(), bQuestion);
 }
 
 TEST(TipDialogComponent, SettersCopyTheirValues) {
