@@ -2,6 +2,8 @@
 #pragma once
 #include "core/KELDialogClass.h"
 #include "core/KELDialogConst.h"
+#include "login/KELTPasswordDlg.h"
+#include "login/KELTQueryAccess.h"
 #include "shell/KELTShellAbout.h"
 
 namespace kel {
