@@ -632,7 +632,10 @@ void FormPeer::Update(TAspect a) {
       ApplyBounds();
       break;
     case TAspect::Visible:
-      if (f.Visible() && !FWindow->isVisible()) FWindow->show();
+      if (f.Visible() && !FWindow->isVisible()) {
+        FWindow->show();
+        FWindow->activateWindow();  // a window that has just opened takes the keyboard
+      }
       if (!f.Visible()) FWindow->hide();
       break;
     default: break;

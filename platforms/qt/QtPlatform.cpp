@@ -237,6 +237,14 @@ class QtPlatform : public Platform {
       opt.text = cb->text();
       at = QPointF(cb->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, cb).center());
     }
+    // Qt gives the focus on a click from the window system only; a sent click does it here.
+    if ((w->focusPolicy() & Qt::ClickFocus) && !w->hasFocus()) {
+      w->setFocus(Qt::MouseFocusReason);
+      RethrowPending();
+      if (!WidgetOf(control)) return;
+      // An inactive window gets no focus events; the model is told directly then.
+      if (auto* win = dynamic_cast<TWinControl*>(&control); win && !win->Focused() && win->CanFocus()) win->SetFocus();
+    }
     const QPointF global = w->mapToGlobal(at);
     QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &press);
