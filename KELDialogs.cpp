@@ -3,7 +3,9 @@
 namespace kel {
 
 void RegisterKELClasses() {
-  for (const TClassInfo* info : {&TKELShellAbout::StaticClass(), &TKELTipTricks::StaticClass()}) RegisterClass(*info);
+  for (const TClassInfo* info : {&TKELPasswordDlg::StaticClass(), &TKELQueryAccess::StaticClass(),
+                                 &TKELShellAbout::StaticClass(), &TKELTipTricks::StaticClass()})
+    RegisterClass(*info);
 }
 
 }  // namespace kel

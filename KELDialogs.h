@@ -3,6 +3,8 @@
 #include "core/KELButtonDetails.h"
 #include "core/KELDialogClass.h"
 #include "core/KELDialogConst.h"
+#include "login/KELTPasswordDlg.h"
+#include "login/KELTQueryAccess.h"
 #include "shell/KELTShellAbout.h"
 #include "tips/KELTTipTrickDlg.h"
 

@@ -249,6 +249,7 @@ void TForm::KeyDown(TKey key) {
     case TKey::Space:
       if (focusedButton || focusedCheck) return focus->Click();
       break;
+    case TKey::Backspace: break;  // the focused edit deletes a character
     case TKey::Tab: {
       auto list = TabList();
       std::erase_if(list, [](TWinControl* w) { return !w->CanFocus(); });

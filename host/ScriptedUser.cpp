@@ -172,7 +172,12 @@ void Apply(const TScriptStep& step, TForm& form) {
     const TPropInfo* p = c.ClassType().FindProperty(a[1]);
     if (!p) Fail(step, form, a[0] + " has no property " + a[1]);
     std::string actual = PropertyDisplayText(c, *p);
-    if (actual != a[2]) Fail(step, form, a[0] + "." + a[1] + " is " + Quote(actual) + ", not " + Quote(a[2]));
+    if (actual != a[2]) {
+      // A secret edit's text stays out of the message, as in DescribeForm.
+      auto* edit = dynamic_cast<TEdit*>(&c);
+      if (edit && edit->Secret() && SameText(p->Name, "Text")) Fail(step, form, a[0] + ".Text differs (not shown)");
+      Fail(step, form, a[0] + "." + a[1] + " is " + Quote(actual) + ", not " + Quote(a[2]));
+    }
   } else if (v == "call") {
     if (step.Callback) step.Callback(form);
   } else if (v == "select") {

@@ -188,11 +188,17 @@ TSeen ShowAndLook(TWindowProbe& c, std::function<void()> whileShowing = nullptr)
   return seen;
 }
 
+// Where a window of the given outer size lands when centred on this platform's screen.
+TRect Centred(int width, int height) {
+  const TSize screen = CurrentPlatform().ScreenSize();
+  const int left = (screen.cx - width) / 2, top = (screen.cy - height) / 2;
+  return {left, top, left + width, top + height};
+}
+
 TEST(WindowProperties, UnchangedDefaultsGiveACentredDialogWindow) {
   TWindowProbe c(nullptr);
   TSeen seen = ShowAndLook(c);
-  // 500 x 350 on the 1024 x 768 headless screen.
-  EXPECT_EQ(seen.Bounds, (TRect{262, 209, 762, 559}));
+  EXPECT_EQ(seen.Bounds, Centred(500, 350));
   EXPECT_EQ(seen.Caption, "");
   EXPECT_EQ(seen.Border, bsDialog);
   EXPECT_EQ(seen.Help, 0);
@@ -205,7 +211,7 @@ TEST(WindowProperties, ScreenCentreIgnoresFormLeftAndFormTop) {
   c.SetFormTop(11);
   c.SetFormWidth(300);
   c.SetFormHeight(200);
-  EXPECT_EQ(ShowAndLook(c).Bounds, (TRect{362, 284, 662, 484}));
+  EXPECT_EQ(ShowAndLook(c).Bounds, Centred(300, 200));
 }
 
 TEST(WindowProperties, DesignedPositionKeepsFormLeftAndFormTop) {

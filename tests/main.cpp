@@ -5,6 +5,7 @@
 #include <string>
 
 #include "KELDialogs.h"
+#include "host/Platform.h"
 #include "platforms/Select.h"
 
 int main(int argc, char** argv) {
@@ -14,5 +15,8 @@ int main(int argc, char** argv) {
     if (std::strncmp(argv[i], "--platform=", 11) == 0) platform = argv[i] + 11;
   kel::platforms::Install(platform);
   kel::RegisterKELClasses();
-  return RUN_ALL_TESTS();
+  const int status = RUN_ALL_TESTS();
+  // Take the platform down while the process is whole, not among the static destructors.
+  kel::InstallPlatform(nullptr);
+  return status;
 }

@@ -46,10 +46,9 @@ grep -q "Nothing" "$tmp/err" && grep -q "OK (TButton" "$tmp/err" || { echo "FAIL
 
 "$app" list >"$tmp/list" && grep -qx TKELShellAbout "$tmp/list" && echo "ok   list" || { echo "FAIL list"; failures=$((failures + 1)); }
 
-"$app" save TKELShellAbout --set TitleLine=Saved --set Sound=bQuestion >"$tmp/saved.form" || failures=$((failures + 1))
-grep -q "TitleLine = 'Saved'" "$tmp/saved.form" && grep -q "Sound = bQuestion" "$tmp/saved.form" && ! grep -q About "$tmp/saved.form" &&
+"$app" save TKELShellAbout --set Name=About1 --set TitleLine=Saved --set Sound=bQuestion >"$tmp/saved.form" || failures=$((failures + 1))
+grep -q "TitleLine = 'Saved'" "$tmp/saved.form" && grep -q "Sound = bQuestion" "$tmp/saved.form" && ! grep -q "About =" "$tmp/saved.form" && grep -q "^object About1: TKELShellAbout" "$tmp/saved.form" &&
   echo "ok   save" || { echo "FAIL save"; cat "$tmp/saved.form"; failures=$((failures + 1)); }
-sed -i 's/^object [A-Za-z0-9_]*:/object About1:/' "$tmp/saved.form"
 check "run from a form file" 0 "" -- "$app" run --form "$tmp/saved.form" --component About1 --script "$tmp/close.script"
 grep -q '"TitleLine":"Saved"' "$tmp/out" || { echo "FAIL: form file properties not applied"; failures=$((failures + 1)); }
 

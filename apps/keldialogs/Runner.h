@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace kel {
+class TObject;
+}
+
 namespace kel::app {
 
 // Exit statuses.
@@ -15,6 +19,6 @@ int SaveCommand(const std::vector<std::string>& args, std::ostream& out, std::os
 int ListCommand(std::ostream& out);
 
 // JSON of every published property of `obj` (events left out; nested objects as objects).
-std::string PropertiesJson(const class TObject& obj);
+std::string PropertiesJson(const TObject& obj);
 
 }  // namespace kel::app

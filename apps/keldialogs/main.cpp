@@ -6,6 +6,7 @@
 #include "KELDialogs.h"
 #include "apps/keldialogs/Runner.h"
 #include "apps/keldialogs/Tour.h"
+#include "host/Platform.h"
 #include "platforms/Select.h"
 
 namespace {
@@ -20,9 +21,17 @@ const char* kUsage =
     "exit status: 0 when Execute returned True, 1 when False, 2 for bad arguments or a failed script\n";
 }
 
+int Dispatch(std::vector<std::string> args);
+
 int main(int argc, char** argv) {
   kel::RegisterKELClasses();
-  std::vector<std::string> args(argv + 1, argv + argc);
+  const int status = Dispatch(std::vector<std::string>(argv + 1, argv + argc));
+  // Take the platform down while the process is whole, not among the static destructors.
+  kel::InstallPlatform(nullptr);
+  return status;
+}
+
+int Dispatch(std::vector<std::string> args) {
   if (args.empty() || args[0] == "--help" || args[0] == "-h") {
     std::cout << kUsage;
     return args.empty() ? kel::app::ExitUsage : 0;

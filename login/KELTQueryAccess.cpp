@@ -1,0 +1,52 @@
+#include "login/KELTQueryAccess.h"
+
+#include "core/KELDialogConst.h"
+#include "host/Dialogs.h"
+#include "host/SysUtils.h"
+#include "login/KELTPasswordDlg.h"
+
+namespace kel {
+
+using Q = TKELQueryAccess;
+KEL_DEFINE_CLASS(TKELQueryAccess, TKELDialogComponent,
+                 Property("AccessCode", &Q::AccessCode, &Q::SetAccessCode),
+                 Property("OnWrongCode", &Q::OnWrongCode, &Q::SetOnWrongCode),
+                 Property("OnRightCode", &Q::OnRightCode, &Q::SetOnRightCode),
+                 Property("Query", &Q::Query, &Q::SetQuery),
+                 Property("Caption", &Q::Caption, &Q::SetCaption))
+
+TKELQueryAccess::TKELQueryAccess(TComponent* AOwner)
+    : TKELDialogComponent(AOwner), FCaption(LoadResString(SAccessCodeRequired)), FQuery(LoadResString(SEnterAccessCode)) {}
+
+TKELQueryAccess::~TKELQueryAccess() { WipeSecret(FAccessCode); }
+
+void TKELQueryAccess::SetAccessCode(const std::string& v) {
+  std::string code = v;  // v may be our own field
+  WipeSecret(FAccessCode);
+  FAccessCode = std::move(code);
+}
+
+bool TKELQueryAccess::Execute() {
+  TKELDialogComponent::Execute();
+  // The answer and its upper-case forms are secrets too: wiped however we leave.
+  struct Secrets {
+    std::string answer, upperAnswer, upperCode;
+    ~Secrets() {
+      WipeSecret(answer);
+      WipeSecret(upperAnswer);
+      WipeSecret(upperCode);
+    }
+  } s;
+  // Confirmed or cancelled makes no difference: a cancelled box leaves the answer empty.
+  InputQuery(FCaption, FQuery, s.answer);
+  s.upperAnswer = UpperCase(s.answer);
+  s.upperCode = UpperCase(FAccessCode);
+  if (SecretEquals(s.upperAnswer, s.upperCode)) {
+    if (FOnRightCode) FOnRightCode(this);
+    return true;
+  }
+  if (FOnWrongCode) FOnWrongCode(this);
+  return false;
+}
+
+}  // namespace kel

@@ -1,0 +1,112 @@
+// Shared between the parts of the Qt platform: the application object, conversions, the peer
+// base class and the routing of a person's input into the model.
+#pragma once
+#include <QColor>
+#include <QFont>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <map>
+
+#include "host/Forms.h"
+
+class QKeyEvent;
+class QMenuBar;
+class QAction;
+
+namespace kel::qt {
+
+// Creates the QApplication on first use (offscreen when there is no display).
+void EnsureApplication();
+
+// Model code runs inside Qt event handlers; an exception must not cross Qt's event loop, so it
+// is kept here and rethrown once control is back with the modal loop or the scripted user.
+void Guarded(const std::function<void()>& fn);
+void RethrowPending();
+// Processes pending events (and deferred deletions) without waiting.
+void Pump();
+
+// The model's strings are bytes; the screen reads them as Latin-1.
+inline QString ToQ(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
+std::string FromQ(const QString& s);  // characters outside Latin-1 are dropped
+QColor ToQColor(TColor c);
+QFont ToQFont(const TFont& font);
+TKey KeyOf(int qtKey, bool& known);
+
+// Set by a peer on its widget; cleared when the peer goes, so a widget that outlives its peer
+// (deleted later) never touches the model again.
+struct ModelLink {
+  TControl* Control = nullptr;
+};
+
+// A key pressed in a widget of a form: keys that mean something to the form go to
+// TForm::KeyDown, characters to the control. Returns false when the key is not ours.
+bool RouteKey(TControl* receiver, QKeyEvent* e);
+// The focus moved in Qt by a person's action: tell the model.
+void FocusFromQt(TControl* control, Qt::FocusReason reason);
+
+class QtPeer : public TControlPeer {
+ public:
+  explicit QtPeer(TControl& control) : FControl(control) {}
+  ~QtPeer() override;
+  void Changed(TAspect aspect) override;
+  QWidget* Widget() const { return FWidget; }
+  // Where the widgets of child controls go.
+  virtual QWidget* Container() const { return FWidget; }
+  TControl& Control() const { return FControl; }
+  // The rectangle reported to tests: relative to the parent's client area.
+  virtual QRect ModelRect() const;
+  // Text the widget shows.
+  virtual std::string ShownText() const { return {}; }
+
+ protected:
+  // Puts `w` under the parent's container and applies every aspect once.
+  void Attach(QWidget* w);
+  virtual void Update(TAspect aspect) { (void)aspect; }
+  void ApplyPalette();
+  TControl& FControl;
+  QPointer<QWidget> FWidget;
+};
+
+QtPeer* PeerOf(const TControl& control);
+
+class FormWindow;
+
+class FormPeer : public QtPeer {
+ public:
+  explicit FormPeer(TForm& form);
+  ~FormPeer() override;
+  QWidget* Container() const override { return FClient; }
+  QRect ModelRect() const override;
+  std::string ShownText() const override;
+  TForm& Form() const { return static_cast<TForm&>(FControl); }
+  // The action that shows `item` in the menu bar (rebuilt first when the menu changed).
+  QAction* ActionOf(TMenuItem* item);
+  // The window moved or was resized by a person or the window manager.
+  void GeometryFromQt();
+  void MenuGone(TComponent* menu);
+
+ protected:
+  void Update(TAspect aspect) override;
+
+ private:
+  void ApplyBounds();
+  void ApplyStyle();
+  void ScheduleMenu();
+  void RebuildMenu();
+  FormWindow* FWindow = nullptr;
+  QPointer<QWidget> FClient;
+  QPointer<QMenuBar> FMenuBar;
+  TMainMenu* FHookedMenu = nullptr;
+  TComponent* FMenuWatch = nullptr;
+  bool FMenuDirty = false;
+  bool FApplying = false;
+  std::map<TMenuItem*, QPointer<QAction>> FActions;
+};
+
+// Creates the peer that suits the control's class.
+std::unique_ptr<TControlPeer> CreatePeerFor(TControl& control);
+int MenuBarHeight();
+
+}  // namespace kel::qt

@@ -1,0 +1,443 @@
+// The Qt platform: application object, metrics, the modal wait, the scripted user's real input
+// events and the desktop services.
+#include "platforms/qt/QtPlatform.h"
+
+#ifdef KEL_HAVE_CANBERRA
+#include <canberra.h>
+#endif
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QWindow>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <map>
+
+#ifdef KEL_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
+
+#include "host/Menus.h"
+#include "host/ScriptedUser.h"
+#include "platforms/qt/QtInternal.h"
+
+namespace kel::qt {
+
+namespace {
+std::exception_ptr& Pending() {
+  static std::exception_ptr pending;
+  return pending;
+}
+
+#ifdef KEL_HAVE_XCB
+bool DisplayReachable() {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  const bool ok = c && !xcb_connection_has_error(c);
+  if (c) xcb_disconnect(c);
+  return ok;
+}
+#endif
+
+void UsePlatformColours(QApplication& app) {
+  QPalette p = app.palette();
+  p.setColor(QPalette::Window, ToQColor(clBtnFace));
+  p.setColor(QPalette::WindowText, ToQColor(clWindowText));
+  p.setColor(QPalette::Base, ToQColor(clWindow));
+  p.setColor(QPalette::Text, ToQColor(clWindowText));
+  p.setColor(QPalette::Button, ToQColor(clBtnFace));
+  p.setColor(QPalette::ButtonText, ToQColor(clBtnText));
+  p.setColor(QPalette::Highlight, ToQColor(clHighlight));
+  p.setColor(QPalette::HighlightedText, ToQColor(clHighlightText));
+  p.setColor(QPalette::ToolTipBase, ToQColor(clInfoBk));
+  p.setColor(QPalette::ToolTipText, ToQColor(clInfoText));
+  p.setColor(QPalette::Disabled, QPalette::WindowText, ToQColor(clGrayText));
+  p.setColor(QPalette::Disabled, QPalette::Text, ToQColor(clGrayText));
+  p.setColor(QPalette::Disabled, QPalette::ButtonText, ToQColor(clGrayText));
+  app.setPalette(p);
+}
+}  // namespace
+
+void EnsureApplication() {
+  if (QApplication::instance()) return;
+  // Qt keeps argc and argv for the life of the application.
+  static int argc = 1;
+  static char arg0[] = "keldialogs";
+  static char* argv[] = {arg0, nullptr};
+  const bool chosen = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+  bool display = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+#ifdef KEL_HAVE_XCB
+  if (!chosen && display && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !DisplayReachable()) {
+    std::cerr << "keldialogs: cannot open display " << qgetenv("DISPLAY").constData()
+              << "; drawing offscreen instead\n";
+    display = false;
+  }
+#endif
+  // Without a display there is no one to see the windows; Qt would abort, so draw offscreen.
+  if (!chosen && !display) qputenv("QT_QPA_PLATFORM", "offscreen");
+  auto* app = new QApplication(argc, argv);  // lives as long as the process
+  app->setQuitOnLastWindowClosed(false);
+  QApplication::setStyle("Fusion");
+  UsePlatformColours(*app);
+  if (Application) QApplication::setApplicationName(ToQ(Application->Title()));
+}
+
+void Guarded(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (...) {
+    if (!Pending()) Pending() = std::current_exception();
+  }
+}
+
+void RethrowPending() {
+  if (Pending()) std::rethrow_exception(std::exchange(Pending(), nullptr));
+}
+
+void Pump() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+std::string FromQ(const QString& s) {
+  std::string out;
+  out.reserve(static_cast<size_t>(s.size()));
+  for (QChar c : s)
+    if (c.unicode() <= 0xFF) out += static_cast<char>(c.unicode());
+  return out;
+}
+
+QColor ToQColor(TColor c) {
+  const auto rgb = static_cast<uint32_t>(ColorToRGB(c));
+  return QColor(static_cast<int>(rgb & 0xFF), static_cast<int>((rgb >> 8) & 0xFF), static_cast<int>((rgb >> 16) & 0xFF));
+}
+
+QFont ToQFont(const TFont& font) {
+  QFont f(ToQ(font.Name()));
+  f.setStyleHint(QFont::SansSerif);
+  // Pixels rather than points, so that the size is the same whatever the screen's resolution.
+  f.setPixelSize(std::max(std::abs(font.Height()), 1));
+  f.setBold(font.Style().Contains(fsBold));
+  f.setItalic(font.Style().Contains(fsItalic));
+  f.setUnderline(font.Style().Contains(fsUnderline));
+  f.setStrikeOut(font.Style().Contains(fsStrikeOut));
+  return f;
+}
+
+}  // namespace kel::qt
+
+namespace kel {
+
+using namespace kel::qt;
+
+namespace {
+
+bool Silent() { return std::getenv("KEL_SILENT") != nullptr; }
+
+bool NoOneThere() {
+  const QString name = QGuiApplication::platformName();
+  return name == "offscreen" || name == "minimal";
+}
+
+#ifdef KEL_HAVE_XCB
+// True when a window manager runs on the X display (it decorates windows with a frame).
+bool WindowManagerRuns() {
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11 || !x11->connection()) return true;
+  xcb_connection_t* c = x11->connection();
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  static const char name[] = "_NET_SUPPORTING_WM_CHECK";
+  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
+  if (!atom) return true;
+  bool found = false;
+  if (atom->atom != XCB_ATOM_NONE) {
+    xcb_get_property_reply_t* prop = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, screen->root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    found = prop && xcb_get_property_value_length(prop) >= 4;
+    free(prop);
+  }
+  free(atom);
+  return found;
+}
+#endif
+
+class QtPlatform : public Platform {
+ public:
+  QtPlatform() { EnsureApplication(); }
+  ~QtPlatform() override {
+#ifdef KEL_HAVE_CANBERRA
+    if (FCanberra) ca_context_destroy(FCanberra);
+#endif
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  std::string Name() const override { return "qt"; }
+
+  TSize TextExtent(const TFont& font, const std::string& text) override {
+    QFontMetrics fm(ToQFont(font));
+    int lines = 1, widest = 0;
+    std::string line;
+    auto flush = [&] { widest = std::max(widest, fm.horizontalAdvance(ToQ(line))), line.clear(); };
+    for (char c : text) {
+      if (c == '\n') {
+        flush();
+        ++lines;
+      } else if (c != '\r') {
+        line += c;
+      }
+    }
+    flush();
+    return {widest, lines * fm.height()};
+  }
+
+  TFrameInsets FrameInsets(TFormBorderStyle style, bool hasMenu) override {
+    TFrameInsets f = WindowFrame(style);
+    if (hasMenu) f.Top += MenuBarHeight();
+    return f;
+  }
+
+  TSize ScreenSize() override {
+    QScreen* s = QGuiApplication::primaryScreen();
+    if (!s) return {1024, 768};
+    return {s->geometry().width(), s->geometry().height()};
+  }
+
+  std::unique_ptr<TControlPeer> CreatePeer(TControl& control) override { return CreatePeerFor(control); }
+
+  void WaitForInput(TForm& modal) override {
+    if (NoOneThere())
+      throw EScriptError("no one is there to answer: a window waits for input on Qt's " +
+                         QGuiApplication::platformName().toStdString() + " platform and no script runs; the window is " +
+                         DescribeForm(modal));
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    RethrowPending();
+  }
+
+  void UserClick(TControl& control) override {
+    QWidget* w = WidgetOf(control);
+    if (!w) {
+      if (auto* win = dynamic_cast<TWinControl*>(&control); win && win->TabStop() && win->CanFocus()) win->SetFocus();
+      return control.Click();
+    }
+    QPointF at = QRectF(w->rect()).center();
+    // A check box takes clicks on its box and caption only.
+    if (auto* cb = qobject_cast<QCheckBox*>(w)) {
+      QStyleOptionButton opt;
+      opt.initFrom(cb);
+      opt.text = cb->text();
+      at = QPointF(cb->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, cb).center());
+    }
+    // Qt gives the focus on a click from the window system only; a sent click does it here.
+    if ((w->focusPolicy() & Qt::ClickFocus) && !w->hasFocus()) {
+      w->setFocus(Qt::MouseFocusReason);
+      RethrowPending();
+      if (!WidgetOf(control)) return;
+      // An inactive window gets no focus events; the model is told directly then.
+      if (auto* win = dynamic_cast<TWinControl*>(&control); win && !win->Focused() && win->CanFocus()) win->SetFocus();
+    }
+    const QPointF global = w->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+    RethrowPending();
+    if (!WidgetOf(control)) return;  // the press itself may have closed the window
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &release);
+    RethrowPending();
+  }
+
+  void UserType(TWinControl& control, const std::string& text) override {
+    if (!control.Focused()) control.SetFocus();
+    for (char c : text) {
+      QWidget* w = WidgetOf(control);
+      if (!w) {
+        control.TypeChar(c);
+        continue;
+      }
+      // Typed text is characters, not keys: a blank or a control character is sent without a
+      // key code, so that it reaches the control as the character (as on every platform).
+      const auto u = static_cast<unsigned char>(c);
+      int key = Qt::Key_unknown;
+      if (u >= 'a' && u <= 'z') key = Qt::Key_A + (u - 'a');
+      else if (u > ' ' && u < 0x7F) key = u;
+      const QString chr(QChar(static_cast<char16_t>(u)));
+      const auto mods = (u >= 'A' && u <= 'Z') ? Qt::ShiftModifier : Qt::NoModifier;
+      QKeyEvent press(QEvent::KeyPress, key, mods, chr);
+      QCoreApplication::sendEvent(w, &press);
+      RethrowPending();
+      if (QWidget* still = WidgetOf(control)) {
+        QKeyEvent release(QEvent::KeyRelease, key, mods, chr);
+        QCoreApplication::sendEvent(still, &release);
+      }
+    }
+  }
+
+  void UserKey(TForm& form, TKey key) override {
+    QWidget* w = form.ActiveControl() ? WidgetOf(*form.ActiveControl()) : nullptr;
+    if (!w) w = WidgetOf(form);
+    if (!w) return form.KeyDown(key);
+    int code = Qt::Key_unknown;
+    QString text;
+    switch (key) {
+      case TKey::Enter: code = Qt::Key_Return, text = "\r"; break;
+      case TKey::Escape: code = Qt::Key_Escape, text = QString(QChar(27)); break;
+      case TKey::Tab: code = Qt::Key_Tab, text = "\t"; break;
+      case TKey::Space: code = Qt::Key_Space, text = " "; break;
+      case TKey::Backspace: code = Qt::Key_Backspace, text = "\b"; break;
+      case TKey::Up: code = Qt::Key_Up; break;
+      case TKey::Down: code = Qt::Key_Down; break;
+      case TKey::Left: code = Qt::Key_Left; break;
+      case TKey::Right: code = Qt::Key_Right; break;
+      case TKey::Home: code = Qt::Key_Home; break;
+      case TKey::End: code = Qt::Key_End; break;
+      case TKey::Delete: code = Qt::Key_Delete; break;
+      case TKey::F1: code = Qt::Key_F1; break;
+    }
+    QPointer<QWidget> target = w;
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(w, &press);
+    RethrowPending();
+    if (target) {
+      QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
+      QCoreApplication::sendEvent(target, &release);
+    }
+  }
+
+  void UserClose(TForm& form) override {
+    QWidget* w = WidgetOf(form);
+    if (!w) return form.CloseBoxClicked();
+    w->close();  // a real close request: the peer hands it to the model
+    RethrowPending();
+  }
+
+  void UserMenu(TForm& form, TMenuItem& item) override {
+    auto* peer = dynamic_cast<FormPeer*>(PeerOf(form));
+    QAction* action = peer ? peer->ActionOf(&item) : nullptr;
+    if (!action) return item.Click();
+    action->trigger();
+    RethrowPending();
+  }
+
+  void UserSelect(TControl& control, const std::string& path) override {
+    if (!control.SelectItem(path)) throw EScriptError(control.Name() + " has no item \"" + path + "\" to select");
+  }
+
+  void Settle() override {
+    Pump();
+    RethrowPending();
+  }
+
+  void Beep(uint32_t type) override {
+    if (Silent()) return;
+    const char* id = "bell";
+    switch (type) {
+      case 0x10: id = "dialog-error"; break;
+      case 0x20: id = "dialog-question"; break;
+      case 0x30: id = "dialog-warning"; break;
+      case 0x40: id = "dialog-information"; break;
+      default: break;
+    }
+#ifdef KEL_HAVE_CANBERRA
+    if (!FCanberra && ca_context_create(&FCanberra) != CA_SUCCESS) FCanberra = nullptr;
+    // The sound theme may be missing or the sound server down: then the plain bell will do.
+    if (FCanberra && ca_context_play(FCanberra, 0, CA_PROP_EVENT_ID, id, nullptr) == CA_SUCCESS) return;
+#else
+    (void)id;
+#endif
+    QApplication::beep();
+  }
+
+  void OpenDocument(const std::string& target) override {
+    if (Silent()) return;
+    if (!QProcess::startDetached("xdg-open", {ToQ(target)}))
+      std::cerr << "keldialogs: cannot run xdg-open for " << target << "\n";
+  }
+
+ private:
+  static QWidget* WidgetOf(const TControl& control) {
+    QtPeer* p = PeerOf(control);
+    return p ? p->Widget() : nullptr;
+  }
+
+  TFrameInsets WindowFrame(TFormBorderStyle style) {
+    if (style == bsNone) return {};
+    if (NoOneThere()) {
+      // No window manager draws here; these are the frames the screenshots draw around windows.
+      switch (style) {
+        case bsSingle:
+        case bsDialog: return {3, 25, 3, 3};
+        case bsSizeable:
+        case bsSizeToolWin: return {4, 26, 4, 4};
+        case bsToolWindow: return {3, 19, 3, 3};
+        case bsNone: break;
+      }
+      return {};
+    }
+#ifdef KEL_HAVE_XCB
+    if (QGuiApplication::platformName() == "xcb" && !FWmChecked) {
+      FWmChecked = true;
+      FNoWm = !WindowManagerRuns();
+    }
+    if (FNoWm) return {};  // undecorated: the window is its client area
+#endif
+    auto it = FFrames.find(style);
+    if (it != FFrames.end()) return it->second;
+    return FFrames[style] = MeasureFrame(style);
+  }
+
+  // Shows a window of that border style once and reads the frame the window manager gave it.
+  static TFrameInsets MeasureFrame(TFormBorderStyle style) {
+    QWidget probe(nullptr, style == bsDialog ? Qt::Dialog : (style == bsToolWindow || style == bsSizeToolWin) ? Qt::Tool : Qt::Window);
+    probe.setWindowOpacity(0.0);
+    probe.setGeometry(0, 0, 120, 80);
+    probe.show();
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 1000 && (!probe.windowHandle() || !probe.windowHandle()->isExposed()))
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QMargins m = probe.windowHandle() ? probe.windowHandle()->frameMargins() : QMargins();
+    while (timer.elapsed() < 1200 && m.isNull()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      m = probe.windowHandle()->frameMargins();
+    }
+    probe.hide();
+    return {m.left(), m.top(), m.right(), m.bottom()};
+  }
+
+#ifdef KEL_HAVE_CANBERRA
+  ca_context* FCanberra = nullptr;
+#endif
+  std::map<TFormBorderStyle, TFrameInsets> FFrames;
+  bool FWmChecked = false, FNoWm = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> MakeQtPlatform() { return std::make_unique<QtPlatform>(); }
+
+TQtPeerInfo InspectQtPeer(const TControl& control) {
+  TQtPeerInfo info;
+  QtPeer* p = PeerOf(control);
+  if (!p || !p->Widget()) return info;
+  QWidget* w = p->Widget();
+  info.Exists = true;
+  const QRect r = p->ModelRect();
+  info.Bounds = {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
+  info.Text = p->ShownText();
+  info.Visible = w->isWindow() ? w->isVisible() : !w->isHidden();
+  info.Enabled = w->isEnabled();
+  info.Focused = w->window()->focusWidget() == w;
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) info.Checked = b->isChecked();
+  return info;
+}
+
+}  // namespace kel

@@ -1,0 +1,24 @@
+// The Qt platform: every form becomes a real window of Qt 6 Widgets, used with mouse and
+// keyboard; the scripted user acts through real Qt input events. Runs under a display, under
+// Xvfb, or on Qt's offscreen platform (chosen automatically when there is no display).
+// This header is free of Qt so that the platform selection and tests can include it.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "host/Platform.h"
+
+namespace kel {
+
+std::unique_ptr<Platform> MakeQtPlatform();
+
+// What the Qt peer of a control shows, for tests that check the two stay in step.
+struct TQtPeerInfo {
+  bool Exists = false;
+  TRect Bounds;      // a form: its client area on screen; a control: relative to its parent's client area
+  std::string Text;  // what the widget shows (title, caption, edit text), as bytes
+  bool Visible = false, Enabled = false, Focused = false, Checked = false;
+};
+TQtPeerInfo InspectQtPeer(const TControl& control);
+
+}  // namespace kel
