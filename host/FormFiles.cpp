@@ -317,8 +317,6 @@ class TReader {
     }
   }
 
-  size_t Offset() const { return FAt; }
-
  private:
   const std::string& FText;
   size_t FAt = 0;
@@ -348,15 +346,6 @@ TSpecial SpecialOf(const TObject& obj, const std::string& name) {
   if (SameText(name, "Strings") && dynamic_cast<const TStrings*>(&obj)) return TSpecial::StringsData;
   if (SameText(name, "Data") && dynamic_cast<const TGraphic*>(&obj)) return TSpecial::GraphicData;
   if (SameText(name, "Data") && dynamic_cast<const TPicture*>(&obj)) return TSpecial::PictureData;
-  return TSpecial::None;
-}
-
-// Special data of a class-typed property's object when the value is given for the property itself.
-TSpecial SpecialOfClass(const TPropInfo& prop) {
-  if (!prop.PropClass) return TSpecial::None;
-  if (prop.PropClass->InheritsFrom(TStrings::StaticClass())) return TSpecial::StringsData;
-  if (prop.PropClass->InheritsFrom(TGraphic::StaticClass())) return TSpecial::GraphicData;
-  if (prop.PropClass->InheritsFrom(TPicture::StaticClass())) return TSpecial::PictureData;
   return TSpecial::None;
 }
 
@@ -399,11 +388,6 @@ struct TPendingRef {
   std::string Name;
   TTextPos Pos;
 };
-
-std::string Describe(const TTarget& t, const std::string& written) {
-  if (t.Prop) return t.Prop->Name;
-  return written;
-}
 
 // Runs a setter; anything it throws becomes a form-file error at the value.
 template <class F>
@@ -502,7 +486,7 @@ std::string ExpectedFor(const TPropInfo& p) {
 // Sets one property from a parsed value; component names are handed to `defer`.
 template <class Defer>
 void Apply(const TTarget& t, const TValue& v, const std::string& written, Defer defer) {
-  const std::string what = Describe(t, written);
+  const std::string what = t.Prop ? t.Prop->Name : written;
   if (t.Special != TSpecial::None) return ApplySpecial(t, v, what);
   const TPropInfo& p = *t.Prop;
   auto wrong = [&] { Fail(ExpectedFor(p) + " expected for " + p.Name + ", found " + v.KindName(), v.Pos); };
@@ -514,12 +498,8 @@ void Apply(const TTarget& t, const TValue& v, const std::string& written, Defer 
     case TTypeKind::Method:
       Fail("events cannot be set from form files (" + p.Name + ")", v.Pos);
     case TTypeKind::Integer: {
-      int64_t value = 0;
-      if (v.Kind == TValue::Int)
-        value = v.IntValue;
-      else if (v.Kind == TValue::Ident && p.Idents && p.Idents->ValueOf(v.Text, value))
-        ;
-      else
+      int64_t value = v.IntValue;
+      if (v.Kind != TValue::Int && !(v.Kind == TValue::Ident && p.Idents && p.Idents->ValueOf(v.Text, value)))
         wrong();
       // $80000005 is the 32-bit pattern of a negative Integer (a system colour, say).
       if (v.Hex && value > p.MaxOrd && p.MaxOrd == INT32_MAX && value <= int64_t{UINT32_MAX})
@@ -597,13 +577,13 @@ void Apply(const TTarget& t, const TValue& v, const std::string& written, Defer 
         if (SameText(v.Text, "nil")) return Guarded(what, v.Pos, [&] { p.SetObj(obj, nullptr); });
         return defer(TPendingRef{&obj, &p, v.Text, v.Pos});
       }
-      // A whole value for a nested object: its list or its data, given for the property itself.
-      TObject* nested = p.GetObj(obj);
-      if (TSpecial s = SpecialOfClass(p); s != TSpecial::None && nested && SpecialOf(*nested, s == TSpecial::StringsData ? "Strings" : "Data") == s) {
-        TTarget inner;
-        inner.Obj = nested, inner.Special = s, inner.Holder = &obj, inner.HolderProp = &p;
-        return ApplySpecial(inner, v, p.Name);
-      }
+      // A whole list or image given for the property itself (Tips = ('a' 'b')) is its Strings or Data.
+      if (TObject* nested = p.GetObj(obj); nested && (v.Kind == TValue::List || v.Kind == TValue::Binary))
+        if (TSpecial s = SpecialOf(*nested, v.Kind == TValue::List ? "Strings" : "Data"); s != TSpecial::None) {
+          TTarget inner;
+          inner.Obj = nested, inner.Special = s, inner.Holder = &obj, inner.HolderProp = &p;
+          return ApplySpecial(inner, v, p.Name);
+        }
       Fail(p.Name + " is a nested object: set its properties as " + p.Name + ".Name = value", v.Pos);
     }
   }
@@ -1007,24 +987,23 @@ void SetPropertyText(TObject& obj, const std::string& path, const std::string& v
 
   // Bare words are taken as they are for strings and single characters; quoted values are read
   // as in a form file.
-  if (t.Prop && t.Prop->Kind == TTypeKind::String && t.Special == TSpecial::None) {
-    bool quoted = !valueText.empty() && valueText[0] == '\'';
-    bool codes = !valueText.empty() && valueText[0] == '#';
-    if (!quoted && !codes) {
-      if (!t.Prop->SetStr) throw EPropertyError(t.Prop->Name + " is read-only");
-      return Guarded(t.Prop->Name, {}, [&] { t.Prop->SetStr(*t.Obj, valueText); });
-    }
-    if (codes) {
-      // "#1 choice" is a bare word; "#13#10" is a string of codes.
+  if (t.Prop && t.Prop->Kind == TTypeKind::String) {
+    const char first = valueText.empty() ? '\0' : valueText[0];
+    bool literal = first != '\'' && first != '#';
+    if (first == '#') {
+      // "#13#10" is a string of character codes; "#1 choice" is a bare word.
+      TReader in(valueText);
       try {
-        TReader in(valueText);
         in.String();
         in.SkipBlanks();
-        if (!in.AtEnd()) throw EFormFileError("", 1, 1);
       } catch (const EFormFileError&) {
-        if (!t.Prop->SetStr) throw EPropertyError(t.Prop->Name + " is read-only");
-        return Guarded(t.Prop->Name, {}, [&] { t.Prop->SetStr(*t.Obj, valueText); });
+        literal = true;
       }
+      literal = literal || !in.AtEnd();
+    }
+    if (literal) {
+      if (!t.Prop->SetStr) throw EPropertyError(t.Prop->Name + " is read-only");
+      return Guarded(t.Prop->Name, {}, [&] { t.Prop->SetStr(*t.Obj, valueText); });
     }
   }
   if (t.Prop && t.Prop->Kind == TTypeKind::Char && valueText.size() == 1) {
