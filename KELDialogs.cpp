@@ -3,7 +3,7 @@
 namespace kel {
 
 void RegisterKELClasses() {
-  for (const TClassInfo* info : {&TKELShellAbout::StaticClass()}) RegisterClass(*info);
+  for (const TClassInfo* info : {&TKELFolderBrowser::StaticClass(), &TKELShellAbout::StaticClass()}) RegisterClass(*info);
 }
 
 }  // namespace kel

@@ -2,6 +2,7 @@
 #pragma once
 #include "core/KELDialogClass.h"
 #include "core/KELDialogConst.h"
+#include "shell/KELTFolderBrowser.h"
 #include "shell/KELTShellAbout.h"
 
 namespace kel {
