@@ -317,9 +317,11 @@ TFolderNode* TFolderTreeView::FindPath(const std::string& rawPath) {
     if (!f->Path.empty() && PathIsUnder(path, f->Path) && (!best || f->Path.size() > best->Path.size())) best = f;
   }
   TFolderNode* node = best;
-  while (node && node->Id != path) {
+  // A node whose folder is the path (the desktop, for the desktop folder) names it too.
+  while (node && node->Id != path && node->Path != path) {
     if (!node->Expanded() && !node->Expand()) return nullptr;
     const size_t from = node->Path == "/" ? 1 : node->Path.size() + 1;
+    if (from >= path.size()) return nullptr;
     const std::string want = JoinPath(node->Path, path.substr(from, path.find('/', from) - from));
     TFolderNode* next = nullptr;
     for (int i = 0; i < node->Count() && !next; ++i)

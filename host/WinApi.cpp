@@ -21,15 +21,15 @@ class THandleTable : public TComponent {
  public:
   THandleTable() : TComponent(nullptr) {}
   std::map<HWND, TWindowEntry> Windows;
-  std::map<TWinControl*, HWND> Handles;
+  std::map<const TComponent*, HWND> Handles;
   HWND Next = 0x100;
 
  protected:
   void Notification(TComponent* AComponent, TOperation Operation) override {
     TComponent::Notification(AComponent, Operation);
     if (Operation != opRemove) return;
-    auto* control = dynamic_cast<TWinControl*>(AComponent);
-    if (auto it = Handles.find(control); it != Handles.end()) {
+    // Keyed by the component: by now the control is only a TComponent, past its own destructors.
+    if (auto it = Handles.find(AComponent); it != Handles.end()) {
       Windows.erase(it->second);
       Handles.erase(it);
     }
