@@ -1,5 +1,7 @@
 #include "host/ComCtrls.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 
 namespace kel {
@@ -95,10 +97,15 @@ TTreeNode* TTreeView::AddChild(TTreeNode* Parent, const std::string& Text) {
 }
 
 TTreeNode* TTreeView::AddChild(TTreeNode* Parent, std::unique_ptr<TTreeNode> Node) {
+  return InsertChild(Parent, SIZE_MAX, std::move(Node));
+}
+
+TTreeNode* TTreeView::InsertChild(TTreeNode* Parent, size_t Index, std::unique_ptr<TTreeNode> Node) {
   TTreeNode* raw = Node.get();
   raw->FTree = this;
   raw->FParent = Parent;
-  (Parent ? Parent->FChildren : FTop).push_back(std::move(Node));
+  auto& list = Parent ? Parent->FChildren : FTop;
+  list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(Index, list.size())), std::move(Node));
   NodeChanged(TAspect::Items);
   return raw;
 }

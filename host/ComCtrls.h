@@ -63,6 +63,8 @@ class TTreeView : public TWinControl {
   // Adds a node as the last child of Parent (a top-level node for null) and returns it.
   TTreeNode* AddChild(TTreeNode* Parent, const std::string& Text);
   TTreeNode* AddChild(TTreeNode* Parent, std::unique_ptr<TTreeNode> Node);
+  // Inserts a node before the child at Index of Parent (at the end when Index is past it).
+  TTreeNode* InsertChild(TTreeNode* Parent, size_t Index, std::unique_ptr<TTreeNode> Node);
   void Clear();
   int TopCount() const { return static_cast<int>(FTop.size()); }
   TTreeNode* TopItem(int Index) const { return FTop.at(static_cast<size_t>(Index)).get(); }

@@ -1,6 +1,7 @@
 #include "host/ShellBrowse.h"
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <set>
 
@@ -124,7 +125,13 @@ class TBrowseForm : public TForm, public IMessageTarget {
         if (wParam) {
           if (!lParam) return 0;
           where = reinterpret_cast<const char*>(lParam);
-          if (where.empty() || where[0] != '/') return 0;  // a path, not a name in the tree
+          if (where.empty()) return 0;
+          // A path, never a name in the tree; a relative one is taken from the working folder.
+          if (where[0] != '/') {
+            std::error_code ec;
+            where = std::filesystem::absolute(where, ec).string();
+            if (ec) return 0;
+          }
         } else {
           if (!Valid(reinterpret_cast<LPCITEMIDLIST>(lParam))) return 0;
           where = ItemIDListId(reinterpret_cast<LPCITEMIDLIST>(lParam));

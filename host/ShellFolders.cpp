@@ -206,17 +206,17 @@ std::vector<std::string> ListFolders(const std::string& path, bool showHidden, i
   return names;
 }
 
-void SortFolderNames(std::vector<std::string>& names) {
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-      const int x = FoldAscii(static_cast<unsigned char>(a[i])), y = FoldAscii(static_cast<unsigned char>(b[i]));
-      if (x != y) return x < y;
-    }
-    if (a.size() != b.size()) return a.size() < b.size();
-    return a < b;
-  });
+bool FolderNameLess(const std::string& a, const std::string& b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const int x = FoldAscii(static_cast<unsigned char>(a[i])), y = FoldAscii(static_cast<unsigned char>(b[i]));
+    if (x != y) return x < y;
+  }
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;
 }
+
+void SortFolderNames(std::vector<std::string>& names) { std::sort(names.begin(), names.end(), FolderNameLess); }
 
 bool ShowHiddenFolders() { return ShowHiddenSetting(); }
 void SetShowHiddenFolders(bool v) { ShowHiddenSetting() = v; }
@@ -228,12 +228,13 @@ KEL_DEFINE_CLASS(TFolderTreeView, TTreeView,
 
 TFolderTreeView::TFolderTreeView(TComponent* AOwner) : TTreeView(AOwner) {}
 
-TFolderNode* TFolderTreeView::AddItem(TTreeNode* parent, const std::string& id, const std::string& text) {
+TFolderNode* TFolderTreeView::AddItem(TTreeNode* parent, const std::string& id, const std::string& text,
+                                      size_t index) {
   auto node = std::make_unique<TFolderNode>();
   node->Id = id;
   node->SetText(text);
   node->SetImageIndex(ItemImageIndex(id));
-  auto* raw = static_cast<TFolderNode*>(AddChild(parent, std::move(node)));
+  auto* raw = static_cast<TFolderNode*>(InsertChild(parent, index, std::move(node)));
   if (id == "::desktop") {
     // The desktop holds the places first, then the folders of the desktop folder itself (unless
     // that is the home folder, which is already there as Home).
@@ -326,6 +327,14 @@ TFolderNode* TFolderTreeView::FindPath(const std::string& rawPath) {
     TFolderNode* next = nullptr;
     for (int i = 0; i < node->Count() && !next; ++i)
       if (auto* c = dynamic_cast<TFolderNode*>(node->Item(i)); c && c->Id == want) next = c;
+    // A hidden folder that is asked for by its path is shown, in its place among the others.
+    const std::string name = BaseName(want);
+    if (!next && !node->Loop && name[0] == '.' && IsDir(want)) {
+      size_t at = 0;
+      while (at < static_cast<size_t>(node->Count()) && FolderNameLess(node->Item(static_cast<int>(at))->Text(), name))
+        ++at;
+      next = AddItem(node, want, name, node->Path == node->Id ? at : SIZE_MAX);
+    }
     node = next;
   }
   return node;

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,7 @@ class TFolderReader {
 // Every folder name in `path`, sorted; `error` gets the errno when the folder cannot be read.
 std::vector<std::string> ListFolders(const std::string& path, bool showHidden, int* error = nullptr);
 // The order the tree shows: ASCII letters without regard to case, then byte by byte.
+bool FolderNameLess(const std::string& a, const std::string& b);
 void SortFolderNames(std::vector<std::string>& names);
 
 class TFolderNode : public TTreeNode {
@@ -88,7 +90,7 @@ class TFolderTreeView : public TTreeView {
   void Expanding(TTreeNode* Node, bool& AllowExpansion) override;
 
  private:
-  TFolderNode* AddItem(TTreeNode* parent, const std::string& id, const std::string& text);
+  TFolderNode* AddItem(TTreeNode* parent, const std::string& id, const std::string& text, size_t index = SIZE_MAX);
   TFolderNode* FindPath(const std::string& path);
   bool FShowHidden = false;
 };

@@ -132,6 +132,30 @@ TEST(FolderBrowserStatusPath, IsShortenedToThirtyFiveCharactersKeepingFirstAndLa
   for (const auto& c : cases) EXPECT_EQ(ShortenBrowsePath(c.path, c.delimiter), c.shown) << c.path;
 }
 
+TEST(FolderBrowserProperties, StartAtTheirDeclaredDefaults) {
+  TKELFolderBrowser browser(nullptr);
+  const TClassInfo& info = browser.ClassType();
+  std::vector<std::string> names;
+  for (const TPropInfo* p : info.Properties()) {
+    names.push_back(p->Name);
+    EXPECT_TRUE(p->IsDefault(browser)) << p->Name << " would be written to a new form file";
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Name", "Tag", "About", "Sound", "ReturnPath", "Caption", "Options",
+                                             "ShowPath", "BrowseRoot", "BeforeBrowse", "AfterBrowse",
+                                             "IsValidPath", "OnPathChanged", "OnCancel"}));
+  EXPECT_EQ(info.FindProperty("Options")->OrdDefault, 5);
+  EXPECT_EQ(info.FindProperty("BrowseRoot")->OrdDefault, 1);
+  EXPECT_EQ(info.FindProperty("IsValidPath")->ArgNames, (std::vector<std::string>{"Sender", "NewPath", "ValidPath"}));
+  EXPECT_EQ(info.FindProperty("OnPathChanged")->TypeName, "TKELPathChange");
+  browser.SetOptions({bifStatusText});
+  browser.SetShowPath(false);
+  EXPECT_FALSE(info.FindProperty("Options")->IsDefault(browser));
+  EXPECT_FALSE(info.FindProperty("ShowPath")->IsDefault(browser));
+  EXPECT_EQ(browser.DisplayName(), "");
+  EXPECT_EQ(browser.ParentHandle(), 0u);
+  EXPECT_FALSE(browser.IsOpen());
+}
+
 TEST_F(BrowseTest, SpecialFoldersMapOntoTheUserFolders) {
   fs::create_directories(Home + "/.local/share/fonts");
   struct Case {
@@ -191,16 +215,20 @@ TEST_F(BrowseTest, FolderTreeListsSubfoldersLazilyAndSorted) {
   EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "C", "link", "locked"}));
   TTreeNode* a = root->Item(0);
   EXPECT_EQ(a->Count(), 0) << "listed before it was expanded";
+  // A hidden folder asked for by its path takes its place in the order.
+  TTreeNode* hidden = tree.FindItem(Tree + "/.hidden");
+  EXPECT_EQ(hidden, root->Item(0));
+  a = root->Item(1);
   EXPECT_TRUE(a->HasChildren());
   EXPECT_EQ(tree.FindItem(Tree + "/a/loop"), tree.FindItem("tree/a/loop"));
   EXPECT_EQ(a->Count(), 1);
-  EXPECT_FALSE(root->Item(1)->Expand()) << "b has no subfolders";
-  EXPECT_FALSE(root->Item(1)->HasChildren());
+  EXPECT_FALSE(root->Item(2)->Expand()) << "b has no subfolders";
+  EXPECT_FALSE(root->Item(2)->HasChildren());
 
-  TFolderTreeView hidden(nullptr);
-  hidden.SetShowHidden(true);
-  hidden.SetRoot(Tree);
-  EXPECT_EQ(hidden.TopItem(0)->Item(0)->Text(), ".hidden");
+  TFolderTreeView showing(nullptr);
+  showing.SetShowHidden(true);
+  showing.SetRoot(Tree);
+  EXPECT_EQ(showing.TopItem(0)->Item(0)->Text(), ".hidden");
 
   std::vector<std::string> mixed{"b", "B", "a10", "a2", "_x", "A", "a"};
   SortFolderNames(mixed);
@@ -394,10 +422,14 @@ TEST_F(BrowseTest, FolderBrowserDialogSelectsTheInitialReturnPathOnlyWhenItIsAFo
   } cases[] = {
       {Tree + "/b", Tree + "/b"},
       {Tree + "/link", Tree + "/link"},
-      {Tree + "/file.txt", Home + "/Desk"},  // not a folder: the desktop, where the dialog opens
+      {Tree + "/.hidden", Tree + "/.hidden"},  // asked for by its path, so shown though hidden
+      {"C", Tree + "/C"},                      // relative to the working folder
+      {Tree + "/file.txt", Home + "/Desk"},    // not a folder: the desktop, where the dialog opens
       {Tree + "/none", Home + "/Desk"},
       {"", Home + "/Desk"},
   };
+  const fs::path cwd = fs::current_path();
+  fs::current_path(Tree);
   for (const auto& c : cases) {
     ClearSysCalls();
     std::vector<std::string> seen;
@@ -408,12 +440,13 @@ TEST_F(BrowseTest, FolderBrowserDialogSelectsTheInitialReturnPathOnlyWhenItIsAFo
     EXPECT_FALSE(browser.Execute());
     user.Finish();
     EXPECT_EQ(seen, std::vector<std::string>{c.firstSelection}) << c.returnPath;
-    const bool isFolder = c.firstSelection == c.returnPath;
+    const bool isFolder = c.firstSelection != Home + "/Desk";
     EXPECT_EQ(SentLParams(BFFM_SETSELECTIONA),
               isFolder ? std::vector<std::string>{JsonQuote(c.returnPath)} : std::vector<std::string>{})
         << c.returnPath;
     EXPECT_EQ(browser.ReturnPath(), c.firstSelection) << "Cancel leaves the last selection";
   }
+  fs::current_path(cwd);
 }
 
 TEST_F(BrowseTest, FolderBrowserDialogEnablesOKForItemsWithAPathOrAsTheHandlerSays) {
