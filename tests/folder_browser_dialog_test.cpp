@@ -644,3 +644,41 @@ TEST_F(BrowseTest, FolderBrowserDialogSurvivesUnreadableAndLoopingFolders) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TreeView, ListsChildrenLazilyAndReportsEachSelectionChangeOnce) {
+  TTreeView tree(nullptr);
+  int listed = 0;
+  tree.SetOnExpanding([&](TObject*, TTreeNode* node, bool& allow) {
+    if (node->Text() == "closed") allow = false;
+    if (node->Count() == 0 && allow) {
+      ++listed;
+      tree.AddChild(node, "child");
+    }
+  });
+  std::vector<std::string> changes;
+  tree.SetOnChange([&](TObject*, TTreeNode* node) { changes.push_back(node ? node->TextPath() : "(none)"); });
+  TTreeNode* top = tree.AddChild(nullptr, "top");
+  top->SetHasChildren(true);
+  tree.AddChild(nullptr, "closed")->SetHasChildren(true);
+  EXPECT_EQ(top->Count(), 0);
+
+  EXPECT_TRUE(tree.SelectItem("top/child"));
+  EXPECT_TRUE(tree.SelectItem("top/child"));  // the same node again: no change
+  EXPECT_TRUE(top->Expanded());
+  EXPECT_FALSE(tree.SelectItem("top/none"));
+  EXPECT_FALSE(tree.SelectItem("closed/child")) << "expansion was refused";
+  EXPECT_TRUE(tree.SelectItem("top"));
+  EXPECT_EQ(listed, 1);
+  EXPECT_EQ(changes, (std::vector<std::string>{"top/child", "top"}));
+
+  // A selected node that goes away leaves no selection behind.
+  tree.SelectItem("top/child");
+  top->DeleteChildren();
+  EXPECT_EQ(tree.Selected(), nullptr);
+  tree.Clear();
+  EXPECT_EQ(tree.TopCount(), 0);
+}
+
+}  // namespace
