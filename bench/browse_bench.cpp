@@ -17,24 +17,28 @@ namespace {
 constexpr int FolderCount = 100000;
 
 // Made once per run, removed at exit.
-const std::string& BigFolder() {
-  static const std::string path = [] {
+struct TBigFolder {
+  std::string Path;
+  TBigFolder() {
     const char* tmp = std::getenv("TMPDIR");
-    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/kel-browse-bench-XXXXXX";
-    if (!mkdtemp(tmpl.data())) std::abort();
+    Path = std::string(tmp && *tmp ? tmp : "/tmp") + "/kel-browse-bench-XXXXXX";
+    if (!mkdtemp(Path.data())) std::abort();
     char name[32];
     for (int i = 0; i < FolderCount; ++i) {
       // Not in sorted order on disk, and of mixed case, so the sort has work to do.
       std::snprintf(name, sizeof name, "/%c%07d", (i % 3) ? 'd' : 'D', (i * 7919) % FolderCount);
-      if (mkdir((tmpl + name).c_str(), 0755) != 0) std::abort();
+      if (mkdir((Path + name).c_str(), 0755) != 0) std::abort();
     }
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(BigFolder(), ec);
-    });
-    return tmpl;
-  }();
-  return path;
+  }
+  ~TBigFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(Path, ec);
+  }
+};
+
+const std::string& BigFolder() {
+  static const TBigFolder folder;
+  return folder.Path;
 }
 
 void BM_FirstEntries(benchmark::State& state) {
