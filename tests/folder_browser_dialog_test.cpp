@@ -204,6 +204,28 @@ TEST_F(BrowseTest, SpecialFoldersMapOntoTheUserFolders) {
   EXPECT_EQ(SHGetPathFromIDListA(gone, buffer), 0);
 }
 
+TEST_F(BrowseTest, FileAttributesTellFoldersFromFilesAndMissingPaths) {
+  struct Case {
+    std::string path;
+    DWORD attrs;
+  } cases[] = {
+      {Tree, FILE_ATTRIBUTE_DIRECTORY},
+      {Tree + "/", FILE_ATTRIBUTE_DIRECTORY},
+      {Tree + "/.hidden", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN},
+      {Tree + "/link", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT},
+      {Tree + "/file.txt", FILE_ATTRIBUTE_NORMAL},
+      {Tree + "/self", INVALID_FILE_ATTRIBUTES},  // a link to itself leads nowhere
+      {Tree + "/none", INVALID_FILE_ATTRIBUTES},
+      {"", INVALID_FILE_ATTRIBUTES},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GetFileAttributesA(c.path.c_str()), c.attrs) << c.path;
+  EXPECT_EQ(GetFileAttributesA(nullptr), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), Screen->Width());
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), Screen->Height());
+  ASSERT_EQ(Calls("GetFileAttributesA").size(), std::size(cases) + 1);
+  EXPECT_EQ(Arg(Calls("GetFileAttributesA")[0], "lpFileName"), JsonQuote(Tree));
+}
+
 TEST_F(BrowseTest, FolderTreeListsSubfoldersLazilyAndSorted) {
   TFolderTreeView tree(nullptr);
   tree.SetRoot(Tree);
