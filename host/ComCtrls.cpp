@@ -54,9 +54,7 @@ void TTreeNode::Collapse() {
   if (FTree) FTree->NodeChanged(TAspect::Items);
 }
 
-std::string TTreeNode::TextPath() const {
-  return FParent ? FParent->TextPath() + "/" + FText : FText;
-}
+std::string TTreeNode::TextPath() const { return FParent ? FParent->TextPath() + "/" + FText : FText; }
 
 TTreeNode* TTreeNode::FindChild(const std::string& text) const {
   for (auto& c : FChildren)

@@ -79,7 +79,8 @@ class TBrowseForm : public TForm, public IMessageTarget {
     FStatus->SetBounds(12, FTitle->Top() + FTitle->Height() + 6, 316, TextExtent("Wg").cy + 2);
     FStatus->SetVisible((info.ulFlags & BIF_STATUSTEXT) != 0);
 
-    const int treeTop = (FStatus->Visible() ? FStatus->Top() + FStatus->Height() : FTitle->Top() + FTitle->Height()) + 8;
+    const int treeTop =
+        (FStatus->Visible() ? FStatus->Top() + FStatus->Height() : FTitle->Top() + FTitle->Height()) + 8;
     FTree = new TFolderTreeView(this);
     FTree->SetName("Tree");
     FTree->SetParent(this);
@@ -141,7 +142,8 @@ class TBrowseForm : public TForm, public IMessageTarget {
         FTree->SetSelected(node);
         return 1;
       }
-      default: return 0;
+      default:
+        return 0;
     }
   }
 

@@ -16,7 +16,7 @@ namespace kel {
 namespace {
 
 bool IsDir(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -108,26 +108,52 @@ bool SpecialFolderId(int csidl, std::string& id) {
     return false;
   };
   switch (csidl) {
-    case 0x00: id = "::desktop"; return true;
+    case 0x00:
+      id = "::desktop";
+      return true;
     case 0x02:  // programs
     case 0x0B:  // start menu: both are where the launchers live
       return firstDir({DataHome() + "/applications", "/usr/share/applications"});
-    case 0x03: id = "::controls"; return true;
-    case 0x04: id = "::printers"; return true;
-    case 0x05: id = UserDir("DOCUMENTS"); return true;
-    case 0x06: id = HomeFolder(); return true;  // no favourites folder here
-    case 0x07: return firstDir({ConfigHome() + "/autostart"});
-    case 0x08: id = "::recent"; return true;
-    case 0x09: id = "::sendto"; return true;
-    case 0x0A: id = "::bitbucket"; return true;
-    case 0x10: id = UserDir("DESKTOP"); return true;
-    case 0x11: id = "::computer"; return true;
+    case 0x03:
+      id = "::controls";
+      return true;
+    case 0x04:
+      id = "::printers";
+      return true;
+    case 0x05:
+      id = UserDir("DOCUMENTS");
+      return true;
+    case 0x06:
+      id = HomeFolder();
+      return true;  // no favourites folder here
+    case 0x07:
+      return firstDir({ConfigHome() + "/autostart"});
+    case 0x08:
+      id = "::recent";
+      return true;
+    case 0x09:
+      id = "::sendto";
+      return true;
+    case 0x0A:
+      id = "::bitbucket";
+      return true;
+    case 0x10:
+      id = UserDir("DESKTOP");
+      return true;
+    case 0x11:
+      id = "::computer";
+      return true;
     case 0x12:
-    case 0x13: id = "::network"; return true;
+    case 0x13:
+      id = "::network";
+      return true;
     case 0x14:
       return firstDir({DataHome() + "/fonts", HomeFolder() + "/.fonts", "/usr/local/share/fonts", "/usr/share/fonts"});
-    case 0x15: id = UserDir("TEMPLATES"); return true;
-    default: return false;
+    case 0x15:
+      id = UserDir("TEMPLATES");
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -138,8 +164,8 @@ std::string ItemPath(const std::string& id) {
 
 std::string ItemDisplayName(const std::string& id) {
   static const std::pair<const char*, const char*> names[] = {
-      {"::desktop", "Desktop"},         {"::computer", "Computer"},   {"::network", "Network"},
-      {"::controls", "Control Panel"}, {"::printers", "Printers"},   {"::bitbucket", "Recycle Bin"},
+      {"::desktop", "Desktop"},         {"::computer", "Computer"}, {"::network", "Network"},
+      {"::controls", "Control Panel"},  {"::printers", "Printers"}, {"::bitbucket", "Recycle Bin"},
       {"::recent", "Recent Documents"}, {"::sendto", "Send To"}};
   for (auto& [i, n] : names)
     if (id == i) return n;
@@ -149,10 +175,10 @@ std::string ItemDisplayName(const std::string& id) {
 }
 
 int ItemImageIndex(const std::string& id) {
-  static const std::pair<const char*, int> images[] = {
-      {"::desktop", siDesktop},        {"::computer", siComputer}, {"::network", siNetwork},
-      {"::controls", siControlPanel}, {"::printers", siPrinters}, {"::bitbucket", siRecycleBin},
-      {"::recent", siRecent},          {"::sendto", siSendTo}};
+  static const std::pair<const char*, int> images[] = {{"::desktop", siDesktop},   {"::computer", siComputer},
+                                                       {"::network", siNetwork},   {"::controls", siControlPanel},
+                                                       {"::printers", siPrinters}, {"::bitbucket", siRecycleBin},
+                                                       {"::recent", siRecent},     {"::sendto", siSendTo}};
   for (auto& [i, n] : images)
     if (id == i) return n;
   if (id == "/") return siFileSystem;
@@ -186,7 +212,7 @@ bool TFolderReader::Read(std::vector<std::string>& names, size_t max) {
     bool folder = e->d_type == DT_DIR;
     if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
       // Only these need a look at what they are (a link to a folder is a folder).
-      struct stat st{};
+      struct stat st {};
       folder = fstatat(dirfd(FDir), name, &st, 0) == 0 && S_ISDIR(st.st_mode);
     }
     if (!folder) continue;
@@ -228,8 +254,7 @@ KEL_DEFINE_CLASS(TFolderTreeView, TTreeView,
 
 TFolderTreeView::TFolderTreeView(TComponent* AOwner) : TTreeView(AOwner) {}
 
-TFolderNode* TFolderTreeView::AddItem(TTreeNode* parent, const std::string& id, const std::string& text,
-                                      size_t index) {
+TFolderNode* TFolderTreeView::AddItem(TTreeNode* parent, const std::string& id, const std::string& text, size_t index) {
   auto node = std::make_unique<TFolderNode>();
   node->Id = id;
   node->SetText(text);
@@ -266,9 +291,7 @@ void TFolderTreeView::SetRoot(const std::string& id) {
   root->Expand();
 }
 
-TFolderNode* TFolderTreeView::RootNode() const {
-  return TopCount() ? dynamic_cast<TFolderNode*>(TopItem(0)) : nullptr;
-}
+TFolderNode* TFolderTreeView::RootNode() const { return TopCount() ? dynamic_cast<TFolderNode*>(TopItem(0)) : nullptr; }
 
 void TFolderTreeView::Expanding(TTreeNode* Node, bool& AllowExpansion) {
   TTreeView::Expanding(Node, AllowExpansion);
@@ -276,15 +299,15 @@ void TFolderTreeView::Expanding(TTreeNode* Node, bool& AllowExpansion) {
   if (!AllowExpansion || !node || node->Listed) return;
   node->Listed = true;
   if (node->Path.empty()) return;
-  struct stat st{};
+  struct stat st {};
   if (stat(node->Path.c_str(), &st) != 0) {
     node->Unreadable = true;
   } else {
     node->Device = st.st_dev, node->Inode = st.st_ino;
     // A folder that is one of its own parents again is shown, but never entered.
     for (TTreeNode* p = node->Parent(); p; p = p->Parent())
-      if (auto* f = dynamic_cast<TFolderNode*>(p); f && f->Listed && !f->Path.empty() && f->Device == st.st_dev &&
-                                                     f->Inode == st.st_ino)
+      if (auto* f = dynamic_cast<TFolderNode*>(p);
+          f && f->Listed && !f->Path.empty() && f->Device == st.st_dev && f->Inode == st.st_ino)
         node->Loop = true;
   }
   if (node->Loop) {

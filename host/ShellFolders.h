@@ -18,8 +18,18 @@ namespace kel {
 
 // Icons of the namespace's items (the image index the browse dialog reports).
 enum TShellImage : int {
-  siFolder = 1, siFolderUnreadable = 2, siFolderLoop = 3, siDesktop = 4, siHome = 5, siComputer = 6,
-  siFileSystem = 7, siNetwork = 8, siRecycleBin = 9, siControlPanel = 10, siPrinters = 11, siRecent = 12,
+  siFolder = 1,
+  siFolderUnreadable = 2,
+  siFolderLoop = 3,
+  siDesktop = 4,
+  siHome = 5,
+  siComputer = 6,
+  siFileSystem = 7,
+  siNetwork = 8,
+  siRecycleBin = 9,
+  siControlPanel = 10,
+  siPrinters = 11,
+  siRecent = 12,
   siSendTo = 13
 };
 
@@ -66,10 +76,10 @@ class TFolderNode : public TTreeNode {
   KEL_CLASS(TFolderNode)
  public:
   std::string Id;
-  std::string Path;        // the folder whose subfolders are listed under this node; may be empty
-  bool Listed = false;     // the folder has been read
+  std::string Path;         // the folder whose subfolders are listed under this node; may be empty
+  bool Listed = false;      // the folder has been read
   bool Unreadable = false;  // reading it failed (no permission, gone)
-  bool Loop = false;       // it is one of its own parents again (a link loop)
+  bool Loop = false;        // it is one of its own parents again (a link loop)
   dev_t Device = 0;
   ino_t Inode = 0;
 };

@@ -77,14 +77,17 @@ LRESULT SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   auto* target = dynamic_cast<IMessageTarget*>(FindWindowControl(hWnd));
   std::string shown = target ? target->DescribeLParam(Msg, wParam, lParam) : std::string();
   RecordSysCall({"SendMessageA",
-                 {{"hWnd", Num(static_cast<long long>(hWnd))}, {"Msg", Num(Msg)},
-                  {"wParam", Num(static_cast<long long>(wParam))}, {"lParam", shown.empty() ? Num(lParam) : shown}}});
+                 {{"hWnd", Num(static_cast<long long>(hWnd))},
+                  {"Msg", Num(Msg)},
+                  {"wParam", Num(static_cast<long long>(wParam))},
+                  {"lParam", shown.empty() ? Num(lParam) : shown}}});
   return target ? target->WndProc(Msg, wParam, lParam) : 0;
 }
 
 LONG_PTR SetWindowLongA(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
-  RecordSysCall({"SetWindowLongA",
-                 {{"hWnd", Num(static_cast<long long>(hWnd))}, {"nIndex", Num(nIndex)}, {"dwNewLong", Num(dwNewLong)}}});
+  RecordSysCall(
+      {"SetWindowLongA",
+       {{"hWnd", Num(static_cast<long long>(hWnd))}, {"nIndex", Num(nIndex)}, {"dwNewLong", Num(dwNewLong)}}});
   TWindowEntry* e = Entry(hWnd);
   if (!e || nIndex != GWL_USERDATA) return 0;
   const LONG_PTR old = e->UserData;
@@ -116,8 +119,12 @@ BOOL GetWindowRect(HWND hWnd, RECT* lpRect) {
 BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags) {
   RecordSysCall({"SetWindowPos",
                  {{"hWnd", Num(static_cast<long long>(hWnd))},
-                  {"hWndInsertAfter", Num(static_cast<long long>(hWndInsertAfter))}, {"X", Num(X)}, {"Y", Num(Y)},
-                  {"cx", Num(cx)}, {"cy", Num(cy)}, {"uFlags", Num(uFlags)}}});
+                  {"hWndInsertAfter", Num(static_cast<long long>(hWndInsertAfter))},
+                  {"X", Num(X)},
+                  {"Y", Num(Y)},
+                  {"cx", Num(cx)},
+                  {"cy", Num(cy)},
+                  {"uFlags", Num(uFlags)}}});
   TWinControl* c = FindWindowControl(hWnd);
   if (!c) return 0;
   const int left = (uFlags & SWP_NOMOVE) ? c->Left() : X;
@@ -131,16 +138,19 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
 int GetSystemMetrics(int nIndex) {
   RecordSysCall({"GetSystemMetrics", {{"nIndex", Num(nIndex)}}});
   switch (nIndex) {
-    case SM_CXSCREEN: return CurrentPlatform().ScreenSize().cx;
-    case SM_CYSCREEN: return CurrentPlatform().ScreenSize().cy;
-    default: return 0;
+    case SM_CXSCREEN:
+      return CurrentPlatform().ScreenSize().cx;
+    case SM_CYSCREEN:
+      return CurrentPlatform().ScreenSize().cy;
+    default:
+      return 0;
   }
 }
 
 DWORD GetFileAttributesA(const char* lpFileName) {
   RecordSysCall({"GetFileAttributesA", {{"lpFileName", lpFileName ? JsonQuote(lpFileName) : "null"}}});
   if (!lpFileName || !*lpFileName) return INVALID_FILE_ATTRIBUTES;
-  struct stat st{};
+  struct stat st {};
   if (stat(lpFileName, &st) != 0) return INVALID_FILE_ATTRIBUTES;
   DWORD attrs = 0;
   if (S_ISDIR(st.st_mode)) attrs |= FILE_ATTRIBUTE_DIRECTORY;
@@ -149,7 +159,7 @@ DWORD GetFileAttributesA(const char* lpFileName) {
   while (name.size() > 1 && name.back() == '/') name.pop_back();
   const std::string base = name.substr(name.find_last_of('/') + 1);  // npos + 1 is 0
   if (base.size() > 1 && base[0] == '.' && base != "..") attrs |= FILE_ATTRIBUTE_HIDDEN;
-  struct stat lst{};
+  struct stat lst {};
   if (lstat(lpFileName, &lst) == 0 && S_ISLNK(lst.st_mode)) attrs |= FILE_ATTRIBUTE_REPARSE_POINT;
   return attrs ? attrs : FILE_ATTRIBUTE_NORMAL;
 }

@@ -7,8 +7,7 @@
 namespace kel {
 
 using FB = TKELFolderBrowser;
-KEL_DEFINE_CLASS(TKELFolderBrowser, TKELDialogComponent,
-                 Property("ReturnPath", &FB::ReturnPath, &FB::SetReturnPath),
+KEL_DEFINE_CLASS(TKELFolderBrowser, TKELDialogComponent, Property("ReturnPath", &FB::ReturnPath, &FB::SetReturnPath),
                  Property("Caption", &FB::Caption, &FB::SetCaption),
                  Property("Options", &FB::Options, &FB::SetOptions)
                      .Type("TKELBrowseInfoFlagSet")
@@ -27,11 +26,25 @@ KEL_DEFINE_CLASS(TKELFolderBrowser, TKELDialogComponent,
 
 namespace {
 
-constexpr int RootFolders[] = {CSIDL_DESKTOP, -1, CSIDL_PROGRAMS, CSIDL_CONTROLS, CSIDL_PRINTERS,
-                               CSIDL_PERSONAL, CSIDL_FAVORITES, CSIDL_STARTUP, CSIDL_RECENT, CSIDL_SENDTO,
-                               CSIDL_BITBUCKET, CSIDL_STARTMENU, CSIDL_DESKTOPDIRECTORY, CSIDL_DRIVES,
-                               CSIDL_NETWORK, CSIDL_NETHOOD, CSIDL_FONTS, CSIDL_TEMPLATES};
-constexpr UINT OptionFlags[] = {BIF_RETURNONLYFSDIRS, BIF_DONTGOBELOWDOMAIN, BIF_STATUSTEXT,
+constexpr int RootFolders[] = {CSIDL_DESKTOP,
+                               -1,
+                               CSIDL_PROGRAMS,
+                               CSIDL_CONTROLS,
+                               CSIDL_PRINTERS,
+                               CSIDL_PERSONAL,
+                               CSIDL_FAVORITES,
+                               CSIDL_STARTUP,
+                               CSIDL_RECENT,
+                               CSIDL_SENDTO,
+                               CSIDL_BITBUCKET,
+                               CSIDL_STARTMENU,
+                               CSIDL_DESKTOPDIRECTORY,
+                               CSIDL_DRIVES,
+                               CSIDL_NETWORK,
+                               CSIDL_NETHOOD,
+                               CSIDL_FONTS,
+                               CSIDL_TEMPLATES};
+constexpr UINT OptionFlags[] = {BIF_RETURNONLYFSDIRS,  BIF_DONTGOBELOWDOMAIN, BIF_STATUSTEXT,
                                 BIF_RETURNFSANCESTORS, BIF_BROWSEFORCOMPUTER, BIF_BROWSEFORPRINTER};
 constexpr size_t StatusMax = 35;
 
@@ -87,8 +100,7 @@ std::string ShortenBrowsePath(const std::string& path, char delimiter) {
   return result;
 }
 
-TKELFolderBrowser::TKELFolderBrowser(TComponent* AOwner)
-    : TKELDialogComponent(AOwner), FDisplayName(MAX_PATH, '\0') {}
+TKELFolderBrowser::TKELFolderBrowser(TComponent* AOwner) : TKELDialogComponent(AOwner), FDisplayName(MAX_PATH, '\0') {}
 
 void TKELFolderBrowser::SetCaption(const std::string& Value) {
   FCaption = Value;
@@ -164,9 +176,14 @@ int TKELFolderBrowser::BrowseCallback(HWND Wnd, UINT uMsg, LPARAM lParam, LPARAM
   auto* self = reinterpret_cast<TKELFolderBrowser*>(lpData);
   if (!self) return 0;
   switch (uMsg) {
-    case BFFM_INITIALIZED: self->Initialized(Wnd); break;
-    case BFFM_SELCHANGED: self->SelectionChanged(Wnd, reinterpret_cast<LPCITEMIDLIST>(lParam)); break;
-    default: break;
+    case BFFM_INITIALIZED:
+      self->Initialized(Wnd);
+      break;
+    case BFFM_SELCHANGED:
+      self->SelectionChanged(Wnd, reinterpret_cast<LPCITEMIDLIST>(lParam));
+      break;
+    default:
+      break;
   }
   return 0;
 }

@@ -7,17 +7,36 @@
 namespace kel {
 
 enum TKELBrowseRoots : uint8_t {
-  csidlDesktop, csidlDesktopExpanded, csidlPrograms, csidlControlPanel, csidlPrinters, csidlPersonal,
-  csidlFavorites, csidlStartup, csidlRecent, csidlSendto, csidlRecycleBin, csidlStartMenu,
-  csidlDesktopDirectory, csidlMyComputer, csidlNetwork, csidlNetworkNeighborhood, csidlFonts, csidlTemplates
+  csidlDesktop,
+  csidlDesktopExpanded,
+  csidlPrograms,
+  csidlControlPanel,
+  csidlPrinters,
+  csidlPersonal,
+  csidlFavorites,
+  csidlStartup,
+  csidlRecent,
+  csidlSendto,
+  csidlRecycleBin,
+  csidlStartMenu,
+  csidlDesktopDirectory,
+  csidlMyComputer,
+  csidlNetwork,
+  csidlNetworkNeighborhood,
+  csidlFonts,
+  csidlTemplates
 };
-KEL_ENUM(TKELBrowseRoots, "csidlDesktop", "csidlDesktopExpanded", "csidlPrograms", "csidlControlPanel",
-         "csidlPrinters", "csidlPersonal", "csidlFavorites", "csidlStartup", "csidlRecent", "csidlSendto",
-         "csidlRecycleBin", "csidlStartMenu", "csidlDesktopDirectory", "csidlMyComputer", "csidlNetwork",
-         "csidlNetworkNeighborhood", "csidlFonts", "csidlTemplates");
+KEL_ENUM(TKELBrowseRoots, "csidlDesktop", "csidlDesktopExpanded", "csidlPrograms", "csidlControlPanel", "csidlPrinters",
+         "csidlPersonal", "csidlFavorites", "csidlStartup", "csidlRecent", "csidlSendto", "csidlRecycleBin",
+         "csidlStartMenu", "csidlDesktopDirectory", "csidlMyComputer", "csidlNetwork", "csidlNetworkNeighborhood",
+         "csidlFonts", "csidlTemplates");
 
 enum TKELBrowseInfoFlags : uint8_t {
-  bifFileSystemDirsOnly, bifDontGoBelowDomain, bifStatusText, bifFileSystemAncestors, bifBrowseForComputer,
+  bifFileSystemDirsOnly,
+  bifDontGoBelowDomain,
+  bifStatusText,
+  bifFileSystemAncestors,
+  bifBrowseForComputer,
   bifBrowseForPrinter
 };
 KEL_ENUM(TKELBrowseInfoFlags, "bifFileSystemDirsOnly", "bifDontGoBelowDomain", "bifStatusText",
