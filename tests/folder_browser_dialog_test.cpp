@@ -109,6 +109,11 @@ class BrowseTest : public ::testing::Test {
   std::optional<TEnvVar> FHome, FConfig, FData;
 };
 
+// The suites: the dialog's behaviour (also run on the other platforms), and the parts below it.
+class FolderBrowserDialog : public BrowseTest {};
+class FolderTree : public BrowseTest {};
+class ShellFolders : public BrowseTest {};
+
 TEST(FolderBrowserStatusPath, IsShortenedToThirtyFiveCharactersKeepingFirstAndLastParts) {
   struct Case {
     std::string path;
@@ -156,7 +161,7 @@ TEST(FolderBrowserProperties, StartAtTheirDeclaredDefaults) {
   EXPECT_FALSE(browser.IsOpen());
 }
 
-TEST_F(BrowseTest, SpecialFoldersMapOntoTheUserFolders) {
+TEST_F(ShellFolders, SpecialFoldersMapOntoTheUserFolders) {
   fs::create_directories(Home + "/.local/share/fonts");
   struct Case {
     int csidl;
@@ -204,7 +209,7 @@ TEST_F(BrowseTest, SpecialFoldersMapOntoTheUserFolders) {
   EXPECT_EQ(SHGetPathFromIDListA(gone, buffer), 0);
 }
 
-TEST_F(BrowseTest, FileAttributesTellFoldersFromFilesAndMissingPaths) {
+TEST_F(ShellFolders, FileAttributesTellFoldersFromFilesAndMissingPaths) {
   struct Case {
     std::string path;
     DWORD attrs;
@@ -226,7 +231,7 @@ TEST_F(BrowseTest, FileAttributesTellFoldersFromFilesAndMissingPaths) {
   EXPECT_EQ(Arg(Calls("GetFileAttributesA")[0], "lpFileName"), JsonQuote(Tree));
 }
 
-TEST_F(BrowseTest, FolderTreeListsSubfoldersLazilyAndSorted) {
+TEST_F(FolderTree, ListsSubfoldersLazilyAndSorted) {
   TFolderTreeView tree(nullptr);
   tree.SetRoot(Tree);
   TTreeNode* root = tree.TopItem(0);
@@ -257,7 +262,7 @@ TEST_F(BrowseTest, FolderTreeListsSubfoldersLazilyAndSorted) {
   EXPECT_EQ(mixed, (std::vector<std::string>{"_x", "A", "a", "a10", "a2", "B", "b"}));
 }
 
-TEST_F(BrowseTest, FolderTreeNeverEntersALinkLoop) {
+TEST_F(FolderTree, NeverEntersALinkLoop) {
   TFolderTreeView tree(nullptr);
   tree.SetRoot(Tree);
   auto* loop = dynamic_cast<TFolderNode*>(tree.FindItem(Tree + "/a/loop"));
@@ -287,7 +292,7 @@ bool RunUnprivileged(const std::function<bool()>& body) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-TEST_F(BrowseTest, FolderTreeShowsAnUnreadableFolderAsSuch) {
+TEST_F(FolderTree, ShowsAnUnreadableFolderAsSuch) {
   const std::string locked = Tree + "/locked";
   EXPECT_TRUE(RunUnprivileged([&] {
     TFolderTreeView tree(nullptr);
@@ -306,7 +311,7 @@ TEST_F(BrowseTest, FolderTreeShowsAnUnreadableFolderAsSuch) {
   EXPECT_TRUE(b->Unreadable);
 }
 
-TEST_F(BrowseTest, FolderBrowserDialogPassesFlagsAndRootOfItsProperties) {
+TEST_F(FolderBrowserDialog, PassesFlagsAndRootOfItsProperties) {
   fs::create_directories(Home + "/.local/share/fonts");
   using O = TKELBrowseInfoFlagSet;
   struct Case {
@@ -373,7 +378,7 @@ struct EventLog {
   }
 };
 
-TEST_F(BrowseTest, FolderBrowserDialogRaisesItsEventsInOrder) {
+TEST_F(FolderBrowserDialog, RaisesItsEventsInOrder) {
   for (bool cancel : {true, false}) {
     EventLog log;
     auto previous = SetSysCallListener([&](const TSysCall& c) {
@@ -399,7 +404,7 @@ TEST_F(BrowseTest, FolderBrowserDialogRaisesItsEventsInOrder) {
   }
 }
 
-TEST_F(BrowseTest, FolderBrowserDialogEndsCleanlyWhenAHandlerRaises) {
+TEST_F(FolderBrowserDialog, EndsCleanlyWhenAHandlerRaises) {
   // BeforeBrowse raising: no dialog, but AfterBrowse still runs.
   {
     EventLog log;
@@ -437,7 +442,7 @@ TEST_F(BrowseTest, FolderBrowserDialogEndsCleanlyWhenAHandlerRaises) {
   }
 }
 
-TEST_F(BrowseTest, FolderBrowserDialogSelectsTheInitialReturnPathOnlyWhenItIsAFolder) {
+TEST_F(FolderBrowserDialog, SelectsTheInitialReturnPathOnlyWhenItIsAFolder) {
   struct Case {
     std::string returnPath;
     std::string firstSelection;
@@ -471,7 +476,7 @@ TEST_F(BrowseTest, FolderBrowserDialogSelectsTheInitialReturnPathOnlyWhenItIsAFo
   fs::current_path(cwd);
 }
 
-TEST_F(BrowseTest, FolderBrowserDialogEnablesOKForItemsWithAPathOrAsTheHandlerSays) {
+TEST_F(FolderBrowserDialog, EnablesOKForItemsWithAPathOrAsTheHandlerSays) {
   const std::string controlPanel = "Desktop/Computer/Control Panel";
   std::vector<bool> okStates;
   auto noteOK = [&](TForm& f) { okStates.push_back(Control(f, "OK").Enabled()); };
@@ -523,7 +528,7 @@ TEST_F(BrowseTest, FolderBrowserDialogEnablesOKForItemsWithAPathOrAsTheHandlerSa
   }
 }
 
-TEST_F(BrowseTest, FolderBrowserDialogCancelKeepsTheLastSelectionAndTheImageIndex) {
+TEST_F(FolderBrowserDialog, CancelKeepsTheLastSelectionAndTheImageIndex) {
   TKELFolderBrowser browser(nullptr);
   browser.SetIsValidPath([](TObject*, const std::string&, bool& valid) { valid = true; });
   {
@@ -550,7 +555,7 @@ TEST_F(BrowseTest, FolderBrowserDialogCancelKeepsTheLastSelectionAndTheImageInde
   EXPECT_EQ(browser.DisplayName(), "C");
 }
 
-TEST_F(BrowseTest, FolderBrowserDialogStatusLineShowsTheShortenedPathOrKeepsTheCaption) {
+TEST_F(FolderBrowserDialog, StatusLineShowsTheShortenedPathOrKeepsTheCaption) {
   const std::string deep = Tree + "/a/a rather long folder name/and one more";
   fs::create_directories(deep);
   for (bool showPath : {true, false}) {
@@ -576,7 +581,7 @@ TEST_F(BrowseTest, FolderBrowserDialogStatusLineShowsTheShortenedPathOrKeepsTheC
   }
 }
 
-TEST_F(BrowseTest, FolderBrowserDialogCaptionReachesAnOpenDialogOnly) {
+TEST_F(FolderBrowserDialog, CaptionReachesAnOpenDialogOnly) {
   TKELFolderBrowser browser(nullptr);
   browser.SetCaption("Before");
   EXPECT_TRUE(Calls("SendMessageA").empty()) << "no dialog is open";
@@ -599,7 +604,7 @@ TEST_F(BrowseTest, FolderBrowserDialogCaptionReachesAnOpenDialogOnly) {
   EXPECT_EQ(browser.Caption(), "After");
 }
 
-TEST_F(BrowseTest, FolderBrowserDialogIsCentredAndKnowsItsComponent) {
+TEST_F(FolderBrowserDialog, IsCentredAndKnowsItsComponent) {
   TForm ownerForm(nullptr);
   TKELFolderBrowser browser(&ownerForm);
   TRect bounds;
@@ -642,7 +647,7 @@ TEST_F(BrowseTest, FolderBrowserDialogIsCentredAndKnowsItsComponent) {
   }
 }
 
-TEST_F(BrowseTest, FolderBrowserDialogSurvivesUnreadableAndLoopingFolders) {
+TEST_F(FolderBrowserDialog, SurvivesUnreadableAndLoopingFolders) {
   TKELFolderBrowser browser(nullptr);
   bool loopEntered = true, goneListed = true;
   TScriptedUser user(TScript()
