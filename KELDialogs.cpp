@@ -3,8 +3,10 @@
 namespace kel {
 
 void RegisterKELClasses() {
-  for (const TClassInfo* info : {&TKELPasswordDlg::StaticClass(), &TKELQueryAccess::StaticClass(),
-                                 &TKELShellAbout::StaticClass(), &TKELTipTricks::StaticClass()})
+  // In palette order.
+  for (const TClassInfo* info : {&TKELPasswordDlg::StaticClass(), &TKELFolderBrowser::StaticClass(),
+                                 &TKELQueryAccess::StaticClass(), &TKELShellAbout::StaticClass(),
+                                 &TKELTipTricks::StaticClass()})
     RegisterClass(*info);
 }
 

@@ -5,6 +5,7 @@
 #include "core/KELDialogConst.h"
 #include "login/KELTPasswordDlg.h"
 #include "login/KELTQueryAccess.h"
+#include "shell/KELTFolderBrowser.h"
 #include "shell/KELTShellAbout.h"
 #include "tips/KELTTipTrickDlg.h"
 

@@ -1,0 +1,192 @@
+#include "host/ComCtrls.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+
+namespace kel {
+
+KEL_DEFINE_CLASS(TTreeNode, TPersistent)
+
+TTreeNode::~TTreeNode() {
+  // Children go first so that the tree forgets a selection anywhere below.
+  DeleteChildren();
+  if (FTree) FTree->NodeRemoved(this);
+}
+
+void TTreeNode::SetText(const std::string& v) {
+  if (v == FText) return;
+  FText = v;
+  if (FTree) FTree->NodeChanged(TAspect::Items);
+}
+
+void TTreeNode::SetImageIndex(int v) {
+  if (v == FImageIndex) return;
+  FImageIndex = v;
+  if (FTree) FTree->NodeChanged(TAspect::Items);
+}
+
+int TTreeNode::Level() const {
+  int level = 0;
+  for (const TTreeNode* p = FParent; p; p = p->FParent) ++level;
+  return level;
+}
+
+void TTreeNode::SetHasChildren(bool v) {
+  if (v == FHasChildren) return;
+  FHasChildren = v;
+  if (FTree) FTree->NodeChanged(TAspect::Items);
+}
+
+bool TTreeNode::Expand() {
+  if (FExpanded) return true;
+  bool allow = true;
+  if (FTree) FTree->Expanding(this, allow);
+  if (!allow || !HasChildren()) return false;
+  FExpanded = true;
+  if (FTree) FTree->NodeChanged(TAspect::Items);
+  return true;
+}
+
+void TTreeNode::Collapse() {
+  if (!FExpanded) return;
+  FExpanded = false;
+  if (FTree) FTree->NodeChanged(TAspect::Items);
+}
+
+std::string TTreeNode::TextPath() const { return FParent ? FParent->TextPath() + "/" + FText : FText; }
+
+TTreeNode* TTreeNode::FindChild(const std::string& text) const {
+  for (auto& c : FChildren)
+    if (c->FText == text) return c.get();
+  return nullptr;
+}
+
+void TTreeNode::DeleteChildren() {
+  if (FChildren.empty()) return;
+  FChildren.clear();
+  if (FTree) FTree->NodeChanged(TAspect::Items);
+}
+
+KEL_DEFINE_CLASS(TTreeView, TWinControl,
+                 Property("ReadOnly", &TTreeView::ReadOnly, &TTreeView::SetReadOnly).Default(true),
+                 Property("OnChange", &TTreeView::OnChange, &TTreeView::SetOnChange)
+                     .Type("TTVChangedEvent")
+                     .Args({"Sender", "Node"}),
+                 Property("OnExpanding", &TTreeView::OnExpanding, &TTreeView::SetOnExpanding)
+                     .Type("TTVExpandingEvent")
+                     .Args({"Sender", "Node", "AllowExpansion"}))
+
+TTreeView::TTreeView(TComponent* AOwner) : TWinControl(AOwner) {
+  SetTabStop(true);
+  SetBounds(0, 0, 121, 97);
+  SetColor(clWindow);
+}
+
+TTreeView::~TTreeView() {
+  FSelected = nullptr;
+  FTop.clear();
+}
+
+TTreeNode* TTreeView::AddChild(TTreeNode* Parent, const std::string& Text) {
+  auto node = std::make_unique<TTreeNode>();
+  node->FText = Text;
+  return AddChild(Parent, std::move(node));
+}
+
+TTreeNode* TTreeView::AddChild(TTreeNode* Parent, std::unique_ptr<TTreeNode> Node) {
+  return InsertChild(Parent, SIZE_MAX, std::move(Node));
+}
+
+TTreeNode* TTreeView::InsertChild(TTreeNode* Parent, size_t Index, std::unique_ptr<TTreeNode> Node) {
+  TTreeNode* raw = Node.get();
+  raw->FTree = this;
+  raw->FParent = Parent;
+  auto& list = Parent ? Parent->FChildren : FTop;
+  list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(Index, list.size())), std::move(Node));
+  NodeChanged(TAspect::Items);
+  return raw;
+}
+
+void TTreeView::Clear() {
+  BeginUpdate();
+  FTop.clear();
+  NodeChanged(TAspect::Items);
+  EndUpdate();
+}
+
+std::vector<TTreeNode*> TTreeView::AllNodes() const {
+  std::vector<TTreeNode*> out;
+  std::function<void(TTreeNode*)> walk = [&](TTreeNode* n) {
+    out.push_back(n);
+    for (auto& c : n->FChildren) walk(c.get());
+  };
+  for (auto& t : FTop) walk(t.get());
+  return out;
+}
+
+void TTreeView::SetSelected(TTreeNode* Node) {
+  if (Node == FSelected) return;
+  for (TTreeNode* p = Node ? Node->FParent : nullptr; p; p = p->FParent) p->Expand();
+  FSelected = Node;
+  Changed(TAspect::Selection);
+  if (FOnChange) FOnChange(this, Node);
+}
+
+void TTreeView::EndUpdate() {
+  if (FUpdating > 0 && --FUpdating == 0 && FPendingItems) {
+    FPendingItems = false;
+    Changed(TAspect::Items);
+  }
+}
+
+void TTreeView::Expanding(TTreeNode* Node, bool& AllowExpansion) {
+  if (FOnExpanding) FOnExpanding(this, Node, AllowExpansion);
+}
+
+void TTreeView::NodeChanged(TAspect aspect) {
+  if (FUpdating > 0 && aspect == TAspect::Items) {
+    FPendingItems = true;
+    return;
+  }
+  Changed(aspect);
+}
+
+void TTreeView::NodeRemoved(TTreeNode* Node) {
+  if (Node == FSelected) {
+    FSelected = nullptr;
+    Changed(TAspect::Selection);
+  }
+}
+
+TTreeNode* TTreeView::FindItem(const std::string& path) {
+  TTreeNode* node = nullptr;
+  size_t start = 0;
+  while (start <= path.size()) {
+    const size_t slash = path.find('/', start);
+    const std::string text = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    TTreeNode* next = nullptr;
+    if (!node) {
+      for (auto& t : FTop)
+        if (t->FText == text) next = t.get();
+    } else {
+      // Lazy children exist only once their parent has been expanded.
+      if (!node->FExpanded && !node->Expand() && node->FChildren.empty()) return nullptr;
+      next = node->FindChild(text);
+    }
+    if (!next) return nullptr;
+    node = next;
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  return node;
+}
+
+bool TTreeView::SelectItem(const std::string& path) {
+  TTreeNode* node = FindItem(path);
+  if (!node) return false;
+  SetSelected(node);
+  return true;
+}
+
+}  // namespace kel

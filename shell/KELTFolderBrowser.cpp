@@ -1,0 +1,224 @@
+#include "shell/KELTFolderBrowser.h"
+
+#include <memory>
+
+#include "host/Forms.h"
+
+namespace kel {
+
+using FB = TKELFolderBrowser;
+KEL_DEFINE_CLASS(TKELFolderBrowser, TKELDialogComponent, Property("ReturnPath", &FB::ReturnPath, &FB::SetReturnPath),
+                 Property("Caption", &FB::Caption, &FB::SetCaption),
+                 Property("Options", &FB::Options, &FB::SetOptions)
+                     .Type("TKELBrowseInfoFlagSet")
+                     .Default(TKELBrowseInfoFlagSet{bifFileSystemDirsOnly, bifStatusText}),
+                 Property("ShowPath", &FB::ShowPath, &FB::SetShowPath).Default(true),
+                 Property("BrowseRoot", &FB::BrowseRoot, &FB::SetBrowseRoot).Default(csidlDesktopExpanded),
+                 Property("BeforeBrowse", &FB::BeforeBrowse, &FB::SetBeforeBrowse),
+                 Property("AfterBrowse", &FB::AfterBrowse, &FB::SetAfterBrowse),
+                 Property("IsValidPath", &FB::IsValidPath, &FB::SetIsValidPath)
+                     .Type("TKELCheckPath")
+                     .Args({"Sender", "NewPath", "ValidPath"}),
+                 Property("OnPathChanged", &FB::OnPathChanged, &FB::SetOnPathChanged)
+                     .Type("TKELPathChange")
+                     .Args({"Sender", "NewPath"}),
+                 Property("OnCancel", &FB::OnCancel, &FB::SetOnCancel))
+
+namespace {
+
+constexpr int RootFolders[] = {CSIDL_DESKTOP,
+                               -1,
+                               CSIDL_PROGRAMS,
+                               CSIDL_CONTROLS,
+                               CSIDL_PRINTERS,
+                               CSIDL_PERSONAL,
+                               CSIDL_FAVORITES,
+                               CSIDL_STARTUP,
+                               CSIDL_RECENT,
+                               CSIDL_SENDTO,
+                               CSIDL_BITBUCKET,
+                               CSIDL_STARTMENU,
+                               CSIDL_DESKTOPDIRECTORY,
+                               CSIDL_DRIVES,
+                               CSIDL_NETWORK,
+                               CSIDL_NETHOOD,
+                               CSIDL_FONTS,
+                               CSIDL_TEMPLATES};
+constexpr UINT OptionFlags[] = {BIF_RETURNONLYFSDIRS,  BIF_DONTGOBELOWDOMAIN, BIF_STATUSTEXT,
+                                BIF_RETURNFSANCESTORS, BIF_BROWSEFORCOMPUTER, BIF_BROWSEFORPRINTER};
+constexpr size_t StatusMax = 35;
+
+// Lists the shell hands to us are ours to release, on every way out.
+struct TListGuard {
+  LPITEMIDLIST List = nullptr;
+  ~TListGuard() {
+    if (List) CoTaskMemFree(List);
+  }
+};
+
+std::string PathOf(LPCITEMIDLIST pidl) {
+  char buffer[MAX_PATH + 1];
+  return SHGetPathFromIDListA(pidl, buffer) ? std::string(buffer) : std::string();
+}
+
+}  // namespace
+
+int BrowseRootFolder(TKELBrowseRoots root) {
+  const auto ord = static_cast<size_t>(root);
+  return ord < std::size(RootFolders) ? RootFolders[ord] : -1;
+}
+
+UINT BrowseInfoFlags(TKELBrowseInfoFlagSet options) {
+  UINT flags = 0;
+  for (size_t i = 0; i < std::size(OptionFlags); ++i)
+    if (options.Contains(static_cast<TKELBrowseInfoFlags>(i))) flags |= OptionFlags[i];
+  return flags;
+}
+
+std::string ShortenBrowsePath(const std::string& path, char delimiter) {
+  if (path.size() <= StatusMax) return path;
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    const size_t at = path.find(delimiter, start);
+    parts.push_back(path.substr(start, at == std::string::npos ? std::string::npos : at - start));
+    if (at == std::string::npos) break;
+    start = at + 1;
+  }
+  if (parts.size() < 3) return path;
+  parts[1] = "...";
+  auto join = [&] {
+    std::string out = parts[0];
+    for (size_t i = 1; i < parts.size(); ++i) out += delimiter + parts[i];
+    return out;
+  };
+  std::string result = join();
+  while (result.size() > StatusMax && parts.size() > 3) {
+    parts.erase(parts.begin() + 2);
+    result = join();
+  }
+  return result;
+}
+
+TKELFolderBrowser::TKELFolderBrowser(TComponent* AOwner) : TKELDialogComponent(AOwner), FDisplayName(MAX_PATH, '\0') {}
+
+void TKELFolderBrowser::SetCaption(const std::string& Value) {
+  FCaption = Value;
+  if (FOpen) SetCaptionVal(FDialogHandle, Value);
+}
+
+void TKELFolderBrowser::SetCaptionVal(HWND Wnd, const std::string& Value) {
+  SendMessageA(Wnd, BFFM_SETSTATUSTEXTA, 0, reinterpret_cast<LPARAM>(Value.c_str()));
+}
+
+void TKELFolderBrowser::SetSelectionPIDL(HWND Wnd, LPCITEMIDLIST PIDL) {
+  SendMessageA(Wnd, BFFM_SETSELECTIONA, 0, reinterpret_cast<LPARAM>(PIDL));
+}
+
+void TKELFolderBrowser::SetSelectionPath(HWND Wnd, const std::string& Path) {
+  SendMessageA(Wnd, BFFM_SETSELECTIONA, 1, reinterpret_cast<LPARAM>(Path.c_str()));
+}
+
+void TKELFolderBrowser::EnableOK(HWND Wnd, bool Value) { SendMessageA(Wnd, BFFM_ENABLEOK, 0, Value ? 1 : 0); }
+
+bool TKELFolderBrowser::Execute() {
+  TKELDialogComponent::Execute();
+  bool result = false;
+  try {
+    result = Browse();
+  } catch (...) {
+    FOpen = false;
+    if (FAfterBrowse) FAfterBrowse(this);
+    throw;
+  }
+  FOpen = false;
+  if (FAfterBrowse) FAfterBrowse(this);
+  return result;
+}
+
+bool TKELFolderBrowser::Browse() {
+  if (FBeforeBrowse) FBeforeBrowse(this);
+
+  HWND owner = 0;
+  if (IsWindow(FParentHandle))
+    owner = FParentHandle;
+  else if (auto* control = dynamic_cast<TWinControl*>(Owner()))
+    owner = WindowHandle(control);
+  else
+    owner = Application->Handle();  // the host keeps no main form: the application window stands in
+
+  TListGuard root;
+  if (const int folder = BrowseRootFolder(FBrowseRoot); FBrowseRoot != csidlDesktopExpanded && folder >= 0)
+    SHGetSpecialFolderLocation(Application->Handle(), folder, &root.List);  // a failure leaves no root
+
+  BROWSEINFOA info;
+  info.hwndOwner = owner;
+  info.pidlRoot = root.List;
+  info.pszDisplayName = FDisplayName.data();
+  info.lpszTitle = FCaption.c_str();
+  info.ulFlags = BrowseInfoFlags(FOptions);
+  info.lpfn = &TKELFolderBrowser::BrowseCallback;
+  info.lParam = reinterpret_cast<LPARAM>(this);
+  info.iImage = 0;
+
+  TListGuard chosen;
+  chosen.List = SHBrowseForFolderA(&info);
+  if (!chosen.List) {
+    if (FOnCancel) FOnCancel(this);
+    return false;
+  }
+  FReturnPath = PathOf(chosen.List);
+  FImageIndex = info.iImage;
+  return true;
+}
+
+int TKELFolderBrowser::BrowseCallback(HWND Wnd, UINT uMsg, LPARAM lParam, LPARAM lpData) {
+  auto* self = reinterpret_cast<TKELFolderBrowser*>(lpData);
+  if (!self) return 0;
+  switch (uMsg) {
+    case BFFM_INITIALIZED:
+      self->Initialized(Wnd);
+      break;
+    case BFFM_SELCHANGED:
+      self->SelectionChanged(Wnd, reinterpret_cast<LPCITEMIDLIST>(lParam));
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+void TKELFolderBrowser::Initialized(HWND Wnd) {
+  FOpen = true;
+  FDialogHandle = Wnd;
+  SetCaptionVal(Wnd, FCaption);
+  CentreWindow(Wnd);
+  SetWindowLongA(Wnd, GWL_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  const DWORD attrs = GetFileAttributesA(FReturnPath.c_str());
+  if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) SetSelectionPath(Wnd, FReturnPath);
+}
+
+void TKELFolderBrowser::SelectionChanged(HWND Wnd, LPCITEMIDLIST pidl) {
+  FReturnPath = PathOf(pidl);
+  // The handlers get their own copy: one of them may change ReturnPath.
+  const std::string path = FReturnPath;
+  if (FShowPath) {
+    const std::string shown = ShortenBrowsePath(path);
+    SendMessageA(Wnd, BFFM_SETSTATUSTEXTA, 0, reinterpret_cast<LPARAM>(shown.c_str()));
+  }
+  char buffer[MAX_PATH + 1];
+  bool valid = SHGetPathFromIDListA(pidl, buffer) != 0;
+  if (FIsValidPath) FIsValidPath(this, path, valid);
+  EnableOK(Wnd, valid);
+  if (FOnPathChanged) FOnPathChanged(this, path);
+}
+
+void TKELFolderBrowser::CentreWindow(HWND Wnd) {
+  RECT r;
+  GetWindowRect(Wnd, &r);
+  const int x = Screen->Width() / 2 - (r.right - r.left) / 2;
+  const int y = Screen->Height() / 2 - (r.bottom - r.top) / 2;
+  SetWindowPos(Wnd, 0, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace kel
