@@ -192,6 +192,15 @@ class TWinControl : public TControl {
   TNotifyEvent FOnEnter, FOnExit;
 };
 
+// The three steps a window builder takes for every control: name it, put it on `parent`, place it.
+template <class C>
+C* Place(C* control, TWinControl* parent, const std::string& name, int left, int top, int width, int height) {
+  control->SetName(name);
+  control->SetParent(parent);
+  control->SetBounds(left, top, width, height);
+  return control;
+}
+
 // Finds a control by name among the components owned by `root` and its descendants' children.
 TControl* FindControl(const TWinControl& root, const std::string& name);
 // Every control under `root`, depth first, in creation order.

@@ -60,9 +60,7 @@ int MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Butto
   text->SetTop(12);
   if (DlgType != mtCustom) {
     auto* icon = new TImage(form.get());
-    icon->SetName("Image");
-    icon->SetParent(form.get());
-    icon->SetBounds(8, 8, 32, 32);
+    Place(icon, form.get(), "Image", 8, 8, 32, 32);
     icon->Picture()->SetGraphic(Application->Icon());
   }
 
@@ -80,10 +78,8 @@ int MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Butto
   const bool hasCancel = Buttons.Contains(mbCancel) || Buttons.Contains(mbNo) || kinds.size() == 1;
   for (size_t i = 0; i < kinds.size(); ++i) {
     auto* b = new TButton(form.get());
-    b->SetName(kinds[i]->Name);
-    b->SetParent(form.get());
+    Place(b, form.get(), kinds[i]->Name, x, buttonTop, 75, 25);
     b->SetCaption(kinds[i]->Caption);
-    b->SetBounds(x, buttonTop, 75, 25);
     b->SetModalResult(kinds[i]->Result);
     b->SetDefault(i == 0);
     if (hasCancel) b->SetCancel(kinds[i]->Kind == mbCancel || kinds[i]->Kind == mbNo || kinds.size() == 1);
@@ -104,9 +100,7 @@ bool InputQuery(const std::string& ACaption, const std::string& APrompt, std::st
   form->SetClientHeight(100);
 
   auto* prompt = new TLabel(form.get());
-  prompt->SetName("Prompt");
-  prompt->SetParent(form.get());
-  prompt->SetBounds(8, 8, 224, 13);
+  Place(prompt, form.get(), "Prompt", 8, 8, 224, 13);
   prompt->SetCaption(APrompt);
 
   auto* edit = new TEdit(form.get());
@@ -118,18 +112,14 @@ bool InputQuery(const std::string& ACaption, const std::string& APrompt, std::st
 
   const int buttonTop = editTop + 21 + 14;
   auto* ok = new TButton(form.get());
-  ok->SetName("OK");
-  ok->SetParent(form.get());
+  Place(ok, form.get(), "OK", 38, buttonTop, 75, 25);
   ok->SetCaption("OK");
-  ok->SetBounds(38, buttonTop, 75, 25);
   ok->SetModalResult(mrOk);
   ok->SetDefault(true);
 
   auto* cancel = new TButton(form.get());
-  cancel->SetName("Cancel");
-  cancel->SetParent(form.get());
+  Place(cancel, form.get(), "Cancel", 127, buttonTop, 75, 25);
   cancel->SetCaption("Cancel");
-  cancel->SetBounds(127, buttonTop, 75, 25);
   cancel->SetModalResult(mrCancel);
   cancel->SetCancel(true);
 

@@ -66,9 +66,7 @@ class TBrowseForm : public TForm, public IMessageTarget {
     SetClientWidth(340);
 
     FTitle = new TLabel(this);
-    FTitle->SetName("Title");
-    FTitle->SetParent(this);
-    FTitle->SetBounds(12, 10, 316, 13);
+    Place(FTitle, this, "Title", 12, 10, 316, 13);
     FTitle->SetWordWrap(true);
     FTitle->SetCaption(info.lpszTitle ? info.lpszTitle : "");
 
@@ -82,27 +80,21 @@ class TBrowseForm : public TForm, public IMessageTarget {
     const int treeTop =
         (FStatus->Visible() ? FStatus->Top() + FStatus->Height() : FTitle->Top() + FTitle->Height()) + 8;
     FTree = new TFolderTreeView(this);
-    FTree->SetName("Tree");
-    FTree->SetParent(this);
-    FTree->SetBounds(12, treeTop, 316, 220);
+    Place(FTree, this, "Tree", 12, treeTop, 316, 220);
     FTree->SetShowHidden(ShowHiddenFolders());
     FTree->SetRoot(info.pidlRoot ? ItemIDListId(info.pidlRoot) : std::string());
     FTree->SetSelected(FTree->RootNode());
     FTree->SetOnChange([this](TObject*, TTreeNode* node) { SelectionChanged(node); });
 
     FOK = new TButton(this);
-    FOK->SetName("OK");
-    FOK->SetParent(this);
+    Place(FOK, this, "OK", 172, treeTop + FTree->Height() + 10, 75, 25);
     FOK->SetCaption("OK");
-    FOK->SetBounds(172, treeTop + FTree->Height() + 10, 75, 25);
     FOK->SetDefault(true);
     FOK->SetModalResult(mrOk);
 
     FCancel = new TButton(this);
-    FCancel->SetName("Cancel");
-    FCancel->SetParent(this);
+    Place(FCancel, this, "Cancel", 253, FOK->Top(), 75, 25);
     FCancel->SetCaption("Cancel");
-    FCancel->SetBounds(253, FOK->Top(), 75, 25);
     FCancel->SetCancel(true);
     FCancel->SetModalResult(mrCancel);
     SetClientHeight(FOK->Top() + FOK->Height() + 12);

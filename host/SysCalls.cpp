@@ -85,9 +85,7 @@ int ShellAboutA(HWND hWnd, const char* szApp, const char* szOtherStuff, HICON hI
   form->SetClientWidth(360);
 
   auto* icon = new TImage(form.get());
-  icon->SetName("Icon");
-  icon->SetParent(form.get());
-  icon->SetBounds(12, 12, 32, 32);
+  Place(icon, form.get(), "Icon", 12, 12, 32, 32);
   TIcon defaultIcon;
   MakeDefaultIcon(defaultIcon);
   icon->Picture()->SetGraphic(&defaultIcon);
@@ -95,9 +93,7 @@ int ShellAboutA(HWND hWnd, const char* szApp, const char* szOtherStuff, HICON hI
   int top = 12;
   auto line = [&](const char* name, const std::string& text, bool bold) {
     auto* label = new TLabel(form.get());
-    label->SetName(name);
-    label->SetParent(form.get());
-    label->SetBounds(56, top, 292, 13);
+    Place(label, form.get(), name, 56, top, 292, 13);
     label->SetWordWrap(true);
     if (bold) label->Font()->SetStyle({fsBold});
     label->SetCaption(text);
@@ -109,10 +105,8 @@ int ShellAboutA(HWND hWnd, const char* szApp, const char* szOtherStuff, HICON hI
   line("OtherLine", szOtherStuff ? szOtherStuff : "", false);
 
   auto* ok = new TButton(form.get());
-  ok->SetName("OK");
-  ok->SetParent(form.get());
+  Place(ok, form.get(), "OK", 273, top + 8, 75, 25);
   ok->SetCaption("OK");
-  ok->SetBounds(273, top + 8, 75, 25);
   ok->SetModalResult(mrOk);
   ok->SetDefault(true);
   ok->SetCancel(true);

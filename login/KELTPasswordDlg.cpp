@@ -48,55 +48,49 @@ void TPasswordForm::SetupForm() {
   const int W = ClientWidth();
   const int H = ClientHeight();
 
-  auto place = [this](TControl* c, const char* name, int left, int top, int width, int height) {
-    c->SetName(name);
-    c->SetParent(this);
-    c->SetBounds(left, top, width, height);
-  };
-
   auto* bevel = new TBevel(this);
-  place(bevel, "Bevel1", 10, 10, W - 20, H - 20);
+  Place(bevel, this, "Bevel1", 10, 10, W - 20, H - 20);
   bevel->SetShape(bsFrame);
 
   // Captions go first: an auto-sizing label would otherwise lose the size given here.
   FPasswordLabel = new TLabel(this);
   FPasswordLabel->SetCaption(LoadResString(SPassword));
-  place(FPasswordLabel, "FPasswordLabel", 16, 60, 55, 13);
+  Place(FPasswordLabel, this, "FPasswordLabel", 16, 60, 55, 13);
   FPasswordLabel->SetTransparent(true);
 
   FUserLabel = new TLabel(this);
   FUserLabel->SetCaption(LoadResString(SUsername));
-  place(FUserLabel, "FUserLabel", 16, 20, 57, 13);
+  Place(FUserLabel, this, "FUserLabel", 16, 20, 57, 13);
   FUserLabel->SetTransparent(true);
 
   Image1 = new TImage(this);
-  place(Image1, "Image1", W - 55, 20, 32, 32);
+  Place(Image1, this, "Image1", W - 55, 20, 32, 32);
   Image1->SetCenter(true);
 
   auto change = [this](TObject* Sender) { PASSChange(Sender); };
   auto keyPress = [this](TObject* Sender, char& Key) { PASSKeyPress(Sender, Key); };
 
   PassEdit = new TEdit(this);
-  place(PassEdit, "PassEdit", 16, 76, 201, 24);
+  Place(PassEdit, this, "PassEdit", 16, 76, 201, 24);
   PassEdit->SetSecret(true);
   PassEdit->SetTabOrder(0);
   PassEdit->SetOnChange(change);
   PassEdit->SetOnKeyPress(keyPress);
 
   BitBtn1 = new TBitBtn(this);
-  place(BitBtn1, "BitBtn1", 15, 104, 75, 25);
+  Place(BitBtn1, this, "BitBtn1", 15, 104, 75, 25);
   BitBtn1->SetCaption(LoadResString(SOk));
   BitBtn1->SetDefault(true);
   BitBtn1->SetTabOrder(1);
 
   BitBtn2 = new TBitBtn(this);
-  place(BitBtn2, "BitBtn2", 94, 104, 75, 25);
+  Place(BitBtn2, this, "BitBtn2", 94, 104, 75, 25);
   BitBtn2->SetCaption(LoadResString(SCancel));
   BitBtn2->SetTabOrder(2);
   BitBtn2->SetModalResult(mrCancel);
 
   UserEdit = new TEdit(this);
-  place(UserEdit, "UserEdit", 16, 36, 201, 24);
+  Place(UserEdit, this, "UserEdit", 16, 36, 201, 24);
   UserEdit->SetTabOrder(3);
   UserEdit->SetOnChange(change);
   UserEdit->SetOnKeyPress(keyPress);

@@ -154,24 +154,18 @@ void TKELTipTricks::BuildWindow(TTipDialog& D) {
   D.SetPosition(poScreenCenter);
 
   auto* main = new TPanel(&D);
-  main->SetName("MainPanel");
-  main->SetParent(&D);
-  main->SetBounds(0, 0, 371, 232);
+  Place(main, &D, "MainPanel", 0, 0, 371, 232);
   main->SetAlign(alClient);
   main->SetBevelOuter(bvLowered);
   main->SetTabOrder(0);
   D.MainPanel = main;
 
   auto* bevel = new TBevel(&D);
-  bevel->SetName("FrameBevel");
-  bevel->SetParent(main);
-  bevel->SetBounds(8, 8, 257, 201);
+  Place(bevel, main, "FrameBevel", 8, 8, 257, 201);
   bevel->SetShape(bsFrame);
 
   auto* tipPanel = new TPanel(&D);
-  tipPanel->SetName("TipPanel");
-  tipPanel->SetParent(main);
-  tipPanel->SetBounds(16, 16, 241, 185);
+  Place(tipPanel, main, "TipPanel", 16, 16, 241, 185);
   tipPanel->SetBevelInner(bvLowered);
   tipPanel->SetColor(FColor);
   tipPanel->SetTabOrder(0);
@@ -189,17 +183,13 @@ void TKELTipTricks::BuildWindow(TTipDialog& D) {
   D.TipLabel = tipLabel;
 
   auto* image = new TImage(&D);
-  image->SetName("TipImage");
-  image->SetParent(tipPanel);
-  image->SetBounds(2, 2, 237, 41);
+  Place(image, tipPanel, "TipImage", 2, 2, 237, 41);
   image->SetAlign(alTop);
   image->Picture()->Assign(FTipGlyph.get());
   image->SetTransparent(true);  // natural size from the top-left corner: neither Center nor Stretch
 
   auto* heading = new TLabel(&D);
-  heading->SetName("DidYouKnowLabel");
-  heading->SetParent(tipPanel);
-  heading->SetBounds(56, 18, 96, 14);
+  Place(heading, tipPanel, "DidYouKnowLabel", 56, 18, 96, 14);
   heading->SetAlignment(taCenter);
   heading->SetCaption(FDidYouKnow);
   heading->SetTransparent(true);
@@ -207,9 +197,7 @@ void TKELTipTricks::BuildWindow(TTipDialog& D) {
   auto button = [&](const char* name, int top, const TKELButtonDetails& details, int tabOrder,
                     void (TTipDialog::*handler)(TObject*)) {
     auto* b = new TBitBtn(&D);
-    b->SetName(name);
-    b->SetParent(main);
-    b->SetBounds(272, top, 89, 27);
+    Place(b, main, name, 272, top, 89, 27);
     CopyButton(b, details);
     b->SetTabOrder(tabOrder);
     b->SetOnClick([&D, handler](TObject* Sender) { (D.*handler)(Sender); });
@@ -223,9 +211,7 @@ void TKELTipTricks::BuildWindow(TTipDialog& D) {
   D.Custom2Btn = button("Custom2Btn", 104, *FCustom2BitBtn, 4, &TTipDialog::Custom2Click);
 
   auto* check = new TCheckBox(&D);
-  check->SetName("SetupCheck");
-  check->SetParent(main);
-  check->SetBounds(8, 210, 249, 17);
+  Place(check, main, "SetupCheck", 8, 210, 249, 17);
   check->SetCaption(FSetupCheckbox->Caption());
   check->SetChecked(FSetupCheckbox->Checked());
   check->SetVisible(FSetupCheckbox->Visible());
@@ -236,9 +222,7 @@ void TKELTipTricks::BuildWindow(TTipDialog& D) {
   D.SetupCheck = check;
 
   auto* status = new TStatusBar(&D);
-  status->SetName("TipStatusBar");
-  status->SetParent(&D);
-  status->SetBounds(0, 232, 371, 19);
+  Place(status, &D, "TipStatusBar", 0, 232, 371, 19);
   status->SetParentShowHint(false);
   status->SetShowHint(false);
   status->SetSimplePanel(true);
