@@ -13,16 +13,6 @@ TBitBtn::TBitBtn(TComponent* AOwner) : TButton(AOwner), FGlyph(new TBitmap) {
 
 TBitBtn::~TBitBtn() { delete FGlyph; }
 
-void TBitBtn::SetNumGlyphs(TNumGlyphs v) {
-  FNumGlyphs = v;
-  Changed(TAspect::Image);
-}
-
-void TBitBtn::SetLayout(TButtonLayout v) {
-  FLayout = v;
-  Changed(TAspect::Style);
-}
-
 KEL_DEFINE_CLASS(TSpeedButton, TGraphicControl,
                  Property("AllowAllUp", &TSpeedButton::AllowAllUp, &TSpeedButton::SetAllowAllUp).Default(false),
                  Property("Down", &TSpeedButton::Down, &TSpeedButton::SetDown).Default(false),
@@ -39,16 +29,6 @@ TSpeedButton::TSpeedButton(TComponent* AOwner) : TGraphicControl(AOwner), FGlyph
 
 TSpeedButton::~TSpeedButton() { delete FGlyph; }
 
-void TSpeedButton::SetNumGlyphs(TNumGlyphs v) {
-  FNumGlyphs = v;
-  Changed(TAspect::Image);
-}
-
-void TSpeedButton::SetFlat(bool v) {
-  FFlat = v;
-  Changed(TAspect::Style);
-}
-
 void TSpeedButton::SetDown(bool v) {
   if (v == FDown) return;
   FDown = v;
@@ -58,11 +38,6 @@ void TSpeedButton::SetDown(bool v) {
       if (auto* other = dynamic_cast<TSpeedButton*>(Parent()->Controls(i));
           other && other != this && other->FGroupIndex == FGroupIndex)
         other->SetDown(false);
-}
-
-void TSpeedButton::SetLayout(TButtonLayout v) {
-  FLayout = v;
-  Changed(TAspect::Style);
 }
 
 void TSpeedButton::Click() {

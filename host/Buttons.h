@@ -18,9 +18,9 @@ class TBitBtn : public TButton {
   TBitmap* Glyph() const { return FGlyph; }
   void SetGlyph(const TBitmap* v) { FGlyph->Assign(v); }
   TNumGlyphs NumGlyphs() const { return FNumGlyphs; }
-  void SetNumGlyphs(TNumGlyphs v);
+  void SetNumGlyphs(TNumGlyphs v) { Update(FNumGlyphs, v, TAspect::Image); }
   TButtonLayout Layout() const { return FLayout; }
-  void SetLayout(TButtonLayout v);
+  void SetLayout(TButtonLayout v) { Update(FLayout, v, TAspect::Style); }
 
  private:
   TBitmap* FGlyph;
@@ -36,9 +36,9 @@ class TSpeedButton : public TGraphicControl, public IDialogButton {
   TBitmap* Glyph() const { return FGlyph; }
   void SetGlyph(const TBitmap* v) { FGlyph->Assign(v); }
   TNumGlyphs NumGlyphs() const { return FNumGlyphs; }
-  void SetNumGlyphs(TNumGlyphs v);
+  void SetNumGlyphs(TNumGlyphs v) { Update(FNumGlyphs, v, TAspect::Image); }
   bool Flat() const { return FFlat; }
-  void SetFlat(bool v);
+  void SetFlat(bool v) { Update(FFlat, v, TAspect::Style); }
   bool Down() const { return FDown; }
   void SetDown(bool v);
   int GroupIndex() const { return FGroupIndex; }
@@ -46,7 +46,7 @@ class TSpeedButton : public TGraphicControl, public IDialogButton {
   bool AllowAllUp() const { return FAllowAllUp; }
   void SetAllowAllUp(bool v) { FAllowAllUp = v; }
   TButtonLayout Layout() const { return FLayout; }
-  void SetLayout(TButtonLayout v);
+  void SetLayout(TButtonLayout v) { Update(FLayout, v, TAspect::Style); }
   // A grouped button stays down and releases the others of its group.
   void Click() override;
   bool IsDefault() const override { return false; }

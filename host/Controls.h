@@ -102,6 +102,12 @@ class TControl : public TComponent {
   TSize TextExtent(const std::string& text) const;
 
  protected:
+  // Stores a new value and tells the peer which aspect changed.
+  template <class T>
+  void Update(T& field, const T& value, TAspect aspect) {
+    field = value;
+    Changed(aspect);
+  }
   virtual void FontChanged();        // the font changed (own or inherited)
   virtual void CaptionChanged() {}   // labels resize here
   void ParentFontChanged(const TFont& parentFont);

@@ -22,23 +22,10 @@ void TImage::PictureChanged() {
   Changed(TAspect::Image);
 }
 
-void TImage::SetCenter(bool v) {
-  FCenter = v;
-  Changed(TAspect::Image);
-}
-void TImage::SetStretch(bool v) {
-  FStretch = v;
-  Changed(TAspect::Image);
-}
 void TImage::SetAutoSize(bool v) {
   FAutoSize = v;
   PictureChanged();
 }
-void TImage::SetTransparent(bool v) {
-  FTransparent = v;
-  Changed(TAspect::Image);
-}
-
 TRect TImage::PictureRect() const {
   const TGraphic* g = FPicture->Graphic();
   if (!g) return {};
@@ -53,14 +40,5 @@ KEL_DEFINE_CLASS(TBevel, TGraphicControl,
                  Property("Style", &TBevel::Style, &TBevel::SetStyle).Default(bsLowered))
 
 TBevel::TBevel(TComponent* AOwner) : TGraphicControl(AOwner) { SetBounds(0, 0, 50, 50); }
-
-void TBevel::SetShape(TBevelShape v) {
-  FShape = v;
-  Changed(TAspect::Style);
-}
-void TBevel::SetStyle(TBevelStyle v) {
-  FStyle = v;
-  Changed(TAspect::Style);
-}
 
 }  // namespace kel

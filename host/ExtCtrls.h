@@ -12,13 +12,13 @@ class TImage : public TGraphicControl {
   TPicture* Picture() const { return FPicture; }
   void SetPicture(const TPicture* v) { FPicture->Assign(v); }
   bool Center() const { return FCenter; }
-  void SetCenter(bool v);
+  void SetCenter(bool v) { Update(FCenter, v, TAspect::Image); }
   bool Stretch() const { return FStretch; }
-  void SetStretch(bool v);
+  void SetStretch(bool v) { Update(FStretch, v, TAspect::Image); }
   bool AutoSize() const { return FAutoSize; }
   void SetAutoSize(bool v);
   bool Transparent() const { return FTransparent; }
-  void SetTransparent(bool v);
+  void SetTransparent(bool v) { Update(FTransparent, v, TAspect::Image); }
   // Where the picture lands inside the control (natural size, centred or stretched).
   TRect PictureRect() const;
 
@@ -38,9 +38,9 @@ class TBevel : public TGraphicControl {
  public:
   explicit TBevel(TComponent* AOwner);
   TBevelShape Shape() const { return FShape; }
-  void SetShape(TBevelShape v);
+  void SetShape(TBevelShape v) { Update(FShape, v, TAspect::Style); }
   TBevelStyle Style() const { return FStyle; }
-  void SetStyle(TBevelStyle v);
+  void SetStyle(TBevelStyle v) { Update(FStyle, v, TAspect::Style); }
 
  private:
   TBevelShape FShape = bsBox;

@@ -43,16 +43,6 @@ void TForm::SetBorderStyle(TFormBorderStyle v) {
   AlignControls();
 }
 
-void TForm::SetBorderIcons(TBorderIcons v) {
-  FBorderIcons = v;
-  Changed(TAspect::Style);
-}
-
-void TForm::SetWindowState(TWindowState v) {
-  FWindowState = v;
-  Changed(TAspect::Style);
-}
-
 void TForm::SetMenu(TMainMenu* v) {
   if (FMenu) FMenu->RemoveFreeNotification(this);
   FMenu = v;

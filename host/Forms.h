@@ -52,11 +52,11 @@ class TForm : public TWinControl {
   TFormBorderStyle BorderStyle() const { return FBorderStyle; }
   void SetBorderStyle(TFormBorderStyle v);
   TBorderIcons BorderIcons() const { return FBorderIcons; }
-  void SetBorderIcons(TBorderIcons v);
+  void SetBorderIcons(TBorderIcons v) { Update(FBorderIcons, v, TAspect::Style); }
   TPosition Position() const { return FPosition; }
   void SetPosition(TPosition v) { FPosition = v; }
   TWindowState WindowState() const { return FWindowState; }
-  void SetWindowState(TWindowState v);
+  void SetWindowState(TWindowState v) { Update(FWindowState, v, TAspect::Style); }
   TFormStyle FormStyle() const { return FFormStyle; }
   void SetFormStyle(TFormStyle v) { FFormStyle = v; }
   THelpContext HelpContext() const { return FHelpContext; }

@@ -14,11 +14,6 @@ TPanel::TPanel(TComponent* AOwner) : TWinControl(AOwner) {
   SetColor(clBtnFace);
 }
 
-void TPanel::SetAlignment(TAlignment v) {
-  FAlignment = v;
-  Changed(TAspect::Style);
-}
-
 void TPanel::SetBevelInner(TPanelBevel v) {
   FBevelInner = v;
   FrameChanged();
@@ -64,11 +59,6 @@ TStatusBar::TStatusBar(TComponent* AOwner) : TWinControl(AOwner) {
   SetBounds(0, 0, 150, 19);
   SetColor(clBtnFace);
   SetAlign(alBottom);
-}
-
-void TStatusBar::SetSimplePanel(bool v) {
-  FSimplePanel = v;
-  Changed(TAspect::Text);
 }
 
 void TStatusBar::SetSimpleText(const std::string& v) {

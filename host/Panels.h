@@ -14,7 +14,7 @@ class TPanel : public TWinControl {
  public:
   explicit TPanel(TComponent* AOwner);
   TAlignment Alignment() const { return FAlignment; }
-  void SetAlignment(TAlignment v);
+  void SetAlignment(TAlignment v) { Update(FAlignment, v, TAspect::Style); }
   TPanelBevel BevelInner() const { return FBevelInner; }
   void SetBevelInner(TPanelBevel v);
   TPanelBevel BevelOuter() const { return FBevelOuter; }
@@ -43,7 +43,7 @@ class TStatusBar : public TWinControl {
  public:
   explicit TStatusBar(TComponent* AOwner);
   bool SimplePanel() const { return FSimplePanel; }
-  void SetSimplePanel(bool v);
+  void SetSimplePanel(bool v) { Update(FSimplePanel, v, TAspect::Text); }
   const std::string& SimpleText() const { return FSimpleText; }
   void SetSimpleText(const std::string& v);
   // Whether the bar takes its hint display from its parent.

@@ -22,19 +22,6 @@ void TLabel::SetWordWrap(bool v) {
   Changed(TAspect::Style);
   AdjustSize();
 }
-void TLabel::SetAlignment(TAlignment v) {
-  FAlignment = v;
-  Changed(TAspect::Style);
-}
-void TLabel::SetLayout(TTextLayout v) {
-  FLayout = v;
-  Changed(TAspect::Style);
-}
-void TLabel::SetTransparent(bool v) {
-  FTransparent = v;
-  Changed(TAspect::Color);
-}
-
 void TLabel::FontChanged() {
   TGraphicControl::FontChanged();
   AdjustSize();
@@ -119,16 +106,6 @@ void TEdit::SetText(const std::string& v) {
   if (FOnChange) FOnChange(this);
 }
 
-void TEdit::SetPasswordChar(char v) {
-  FPasswordChar = v;
-  Changed(TAspect::Text);
-}
-
-void TEdit::SetReadOnly(bool v) {
-  FReadOnly = v;
-  Changed(TAspect::Style);
-}
-
 std::string TEdit::DisplayText() const { return FPasswordChar ? std::string(FText.size(), FPasswordChar) : FText; }
 
 void TEdit::HandleChar(char Key) {
@@ -157,11 +134,6 @@ TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) {
   SetBounds(0, 0, 75, 25);
 }
 
-void TButton::SetDefault(bool v) {
-  FDefault = v;
-  Changed(TAspect::Style);
-}
-
 void TButton::Click() {
   if (TForm* form = ParentForm(); form && FModalResult != mrNone) form->SetModalResult(FModalResult);
   TWinControl::Click();
@@ -184,11 +156,6 @@ void TCheckBox::SetState(TCheckBoxState v) {
   FState = v;
   Changed(TAspect::State);
   TWinControl::Click();
-}
-
-void TCheckBox::SetAlignment(TAlignment v) {
-  FAlignment = v;
-  Changed(TAspect::Style);
 }
 
 void TCheckBox::Click() { SetChecked(!Checked()); }

@@ -16,11 +16,11 @@ class TLabel : public TGraphicControl {
   bool WordWrap() const { return FWordWrap; }
   void SetWordWrap(bool v);
   TAlignment Alignment() const { return FAlignment; }
-  void SetAlignment(TAlignment v);
+  void SetAlignment(TAlignment v) { Update(FAlignment, v, TAspect::Style); }
   TTextLayout Layout() const { return FLayout; }
-  void SetLayout(TTextLayout v);
+  void SetLayout(TTextLayout v) { Update(FLayout, v, TAspect::Style); }
   bool Transparent() const { return FTransparent; }
-  void SetTransparent(bool v);
+  void SetTransparent(bool v) { Update(FTransparent, v, TAspect::Color); }
   // The caption broken into the lines the label shows (word wrap within Width when set).
   std::vector<std::string> Lines() const;
 
@@ -43,11 +43,11 @@ class TEdit : public TWinControl {
   const std::string& Text() const { return FText; }
   void SetText(const std::string& v);
   char PasswordChar() const { return FPasswordChar; }
-  void SetPasswordChar(char v);
+  void SetPasswordChar(char v) { Update(FPasswordChar, v, TAspect::Text); }
   int MaxLength() const { return FMaxLength; }
   void SetMaxLength(int v) { FMaxLength = v; }
   bool ReadOnly() const { return FReadOnly; }
-  void SetReadOnly(bool v);
+  void SetReadOnly(bool v) { Update(FReadOnly, v, TAspect::Style); }
   // A secret edit (a password): its text never appears in traces, and is wiped when freed.
   bool Secret() const { return FSecret || FPasswordChar != 0; }
   void SetSecret(bool v) { FSecret = v; }
@@ -72,7 +72,7 @@ class TButton : public TWinControl, public IDialogButton {
  public:
   explicit TButton(TComponent* AOwner);
   bool Default() const { return FDefault; }
-  void SetDefault(bool v);
+  void SetDefault(bool v) { Update(FDefault, v, TAspect::Style); }
   bool Cancel() const { return FCancel; }
   void SetCancel(bool v) { FCancel = v; }
   TModalResult ModalResult() const { return FModalResult; }
@@ -99,7 +99,7 @@ class TCheckBox : public TWinControl {
   TCheckBoxState State() const { return FState; }
   void SetState(TCheckBoxState v);
   TAlignment Alignment() const { return FAlignment; }
-  void SetAlignment(TAlignment v);
+  void SetAlignment(TAlignment v) { Update(FAlignment, v, TAspect::Style); }
   // A person's click toggles the box (which raises OnClick once).
   void Click() override;
 
