@@ -2,16 +2,16 @@
 // window as the shell about box (icon, three lines of text, an OK button), written directly
 // against Qt. It stays open until OK, Return or the close box.
 #include <QApplication>
+#include <QDialog>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSysInfo>
-#include <QWidget>
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QWidget window(nullptr, Qt::Dialog);
+  QDialog window;
   window.setWindowTitle("Xvfb probe");
   window.setFixedSize(360, 133);
 
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   QPushButton ok("OK", &window);
   ok.setGeometry(273, 96, 75, 25);
   ok.setDefault(true);
-  QObject::connect(&ok, &QPushButton::clicked, &app, &QApplication::quit);
+  QObject::connect(&ok, &QPushButton::clicked, &window, &QDialog::accept);
   window.show();
-  return app.exec();
+  return window.exec() == QDialog::Accepted ? 0 : 1;
 }

@@ -17,7 +17,7 @@ disp=""
 for n in $(seq 151 199); do
   if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then disp=$n; break; fi
 done
-Xvfb ":$disp" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb ":$disp" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xpid=$!
 tmp=$(mktemp -d)
 trap 'kill $xpid 2>/dev/null; wait 2>/dev/null; rm -rf "$tmp"' EXIT
@@ -39,7 +39,10 @@ once() {  # $1 program, $2 file to append "ms kb" to
   [ -n "$wid" ] || { echo "no window from $1"; kill $pid; exit 1; }
   sleep 0.1
   xdotool windowfocus --sync "$wid" key Return
-  wait $pid
+  # A window that missed the key is ended, so that one bad run cannot stall the rest.
+  for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+  kill $pid 2>/dev/null && echo "note: $1 did not close on Return" >&2
+  wait $pid || true
   echo "$(((end - start) / 1000000)) $(cat "$tmp/mem")" >>"$2"
 }
 

@@ -523,9 +523,6 @@ FormPeer::FormPeer(TForm& form) : QtPeer(form) {
   FWindow->Peer = this;
   FMenuWatch = new MenuWatch(this);
   FClient = new QWidget(FWindow);
-  FMenuBar = new QMenuBar(FWindow);
-  FMenuBar->setNativeMenuBar(false);
-  FMenuBar->setFocusPolicy(Qt::NoFocus);
   FApplying = true;
   Attach(FWindow);
   RebuildMenu();
@@ -586,8 +583,10 @@ void FormPeer::ApplyBounds() {
     FWindow->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   }
   FWindow->setGeometry(f.Left() + fr.Left, f.Top() + fr.Top - mh, w, std::max(h, 1));
-  FMenuBar->setGeometry(0, 0, w, mh);
-  FMenuBar->setVisible(mh > 0);
+  if (FMenuBar) {
+    FMenuBar->setGeometry(0, 0, w, mh);
+    FMenuBar->setVisible(mh > 0);
+  }
   FClient->setGeometry(0, mh, w, h - mh);
   FApplying = old;
 }
@@ -598,7 +597,7 @@ void FormPeer::GeometryFromQt() {
   const TFrameInsets fr = f.Frame();
   const int mh = f.Menu() ? MenuBarHeight() : 0;
   const QRect g = FWindow->geometry();
-  FMenuBar->setGeometry(0, 0, g.width(), mh);
+  if (FMenuBar) FMenuBar->setGeometry(0, 0, g.width(), mh);
   FClient->setGeometry(0, mh, g.width(), g.height() - mh);
   const int left = g.x() - fr.Left, top = g.y() - (fr.Top - mh);
   const int width = g.width() + fr.Left + fr.Right, height = g.height() - mh + fr.Top + fr.Bottom;
@@ -678,6 +677,14 @@ void FormPeer::RebuildMenu() {
       menu->FreeNotification(FMenuWatch);
       menu->Items()->OnMenuChanged = [this](TMenuItem&) { ScheduleMenu(); };
     }
+  }
+  if (!menu && !FMenuBar) return;
+  if (!FMenuBar) {
+    // Made only for a form with a menu: a menu bar costs its style icons at start-up.
+    FMenuBar = new QMenuBar(FWindow);
+    FMenuBar->setNativeMenuBar(false);
+    FMenuBar->setFocusPolicy(Qt::NoFocus);
+    ApplyBounds();
   }
   // Old actions may be running their own triggered signal: delete them later.
   for (QAction* a : FMenuBar->actions()) {

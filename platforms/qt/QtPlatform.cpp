@@ -2,9 +2,7 @@
 // events and the desktop services.
 #include "platforms/qt/QtPlatform.h"
 
-#ifdef KEL_HAVE_CANBERRA
-#include <canberra.h>
-#endif
+#include <dlfcn.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -40,11 +38,15 @@ std::exception_ptr& Pending() {
 }
 
 #ifdef KEL_HAVE_XCB
-bool DisplayReachable() {
+// A connection to the display, or null. It is kept open until Qt has its own: a server whose
+// last client leaves resets, and Qt's connection would then fail.
+xcb_connection_t* ConnectDisplay() {
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-  const bool ok = c && !xcb_connection_has_error(c);
-  if (c) xcb_disconnect(c);
-  return ok;
+  if (c && xcb_connection_has_error(c)) {
+    xcb_disconnect(c);
+    return nullptr;
+  }
+  return c;
 }
 #endif
 
@@ -76,7 +78,8 @@ void EnsureApplication() {
   const bool chosen = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
   bool display = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 #ifdef KEL_HAVE_XCB
-  if (!chosen && display && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !DisplayReachable()) {
+  xcb_connection_t* check = nullptr;
+  if (!chosen && display && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !(check = ConnectDisplay())) {
     std::cerr << "keldialogs: cannot open display " << qgetenv("DISPLAY").constData()
               << "; drawing offscreen instead\n";
     display = false;
@@ -85,6 +88,9 @@ void EnsureApplication() {
   // Without a display there is no one to see the windows; Qt would abort, so draw offscreen.
   if (!chosen && !display) qputenv("QT_QPA_PLATFORM", "offscreen");
   auto* app = new QApplication(argc, argv);  // lives as long as the process
+#ifdef KEL_HAVE_XCB
+  if (check) xcb_disconnect(check);
+#endif
   app->setQuitOnLastWindowClosed(false);
   QApplication::setStyle("Fusion");
   UsePlatformColours(*app);
@@ -174,9 +180,7 @@ class QtPlatform : public Platform {
  public:
   QtPlatform() { EnsureApplication(); }
   ~QtPlatform() override {
-#ifdef KEL_HAVE_CANBERRA
-    if (FCanberra) ca_context_destroy(FCanberra);
-#endif
+    if (FCanberra) FSound.Destroy(FCanberra);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
@@ -346,13 +350,9 @@ class QtPlatform : public Platform {
       case 0x40: id = "dialog-information"; break;
       default: break;
     }
-#ifdef KEL_HAVE_CANBERRA
-    if (!FCanberra && ca_context_create(&FCanberra) != CA_SUCCESS) FCanberra = nullptr;
     // The sound theme may be missing or the sound server down: then the plain bell will do.
-    if (FCanberra && ca_context_play(FCanberra, 0, CA_PROP_EVENT_ID, id, nullptr) == CA_SUCCESS) return;
-#else
-    (void)id;
-#endif
+    if (!FCanberra && FSound.Load() && FSound.Create(&FCanberra) != 0) FCanberra = nullptr;
+    if (FCanberra && FSound.Play(FCanberra, 0, "event.id", id, nullptr) == 0) return;
     QApplication::beep();
   }
 
@@ -413,9 +413,30 @@ class QtPlatform : public Platform {
     return {m.left(), m.top(), m.right(), m.bottom()};
   }
 
-#ifdef KEL_HAVE_CANBERRA
-  ca_context* FCanberra = nullptr;
-#endif
+  // libcanberra is opened on the first sound only: linking it would load it and the codecs it
+  // pulls in at every start, a cost most runs never use.
+  struct SoundLibrary {
+    using CreateFn = int (*)(void**);
+    using DestroyFn = int (*)(void*);
+    using PlayFn = int (*)(void*, uint32_t, ...);
+    CreateFn Create = nullptr;
+    DestroyFn Destroy = nullptr;
+    PlayFn Play = nullptr;
+    bool Tried = false;
+    bool Load() {
+      if (!Tried) {
+        Tried = true;
+        if (void* lib = dlopen("libcanberra.so.0", RTLD_NOW | RTLD_LOCAL)) {
+          Create = reinterpret_cast<CreateFn>(dlsym(lib, "ca_context_create"));
+          Destroy = reinterpret_cast<DestroyFn>(dlsym(lib, "ca_context_destroy"));
+          Play = reinterpret_cast<PlayFn>(dlsym(lib, "ca_context_play"));
+          if (!Create || !Destroy || !Play) Create = nullptr;
+        }
+      }
+      return Create != nullptr;
+    }
+  } FSound;
+  void* FCanberra = nullptr;
   std::map<TFormBorderStyle, TFrameInsets> FFrames;
   bool FWmChecked = false, FNoWm = false;
 };
