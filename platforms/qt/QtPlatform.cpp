@@ -180,8 +180,8 @@ class QtPlatform : public Platform {
  public:
   QtPlatform() { EnsureApplication(); }
   ~QtPlatform() override {
+    // Qt is not touched here: this may run among the exit handlers, after Qt's own clean-up.
     if (FCanberra) FSound.Destroy(FCanberra);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
   std::string Name() const override { return "qt"; }
