@@ -338,7 +338,8 @@ void QtPeer::Attach(QWidget* w) {
   auto* win = dynamic_cast<TWinControl*>(&FControl);
   if (!dynamic_cast<PaintedWidget*>(w) && !dynamic_cast<SpeedWidget*>(w) && !dynamic_cast<TForm*>(&FControl))
     w->setFocusPolicy(win && win->TabStop() ? Qt::StrongFocus : Qt::NoFocus);
-  for (TAspect a : {TAspect::Bounds, TAspect::Font, TAspect::Color, TAspect::Caption, TAspect::Text, TAspect::Style,
+  // Font applies the colours too.
+  for (TAspect a : {TAspect::Bounds, TAspect::Font, TAspect::Caption, TAspect::Text, TAspect::Style,
                     TAspect::State, TAspect::Image, TAspect::Hint, TAspect::Cursor, TAspect::Enabled,
                     TAspect::Visible, TAspect::Focus})
     Changed(a);
@@ -351,7 +352,7 @@ void QtPeer::ApplyPalette() {
   // Edits and buttons keep the theme's face unless the model asks for another colour.
   if (dynamic_cast<TButton*>(&FControl) || dynamic_cast<TSpeedButton*>(&FControl)) p.setColor(QPalette::Window, back);
   for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) p.setColor(role, text);
-  FWidget->setPalette(p);
+  if (p != FWidget->palette()) FWidget->setPalette(p);  // an own palette costs a propagation
   bool fill = dynamic_cast<TForm*>(&FControl) || dynamic_cast<PanelWidget*>(FWidget.data());
   if (auto* l = dynamic_cast<TLabel*>(&FControl)) fill = !l->Transparent();
   FWidget->setAutoFillBackground(fill);
@@ -369,10 +370,12 @@ void QtPeer::Changed(TAspect aspect) {
       if (!dynamic_cast<TForm*>(&FControl)) FWidget->setVisible(FControl.Visible());
       break;
     case TAspect::Enabled: FWidget->setEnabled(FControl.Enabled()); break;
-    case TAspect::Font:
-      FWidget->setFont(ToQFont(*FControl.Font()));
-      ApplyPalette();
+    case TAspect::Font: {
+      const QFont f = ToQFont(*FControl.Font());
+      if (f != FWidget->font()) FWidget->setFont(f);
+      ApplyPalette();  // the font's colour
       break;
+    }
     case TAspect::Color: ApplyPalette(); break;
     case TAspect::Hint: FWidget->setToolTip(FControl.ShowHint() ? ToQ(FControl.Hint()) : QString()); break;
     case TAspect::Cursor:
@@ -631,10 +634,7 @@ void FormPeer::Update(TAspect a) {
       ApplyBounds();
       break;
     case TAspect::Visible:
-      if (f.Visible() && !FWindow->isVisible()) {
-        FWindow->show();
-        FWindow->activateWindow();  // a window that has just opened takes the keyboard
-      }
+      if (f.Visible() && !FWindow->isVisible()) ShowWhenReady(FWindow);
       if (!f.Visible()) FWindow->hide();
       break;
     default: break;

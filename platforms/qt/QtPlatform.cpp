@@ -20,6 +20,7 @@
 #include <exception>
 #include <iostream>
 #include <map>
+#include <tuple>
 
 #ifdef KEL_HAVE_XCB
 #include <xcb/xcb.h>
@@ -109,7 +110,29 @@ void RethrowPending() {
   if (Pending()) std::rethrow_exception(std::exchange(Pending(), nullptr));
 }
 
+namespace {
+std::vector<QPointer<QWidget>>& PendingShows() {
+  static std::vector<QPointer<QWidget>> pending;
+  return pending;
+}
+}  // namespace
+
+void ShowWhenReady(QWidget* window) { PendingShows().emplace_back(window); }
+
+void ShowPendingWindows() {
+  // Showing a window before its children exist costs a second layout and paint of each.
+  auto pending = std::exchange(PendingShows(), {});
+  for (auto& w : pending)
+    if (w && !w->isVisible()) {
+      auto* link = dynamic_cast<ModelLink*>(w.data());
+      if (link && link->Control && !link->Control->Visible()) continue;
+      w->show();
+      w->activateWindow();  // a window that has just opened takes the keyboard
+    }
+}
+
 void Pump() {
+  ShowPendingWindows();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -187,7 +210,7 @@ class QtPlatform : public Platform {
   std::string Name() const override { return "qt"; }
 
   TSize TextExtent(const TFont& font, const std::string& text) override {
-    QFontMetrics fm(ToQFont(font));
+    const QFontMetrics& fm = Metrics(font);
     int lines = 1, widest = 0;
     std::string line;
     auto flush = [&] { widest = std::max(widest, fm.horizontalAdvance(ToQ(line))), line.clear(); };
@@ -222,12 +245,14 @@ class QtPlatform : public Platform {
       throw EScriptError("no one is there to answer: a window waits for input on Qt's " +
                          QGuiApplication::platformName().toStdString() + " platform and no script runs; the window is " +
                          DescribeForm(modal));
+    ShowPendingWindows();
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     RethrowPending();
   }
 
   void UserClick(TControl& control) override {
+    ShowPendingWindows();
     QWidget* w = WidgetOf(control);
     if (!w) {
       if (auto* win = dynamic_cast<TWinControl*>(&control); win && win->TabStop() && win->CanFocus()) win->SetFocus();
@@ -260,6 +285,7 @@ class QtPlatform : public Platform {
   }
 
   void UserType(TWinControl& control, const std::string& text) override {
+    ShowPendingWindows();
     if (!control.Focused()) control.SetFocus();
     for (char c : text) {
       QWidget* w = WidgetOf(control);
@@ -286,6 +312,7 @@ class QtPlatform : public Platform {
   }
 
   void UserKey(TForm& form, TKey key) override {
+    ShowPendingWindows();
     QWidget* w = form.ActiveControl() ? WidgetOf(*form.ActiveControl()) : nullptr;
     if (!w) w = WidgetOf(form);
     if (!w) return form.KeyDown(key);
@@ -317,6 +344,7 @@ class QtPlatform : public Platform {
   }
 
   void UserClose(TForm& form) override {
+    ShowPendingWindows();
     QWidget* w = WidgetOf(form);
     if (!w) return form.CloseBoxClicked();
     w->close();  // a real close request: the peer hands it to the model
@@ -324,6 +352,7 @@ class QtPlatform : public Platform {
   }
 
   void UserMenu(TForm& form, TMenuItem& item) override {
+    ShowPendingWindows();
     auto* peer = dynamic_cast<FormPeer*>(PeerOf(form));
     QAction* action = peer ? peer->ActionOf(&item) : nullptr;
     if (!action) return item.Click();
@@ -363,6 +392,15 @@ class QtPlatform : public Platform {
   }
 
  private:
+  // Word wrap measures word by word: the metrics of each font are made once.
+  const QFontMetrics& Metrics(const TFont& font) {
+    const auto key = std::make_tuple(font.Name(), font.Height(), font.Style().Bits());
+    auto it = FMetrics.find(key);
+    if (it == FMetrics.end()) it = FMetrics.emplace(key, QFontMetrics(ToQFont(font))).first;
+    return it->second;
+  }
+  std::map<std::tuple<std::string, int, uint64_t>, QFontMetrics> FMetrics;
+
   static QWidget* WidgetOf(const TControl& control) {
     QtPeer* p = PeerOf(control);
     return p ? p->Widget() : nullptr;
@@ -447,6 +485,7 @@ std::unique_ptr<Platform> MakeQtPlatform() { return std::make_unique<QtPlatform>
 
 TQtPeerInfo InspectQtPeer(const TControl& control) {
   TQtPeerInfo info;
+  ShowPendingWindows();
   QtPeer* p = PeerOf(control);
   if (!p || !p->Widget()) return info;
   QWidget* w = p->Widget();
