@@ -79,7 +79,8 @@ void TMainMenu::Unmerge(TMainMenu* menu) {
 
 void TMainMenu::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
-  if (Operation == opRemove) std::erase(FMerged, static_cast<TMainMenu*>(AComponent));
+  // Any component linked to this menu may be going, not only merged menus: compare, never cast.
+  if (Operation == opRemove) std::erase_if(FMerged, [&](TMainMenu* m) { return m == AComponent; });
 }
 
 std::vector<TMenuItem*> TMainMenu::ShownItems() const {

@@ -26,6 +26,9 @@ void Guarded(const std::function<void()>& fn);
 void RethrowPending();
 // Processes pending events (and deferred deletions) without waiting.
 void Pump();
+// A form's window is shown once its controls are all there: on the next wait, step or picture.
+void ShowWhenReady(QWidget* window);
+void ShowPendingWindows();
 
 // The model's strings are bytes; the screen reads them as Latin-1.
 inline QString ToQ(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }

@@ -338,7 +338,8 @@ void QtPeer::Attach(QWidget* w) {
   auto* win = dynamic_cast<TWinControl*>(&FControl);
   if (!dynamic_cast<PaintedWidget*>(w) && !dynamic_cast<SpeedWidget*>(w) && !dynamic_cast<TForm*>(&FControl))
     w->setFocusPolicy(win && win->TabStop() ? Qt::StrongFocus : Qt::NoFocus);
-  for (TAspect a : {TAspect::Bounds, TAspect::Font, TAspect::Color, TAspect::Caption, TAspect::Text, TAspect::Style,
+  // Font applies the colours too.
+  for (TAspect a : {TAspect::Bounds, TAspect::Font, TAspect::Caption, TAspect::Text, TAspect::Style,
                     TAspect::State, TAspect::Image, TAspect::Hint, TAspect::Cursor, TAspect::Enabled,
                     TAspect::Visible, TAspect::Focus})
     Changed(a);
@@ -351,7 +352,7 @@ void QtPeer::ApplyPalette() {
   // Edits and buttons keep the theme's face unless the model asks for another colour.
   if (dynamic_cast<TButton*>(&FControl) || dynamic_cast<TSpeedButton*>(&FControl)) p.setColor(QPalette::Window, back);
   for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) p.setColor(role, text);
-  FWidget->setPalette(p);
+  if (p != FWidget->palette()) FWidget->setPalette(p);  // an own palette costs a propagation
   bool fill = dynamic_cast<TForm*>(&FControl) || dynamic_cast<PanelWidget*>(FWidget.data());
   if (auto* l = dynamic_cast<TLabel*>(&FControl)) fill = !l->Transparent();
   FWidget->setAutoFillBackground(fill);
@@ -369,10 +370,12 @@ void QtPeer::Changed(TAspect aspect) {
       if (!dynamic_cast<TForm*>(&FControl)) FWidget->setVisible(FControl.Visible());
       break;
     case TAspect::Enabled: FWidget->setEnabled(FControl.Enabled()); break;
-    case TAspect::Font:
-      FWidget->setFont(ToQFont(*FControl.Font()));
-      ApplyPalette();
+    case TAspect::Font: {
+      const QFont f = ToQFont(*FControl.Font());
+      if (f != FWidget->font()) FWidget->setFont(f);
+      ApplyPalette();  // the font's colour
       break;
+    }
     case TAspect::Color: ApplyPalette(); break;
     case TAspect::Hint: FWidget->setToolTip(FControl.ShowHint() ? ToQ(FControl.Hint()) : QString()); break;
     case TAspect::Cursor:
@@ -523,9 +526,6 @@ FormPeer::FormPeer(TForm& form) : QtPeer(form) {
   FWindow->Peer = this;
   FMenuWatch = new MenuWatch(this);
   FClient = new QWidget(FWindow);
-  FMenuBar = new QMenuBar(FWindow);
-  FMenuBar->setNativeMenuBar(false);
-  FMenuBar->setFocusPolicy(Qt::NoFocus);
   FApplying = true;
   Attach(FWindow);
   RebuildMenu();
@@ -586,8 +586,10 @@ void FormPeer::ApplyBounds() {
     FWindow->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   }
   FWindow->setGeometry(f.Left() + fr.Left, f.Top() + fr.Top - mh, w, std::max(h, 1));
-  FMenuBar->setGeometry(0, 0, w, mh);
-  FMenuBar->setVisible(mh > 0);
+  if (FMenuBar) {
+    FMenuBar->setGeometry(0, 0, w, mh);
+    FMenuBar->setVisible(mh > 0);
+  }
   FClient->setGeometry(0, mh, w, h - mh);
   FApplying = old;
 }
@@ -598,7 +600,7 @@ void FormPeer::GeometryFromQt() {
   const TFrameInsets fr = f.Frame();
   const int mh = f.Menu() ? MenuBarHeight() : 0;
   const QRect g = FWindow->geometry();
-  FMenuBar->setGeometry(0, 0, g.width(), mh);
+  if (FMenuBar) FMenuBar->setGeometry(0, 0, g.width(), mh);
   FClient->setGeometry(0, mh, g.width(), g.height() - mh);
   const int left = g.x() - fr.Left, top = g.y() - (fr.Top - mh);
   const int width = g.width() + fr.Left + fr.Right, height = g.height() - mh + fr.Top + fr.Bottom;
@@ -632,10 +634,7 @@ void FormPeer::Update(TAspect a) {
       ApplyBounds();
       break;
     case TAspect::Visible:
-      if (f.Visible() && !FWindow->isVisible()) {
-        FWindow->show();
-        FWindow->activateWindow();  // a window that has just opened takes the keyboard
-      }
+      if (f.Visible() && !FWindow->isVisible()) ShowWhenReady(FWindow);
       if (!f.Visible()) FWindow->hide();
       break;
     default: break;
@@ -678,6 +677,14 @@ void FormPeer::RebuildMenu() {
       menu->FreeNotification(FMenuWatch);
       menu->Items()->OnMenuChanged = [this](TMenuItem&) { ScheduleMenu(); };
     }
+  }
+  if (!menu && !FMenuBar) return;
+  if (!FMenuBar) {
+    // Made only for a form with a menu: a menu bar costs its style icons at start-up.
+    FMenuBar = new QMenuBar(FWindow);
+    FMenuBar->setNativeMenuBar(false);
+    FMenuBar->setFocusPolicy(Qt::NoFocus);
+    ApplyBounds();
   }
   // Old actions may be running their own triggered signal: delete them later.
   for (QAction* a : FMenuBar->actions()) {

@@ -2,9 +2,7 @@
 // events and the desktop services.
 #include "platforms/qt/QtPlatform.h"
 
-#ifdef KEL_HAVE_CANBERRA
-#include <canberra.h>
-#endif
+#include <dlfcn.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -22,6 +20,7 @@
 #include <exception>
 #include <iostream>
 #include <map>
+#include <tuple>
 
 #ifdef KEL_HAVE_XCB
 #include <xcb/xcb.h>
@@ -40,11 +39,15 @@ std::exception_ptr& Pending() {
 }
 
 #ifdef KEL_HAVE_XCB
-bool DisplayReachable() {
+// A connection to the display, or null. It is kept open until Qt has its own: a server whose
+// last client leaves resets, and Qt's connection would then fail.
+xcb_connection_t* ConnectDisplay() {
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-  const bool ok = c && !xcb_connection_has_error(c);
-  if (c) xcb_disconnect(c);
-  return ok;
+  if (c && xcb_connection_has_error(c)) {
+    xcb_disconnect(c);
+    return nullptr;
+  }
+  return c;
 }
 #endif
 
@@ -76,7 +79,8 @@ void EnsureApplication() {
   const bool chosen = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
   bool display = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 #ifdef KEL_HAVE_XCB
-  if (!chosen && display && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !DisplayReachable()) {
+  xcb_connection_t* check = nullptr;
+  if (!chosen && display && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !(check = ConnectDisplay())) {
     std::cerr << "keldialogs: cannot open display " << qgetenv("DISPLAY").constData()
               << "; drawing offscreen instead\n";
     display = false;
@@ -85,6 +89,9 @@ void EnsureApplication() {
   // Without a display there is no one to see the windows; Qt would abort, so draw offscreen.
   if (!chosen && !display) qputenv("QT_QPA_PLATFORM", "offscreen");
   auto* app = new QApplication(argc, argv);  // lives as long as the process
+#ifdef KEL_HAVE_XCB
+  if (check) xcb_disconnect(check);
+#endif
   app->setQuitOnLastWindowClosed(false);
   QApplication::setStyle("Fusion");
   UsePlatformColours(*app);
@@ -103,7 +110,29 @@ void RethrowPending() {
   if (Pending()) std::rethrow_exception(std::exchange(Pending(), nullptr));
 }
 
+namespace {
+std::vector<QPointer<QWidget>>& PendingShows() {
+  static std::vector<QPointer<QWidget>> pending;
+  return pending;
+}
+}  // namespace
+
+void ShowWhenReady(QWidget* window) { PendingShows().emplace_back(window); }
+
+void ShowPendingWindows() {
+  // Showing a window before its children exist costs a second layout and paint of each.
+  auto pending = std::exchange(PendingShows(), {});
+  for (auto& w : pending)
+    if (w && !w->isVisible()) {
+      auto* link = dynamic_cast<ModelLink*>(w.data());
+      if (link && link->Control && !link->Control->Visible()) continue;
+      w->show();
+      w->activateWindow();  // a window that has just opened takes the keyboard
+    }
+}
+
 void Pump() {
+  ShowPendingWindows();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -174,16 +203,14 @@ class QtPlatform : public Platform {
  public:
   QtPlatform() { EnsureApplication(); }
   ~QtPlatform() override {
-#ifdef KEL_HAVE_CANBERRA
-    if (FCanberra) ca_context_destroy(FCanberra);
-#endif
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Qt is not touched here: this may run among the exit handlers, after Qt's own clean-up.
+    if (FCanberra) FSound.Destroy(FCanberra);
   }
 
   std::string Name() const override { return "qt"; }
 
   TSize TextExtent(const TFont& font, const std::string& text) override {
-    QFontMetrics fm(ToQFont(font));
+    const QFontMetrics& fm = Metrics(font);
     int lines = 1, widest = 0;
     std::string line;
     auto flush = [&] { widest = std::max(widest, fm.horizontalAdvance(ToQ(line))), line.clear(); };
@@ -218,12 +245,14 @@ class QtPlatform : public Platform {
       throw EScriptError("no one is there to answer: a window waits for input on Qt's " +
                          QGuiApplication::platformName().toStdString() + " platform and no script runs; the window is " +
                          DescribeForm(modal));
+    ShowPendingWindows();
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     RethrowPending();
   }
 
   void UserClick(TControl& control) override {
+    ShowPendingWindows();
     QWidget* w = WidgetOf(control);
     if (!w) {
       if (auto* win = dynamic_cast<TWinControl*>(&control); win && win->TabStop() && win->CanFocus()) win->SetFocus();
@@ -256,6 +285,7 @@ class QtPlatform : public Platform {
   }
 
   void UserType(TWinControl& control, const std::string& text) override {
+    ShowPendingWindows();
     if (!control.Focused()) control.SetFocus();
     for (char c : text) {
       QWidget* w = WidgetOf(control);
@@ -282,6 +312,7 @@ class QtPlatform : public Platform {
   }
 
   void UserKey(TForm& form, TKey key) override {
+    ShowPendingWindows();
     QWidget* w = form.ActiveControl() ? WidgetOf(*form.ActiveControl()) : nullptr;
     if (!w) w = WidgetOf(form);
     if (!w) return form.KeyDown(key);
@@ -313,6 +344,7 @@ class QtPlatform : public Platform {
   }
 
   void UserClose(TForm& form) override {
+    ShowPendingWindows();
     QWidget* w = WidgetOf(form);
     if (!w) return form.CloseBoxClicked();
     w->close();  // a real close request: the peer hands it to the model
@@ -320,6 +352,7 @@ class QtPlatform : public Platform {
   }
 
   void UserMenu(TForm& form, TMenuItem& item) override {
+    ShowPendingWindows();
     auto* peer = dynamic_cast<FormPeer*>(PeerOf(form));
     QAction* action = peer ? peer->ActionOf(&item) : nullptr;
     if (!action) return item.Click();
@@ -346,13 +379,9 @@ class QtPlatform : public Platform {
       case 0x40: id = "dialog-information"; break;
       default: break;
     }
-#ifdef KEL_HAVE_CANBERRA
-    if (!FCanberra && ca_context_create(&FCanberra) != CA_SUCCESS) FCanberra = nullptr;
     // The sound theme may be missing or the sound server down: then the plain bell will do.
-    if (FCanberra && ca_context_play(FCanberra, 0, CA_PROP_EVENT_ID, id, nullptr) == CA_SUCCESS) return;
-#else
-    (void)id;
-#endif
+    if (!FCanberra && FSound.Load() && FSound.Create(&FCanberra) != 0) FCanberra = nullptr;
+    if (FCanberra && FSound.Play(FCanberra, 0, "event.id", id, nullptr) == 0) return;
     QApplication::beep();
   }
 
@@ -363,6 +392,15 @@ class QtPlatform : public Platform {
   }
 
  private:
+  // Word wrap measures word by word: the metrics of each font are made once.
+  const QFontMetrics& Metrics(const TFont& font) {
+    const auto key = std::make_tuple(font.Name(), font.Height(), font.Style().Bits());
+    auto it = FMetrics.find(key);
+    if (it == FMetrics.end()) it = FMetrics.emplace(key, QFontMetrics(ToQFont(font))).first;
+    return it->second;
+  }
+  std::map<std::tuple<std::string, int, uint64_t>, QFontMetrics> FMetrics;
+
   static QWidget* WidgetOf(const TControl& control) {
     QtPeer* p = PeerOf(control);
     return p ? p->Widget() : nullptr;
@@ -413,9 +451,30 @@ class QtPlatform : public Platform {
     return {m.left(), m.top(), m.right(), m.bottom()};
   }
 
-#ifdef KEL_HAVE_CANBERRA
-  ca_context* FCanberra = nullptr;
-#endif
+  // libcanberra is opened on the first sound only: linking it would load it and the codecs it
+  // pulls in at every start, a cost most runs never use.
+  struct SoundLibrary {
+    using CreateFn = int (*)(void**);
+    using DestroyFn = int (*)(void*);
+    using PlayFn = int (*)(void*, uint32_t, ...);
+    CreateFn Create = nullptr;
+    DestroyFn Destroy = nullptr;
+    PlayFn Play = nullptr;
+    bool Tried = false;
+    bool Load() {
+      if (!Tried) {
+        Tried = true;
+        if (void* lib = dlopen("libcanberra.so.0", RTLD_NOW | RTLD_LOCAL)) {
+          Create = reinterpret_cast<CreateFn>(dlsym(lib, "ca_context_create"));
+          Destroy = reinterpret_cast<DestroyFn>(dlsym(lib, "ca_context_destroy"));
+          Play = reinterpret_cast<PlayFn>(dlsym(lib, "ca_context_play"));
+          if (!Create || !Destroy || !Play) Create = nullptr;
+        }
+      }
+      return Create != nullptr;
+    }
+  } FSound;
+  void* FCanberra = nullptr;
   std::map<TFormBorderStyle, TFrameInsets> FFrames;
   bool FWmChecked = false, FNoWm = false;
 };
@@ -426,6 +485,7 @@ std::unique_ptr<Platform> MakeQtPlatform() { return std::make_unique<QtPlatform>
 
 TQtPeerInfo InspectQtPeer(const TControl& control) {
   TQtPeerInfo info;
+  ShowPendingWindows();
   QtPeer* p = PeerOf(control);
   if (!p || !p->Widget()) return info;
   QWidget* w = p->Widget();
