@@ -52,5 +52,30 @@ grep -q "TitleLine = 'Saved'" "$tmp/saved.form" && grep -q "Sound = bQuestion" "
 check "run from a form file" 0 "" -- "$app" run --form "$tmp/saved.form" --component About1 --script "$tmp/close.script"
 grep -q '"TitleLine":"Saved"' "$tmp/out" || { echo "FAIL: form file properties not applied"; failures=$((failures + 1)); }
 
+printf 'type "wrong"\nkey Enter\ntype "abc"\nkey Enter\n' >"$tmp/password.script"
+cat >"$tmp/password.want" <<'OUT'
+{"event":"OnOk"}
+{"event":"OnWrongPassword"}
+{"event":"OnRetry","RetriesLeft":2}
+{"event":"OnOk"}
+{"event":"OnRightPassword"}
+OUT
+"$app" run TKELPasswordDlg --set Password=abc --script "$tmp/password.script" >"$tmp/out" 2>"$tmp/err"
+status=$?
+if [ "$status" = 0 ] && head -5 "$tmp/out" | diff -u "$tmp/password.want" - && tail -1 "$tmp/out" | grep -q '^{"result":true,'; then
+  echo "ok   password dialog: a wrong attempt, then the right one"
+else
+  echo "FAIL password dialog (exit $status)"; cat "$tmp/out" "$tmp/err"; failures=$((failures + 1))
+fi
+
+# What is typed into a password edit never shows, not even when the script fails.
+printf 'type "hunter2"\n' >"$tmp/secret.script"
+"$app" run TKELPasswordDlg --set Password=abc --script "$tmp/secret.script" >"$tmp/out" 2>"$tmp/err"
+if [ $? = 2 ] && ! grep -q hunter2 "$tmp/out" "$tmp/err"; then
+  echo "ok   typed password kept out of the output"
+else
+  echo "FAIL typed password shows"; cat "$tmp/out" "$tmp/err"; failures=$((failures + 1))
+fi
+
 [ "$failures" -eq 0 ] && echo "all runner checks passed" || echo "$failures runner check(s) failed"
 exit $((failures > 0))
