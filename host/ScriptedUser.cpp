@@ -80,7 +80,7 @@ std::vector<std::string> Tokenize(const std::string& line, int lineNo) {
 
 [[noreturn]] void Fail(const TScriptStep& step, const TForm& form, const std::string& why) {
   std::string where = step.Line ? " (script line " + std::to_string(step.Line) + ")" : "";
-  throw EScriptError("cannot " + step.Describe() + where + ": " + why + "; the window is " + DescribeForm(form));
+  throw EScriptError("cannot " + step.Describe(form) + where + ": " + why + "; the window is " + DescribeForm(form));
 }
 
 TControl& Named(const TScriptStep& step, TForm& form, const std::string& name) {
@@ -203,6 +203,16 @@ std::string TScriptStep::Describe() const {
   return out;
 }
 
+std::string TScriptStep::Describe(const TForm& form) const {
+  if (Verb != "type" || Args.empty()) return Describe();
+  const TControl* target = Args.size() == 2 ? FindControl(form, Args[0]) : form.ActiveControl();
+  auto* edit = dynamic_cast<const TEdit*>(target);
+  if (!edit || !edit->Secret()) return Describe();
+  TScriptStep masked = *this;
+  masked.Args.back() = std::to_string(Args.back().size()) + " characters, not shown";
+  return masked.Describe();
+}
+
 TScript TScript::Parse(const std::string& text) {
   TScript script;
   int lineNo = 0;
@@ -275,7 +285,14 @@ void TScriptedUser::ApplyNext(TForm& active) {
 void TScriptedUser::Finish() const {
   if (Remaining() == 0) return;
   std::string left;
-  for (size_t i = FNext; i < FScript.Steps.size(); ++i) left += (left.empty() ? "" : "; ") + FScript.Steps[i].Describe();
+  for (size_t i = FNext; i < FScript.Steps.size(); ++i) {
+    // The window these steps were meant for is gone, so nobody can say whether a typed text was
+    // a secret: none is shown.
+    TScriptStep step = FScript.Steps[i];
+    if (step.Verb == "type" && !step.Args.empty())
+      step.Args.back() = std::to_string(step.Args.back().size()) + " characters, not shown";
+    left += (left.empty() ? "" : "; ") + step.Describe();
+  }
   throw EScriptError(std::to_string(Remaining()) + " script step(s) left over after the dialog closed: " + left);
 }
 

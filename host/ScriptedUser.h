@@ -15,6 +15,8 @@ struct TScriptStep {
   std::function<void(TForm&)> Callback;  // for "call"
   int Line = 0;                   // line in the script text, 0 when built in code
   std::string Describe() const;
+  // The same, with text typed into a secret edit of `form` replaced by its length.
+  std::string Describe(const TForm& form) const;
 };
 
 class TScript {

@@ -120,7 +120,7 @@ TEST(ScriptedUserOnPlatform, StepsLeftOverAreReported) {
     s.Run(TScript().Click("OK").Type("late"));
     ADD_FAILURE() << "no failure";
   } catch (const EScriptError& e) {
-    EXPECT_NE(std::string(e.what()).find("type \"late\""), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("type \"4 characters, not shown\""), std::string::npos) << e.what();
   }
 }
 
@@ -128,7 +128,8 @@ TEST(ScriptedUserOnPlatform, SecretEditTextNeverAppearsInMessages) {
   SampleForm s;
   s.edit->SetSecret(true);
   try {
-    s.Run(TScript().Type("hunter2"));
+    s.edit->SetEnabled(false);  // the step itself fails, and names what it typed
+    s.Run(TScript().Type("Edit1", "hunter2"));
     ADD_FAILURE() << "no failure";
   } catch (const EScriptError& e) {
     EXPECT_EQ(std::string(e.what()).find("hunter2"), std::string::npos) << e.what();
