@@ -6,7 +6,9 @@
 #include <memory>
 #include <stdexcept>
 
+#include "host/Buttons.h"
 #include "host/Dialogs.h"
+#include "host/ExtCtrls.h"
 #include "host/Menus.h"
 #include "host/ScriptedUser.h"
 #include "host/StdCtrls.h"
@@ -130,6 +132,20 @@ TEST(FormOnPlatform, ClickingAControlThatTakesTheFocusMovesIt) {
             .Key("Escape"));
   EXPECT_TRUE(checkFocused);
   EXPECT_TRUE(editFocusedAgain);
+}
+
+TEST(FormOnPlatform, ClicksReachControlsWithoutAWindowOfTheirOwn) {
+  SmallForm f;
+  auto* speed = f.Add<TSpeedButton>("Bold", 220, 28, 23, 22);
+  speed->SetGroupIndex(1);
+  speed->SetAllowAllUp(true);
+  auto* image = f.Add<TImage>("Picture", 260, 8, 32, 32);
+  f.label->SetOnClick([&](TObject*) { f.log.push_back("label"); });
+  speed->SetOnClick([&](TObject*) { f.log.push_back(speed->Down() ? "down" : "up"); });
+  image->SetOnClick([&](TObject*) { f.log.push_back("image"); });
+  EXPECT_EQ(f.Run(TScript().Click("Prompt").Click("Bold").Click("Picture").Click("Bold").Key("Escape")), mrCancel);
+  EXPECT_EQ(f.log, (Log{"label", "down", "image", "up", "click Cancel", "close"}));
+  EXPECT_TRUE(f.edit->Focused());  // none of them takes the focus
 }
 
 TEST(FormOnPlatform, ABoxOpenedFromAClickIsAnsweredAndTheDialogGoesOn) {
