@@ -178,23 +178,18 @@ bool NoOneThere() {
 }
 
 #ifdef KEL_HAVE_XCB
-// True when a window manager runs on the X display (it decorates windows with a frame).
+// True when a window manager runs on the X display (it decorates windows with a frame): one
+// has taken the root window's substructure redirection, whether or not it speaks EWMH.
 bool WindowManagerRuns() {
   auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
   if (!x11 || !x11->connection()) return true;
   xcb_connection_t* c = x11->connection();
   xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-  static const char name[] = "_NET_SUPPORTING_WM_CHECK";
-  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
-  if (!atom) return true;
-  bool found = false;
-  if (atom->atom != XCB_ATOM_NONE) {
-    xcb_get_property_reply_t* prop = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, screen->root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
-    found = prop && xcb_get_property_value_length(prop) >= 4;
-    free(prop);
-  }
-  free(atom);
+  xcb_get_window_attributes_reply_t* attrs =
+      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, screen->root), nullptr);
+  if (!attrs) return true;
+  const bool found = attrs->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
+  free(attrs);
   return found;
 }
 #endif
@@ -442,8 +437,11 @@ class QtPlatform : public Platform {
     timer.start();
     while (timer.elapsed() < 1000 && (!probe.windowHandle() || !probe.windowHandle()->isExposed()))
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // A window manager has framed the window by the time it is exposed, give or take a moment;
+    // without one the margins stay empty, so the wait is short.
     QMargins m = probe.windowHandle() ? probe.windowHandle()->frameMargins() : QMargins();
-    while (timer.elapsed() < 1200 && m.isNull()) {
+    const qint64 exposedAt = timer.elapsed();
+    while (timer.elapsed() < exposedAt + 100 && m.isNull() && probe.windowHandle()) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
       m = probe.windowHandle()->frameMargins();
     }
