@@ -20,6 +20,7 @@
 #include <exception>
 #include <iostream>
 #include <map>
+#include <thread>
 #include <tuple>
 
 #ifdef KEL_HAVE_XCB
@@ -88,7 +89,15 @@ void EnsureApplication() {
 #endif
   // Without a display there is no one to see the windows; Qt would abort, so draw offscreen.
   if (!chosen && !display) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Our forms measure text before their windows exist, so fontconfig's start-up (its
+  // configuration and caches, a few milliseconds) would delay the first window: it runs on a
+  // second thread while Qt starts. The same library is the one Qt loads later.
+  std::thread fonts([] {
+    if (void* lib = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL))
+      if (auto init = reinterpret_cast<int (*)()>(dlsym(lib, "FcInit"))) init();
+  });
   auto* app = new QApplication(argc, argv);  // lives as long as the process
+  fonts.join();
 #ifdef KEL_HAVE_XCB
   if (check) xcb_disconnect(check);
 #endif
