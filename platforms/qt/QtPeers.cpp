@@ -348,9 +348,8 @@ void QtPeer::Attach(QWidget* w) {
 void QtPeer::ApplyPalette() {
   QPalette p = FWidget->palette();
   const QColor back = ToQColor(FControl.Color()), text = ToQColor(FControl.Font()->Color());
+  // One colour serves every role: a form's face, an edit's field, a button's face.
   for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) p.setColor(role, back);
-  // Edits and buttons keep the theme's face unless the model asks for another colour.
-  if (dynamic_cast<TButton*>(&FControl) || dynamic_cast<TSpeedButton*>(&FControl)) p.setColor(QPalette::Window, back);
   for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) p.setColor(role, text);
   if (p != FWidget->palette()) FWidget->setPalette(p);  // an own palette costs a propagation
   bool fill = dynamic_cast<TForm*>(&FControl) || dynamic_cast<PanelWidget*>(FWidget.data());
