@@ -435,7 +435,8 @@ bool RouteKey(TControl* receiver, QKeyEvent* e) {
   if (!form || !form->IsShown()) return false;
   const auto mods = e->modifiers();
   auto* edit = dynamic_cast<TEdit*>(receiver);
-  if (mods & Qt::AltModifier) return false;  // accelerators and window manager keys
+  // Accelerators come as shortcuts before this; an edit must not insert what is left.
+  if (mods & Qt::AltModifier) return edit != nullptr;
   if (mods & Qt::ControlModifier) {
     if (edit && e->key() == Qt::Key_V) {
       // Pasting is typing: each character goes through the model's key handling.
