@@ -57,7 +57,9 @@ struct SmallForm {
     cancel->SetCaption("Cancel");
     cancel->SetCancel(true);
     cancel->SetModalResult(mrCancel);
-    edit->SetOnKeyPress([this](TObject*, char& key) { log.push_back(std::string("press ") + (key == '\r' ? "#13" : key == 8 ? "#8" : std::string(1, key))); });
+    edit->SetOnKeyPress([this](TObject*, char& key) {
+      log.push_back(std::string("press ") + (key == '\r' ? "#13" : key == 8 ? "#8" : std::string(1, key)));
+    });
     edit->SetOnChange([this](TObject*) { log.push_back("change " + edit->Text()); });
     ok->SetOnClick([this](TObject*) { log.push_back("click OK"); });
     cancel->SetOnClick([this](TObject*) { log.push_back("click Cancel"); });
@@ -106,11 +108,15 @@ TEST(FormOnPlatform, KeysOnAFocusedButtonOrCheckBox) {
   };
   std::vector<Case> cases{
       // Tab from the edit reaches the check box; Space toggles it; Tab, Tab to Cancel; Enter clicks it.
-      {"space and enter on focused controls", TScript().Key("Tab").Key("Space").Key("Tab").Key("Tab").Key("Enter"), mrCancel,
+      {"space and enter on focused controls",
+       TScript().Key("Tab").Key("Space").Key("Tab").Key("Tab").Key("Enter"),
+       mrCancel,
        {"check on", "click Cancel", "close"}},
       {"escape clicks cancel", TScript().Key("Escape"), mrCancel, {"click Cancel", "close"}},
       {"close box", TScript().Close(), mrCancel, {"close"}},
-      {"mouse on the check box, then OK", TScript().Click("Remember").Click("Remember").Click("OK"), mrOk,
+      {"mouse on the check box, then OK",
+       TScript().Click("Remember").Click("Remember").Click("OK"),
+       mrOk,
        {"check on", "check off", "click OK", "close"}},
   };
   for (auto& c : cases) {
@@ -207,7 +213,8 @@ TEST(FormOnPlatform, PeersShowWhatTheModelHoldsBothWays) {
   };
   auto checkGeometry = [&](const std::string& when) {
     const TFrameInsets fr = f.form->Frame();
-    const TRect client{f.form->Left() + fr.Left, f.form->Top() + fr.Top, f.form->Left() + fr.Left + f.form->ClientWidth(),
+    const TRect client{f.form->Left() + fr.Left, f.form->Top() + fr.Top,
+                       f.form->Left() + fr.Left + f.form->ClientWidth(),
                        f.form->Top() + fr.Top + f.form->ClientHeight()};
     expect(InspectQtPeer(*f.form).Bounds == client, when + ": form client area");
     for (TControl* c : AllControls(*f.form)) expect(InspectQtPeer(*c).Bounds == Rect(*c), when + ": " + c->Name());

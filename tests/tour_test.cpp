@@ -1,11 +1,12 @@
 // The tour runs every stop of the source tree's tour folder as scripted; on Qt it leaves a
 // picture (a PNG) of the window before every step.
+#include "apps/keldialogs/Tour.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "apps/keldialogs/Tour.h"
 #include "host/Platform.h"
 
 namespace fs = std::filesystem;
@@ -39,8 +40,8 @@ TEST(TourOnPlatform, AStopThatCannotRunIsReportedAndCounted) {
   std::ofstream(stops / "10-bad.tour") << "title Unknown class\nclass TNoSuchDialog\nscript\nclick OK\n";
   std::ofstream(stops / "20-left.tour") << "class TKELShellAbout\nscript\nclick OK\nclick OK\n";
   ::testing::internal::CaptureStdout();
-  const int rc = kel::app::RunTour({"--platform", kel::CurrentPlatform().Name(), "--shots", (stops / "shots").string(),
-                                    "--stops", stops.string()});
+  const int rc = kel::app::RunTour(
+      {"--platform", kel::CurrentPlatform().Name(), "--shots", (stops / "shots").string(), "--stops", stops.string()});
   const std::string transcript = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(rc, 1);
   EXPECT_NE(transcript.find("no component class TNoSuchDialog"), std::string::npos) << transcript;

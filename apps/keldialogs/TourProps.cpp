@@ -22,7 +22,8 @@ namespace kel {
   if (!p) throw EPropertyError(target->ClassName() + " has no property " + name);
   auto bad = [&] { return EFormFileError("invalid value for " + path + ": " + valueText, 1, 1); };
   switch (p->Kind) {
-    case TTypeKind::String: return p->SetStr(*target, valueText);
+    case TTypeKind::String:
+      return p->SetStr(*target, valueText);
     case TTypeKind::Char:
       if (valueText.size() != 1) throw bad();
       return p->SetOrd(*target, static_cast<unsigned char>(valueText[0]));
@@ -43,7 +44,8 @@ namespace kel {
       if (valueText.empty() || *end) throw bad();
       return p->SetOrd(*target, v);
     }
-    default: throw EPropertyError(path + " cannot be set from text here");
+    default:
+      throw EPropertyError(path + " cannot be set from text here");
   }
 }
 

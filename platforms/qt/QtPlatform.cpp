@@ -156,7 +156,8 @@ std::string FromQ(const QString& s) {
 
 QColor ToQColor(TColor c) {
   const auto rgb = static_cast<uint32_t>(ColorToRGB(c));
-  return QColor(static_cast<int>(rgb & 0xFF), static_cast<int>((rgb >> 8) & 0xFF), static_cast<int>((rgb >> 16) & 0xFF));
+  return QColor(static_cast<int>(rgb & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
+                static_cast<int>((rgb >> 16) & 0xFF));
 }
 
 QFont ToQFont(const TFont& font) {
@@ -247,8 +248,8 @@ class QtPlatform : public Platform {
   void WaitForInput(TForm& modal) override {
     if (NoOneThere())
       throw EScriptError("no one is there to answer: a window waits for input on Qt's " +
-                         QGuiApplication::platformName().toStdString() + " platform and no script runs; the window is " +
-                         DescribeForm(modal));
+                         QGuiApplication::platformName().toStdString() +
+                         " platform and no script runs; the window is " + DescribeForm(modal));
     ShowPendingWindows();
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -301,8 +302,10 @@ class QtPlatform : public Platform {
       // key code, so that it reaches the control as the character (as on every platform).
       const auto u = static_cast<unsigned char>(c);
       int key = Qt::Key_unknown;
-      if (u >= 'a' && u <= 'z') key = Qt::Key_A + (u - 'a');
-      else if (u > ' ' && u < 0x7F) key = u;
+      if (u >= 'a' && u <= 'z')
+        key = Qt::Key_A + (u - 'a');
+      else if (u > ' ' && u < 0x7F)
+        key = u;
       const QString chr(QChar(static_cast<char16_t>(u)));
       const auto mods = (u >= 'A' && u <= 'Z') ? Qt::ShiftModifier : Qt::NoModifier;
       QKeyEvent press(QEvent::KeyPress, key, mods, chr);
@@ -323,19 +326,45 @@ class QtPlatform : public Platform {
     int code = Qt::Key_unknown;
     QString text;
     switch (key) {
-      case TKey::Enter: code = Qt::Key_Return, text = "\r"; break;
-      case TKey::Escape: code = Qt::Key_Escape, text = QString(QChar(27)); break;
-      case TKey::Tab: code = Qt::Key_Tab, text = "\t"; break;
-      case TKey::Space: code = Qt::Key_Space, text = " "; break;
-      case TKey::Backspace: code = Qt::Key_Backspace, text = "\b"; break;
-      case TKey::Up: code = Qt::Key_Up; break;
-      case TKey::Down: code = Qt::Key_Down; break;
-      case TKey::Left: code = Qt::Key_Left; break;
-      case TKey::Right: code = Qt::Key_Right; break;
-      case TKey::Home: code = Qt::Key_Home; break;
-      case TKey::End: code = Qt::Key_End; break;
-      case TKey::Delete: code = Qt::Key_Delete; break;
-      case TKey::F1: code = Qt::Key_F1; break;
+      case TKey::Enter:
+        code = Qt::Key_Return, text = "\r";
+        break;
+      case TKey::Escape:
+        code = Qt::Key_Escape, text = QString(QChar(27));
+        break;
+      case TKey::Tab:
+        code = Qt::Key_Tab, text = "\t";
+        break;
+      case TKey::Space:
+        code = Qt::Key_Space, text = " ";
+        break;
+      case TKey::Backspace:
+        code = Qt::Key_Backspace, text = "\b";
+        break;
+      case TKey::Up:
+        code = Qt::Key_Up;
+        break;
+      case TKey::Down:
+        code = Qt::Key_Down;
+        break;
+      case TKey::Left:
+        code = Qt::Key_Left;
+        break;
+      case TKey::Right:
+        code = Qt::Key_Right;
+        break;
+      case TKey::Home:
+        code = Qt::Key_Home;
+        break;
+      case TKey::End:
+        code = Qt::Key_End;
+        break;
+      case TKey::Delete:
+        code = Qt::Key_Delete;
+        break;
+      case TKey::F1:
+        code = Qt::Key_F1;
+        break;
     }
     QPointer<QWidget> target = w;
     QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
@@ -377,11 +406,20 @@ class QtPlatform : public Platform {
     if (Silent()) return;
     const char* id = "bell";
     switch (type) {
-      case 0x10: id = "dialog-error"; break;
-      case 0x20: id = "dialog-question"; break;
-      case 0x30: id = "dialog-warning"; break;
-      case 0x40: id = "dialog-information"; break;
-      default: break;
+      case 0x10:
+        id = "dialog-error";
+        break;
+      case 0x20:
+        id = "dialog-question";
+        break;
+      case 0x30:
+        id = "dialog-warning";
+        break;
+      case 0x40:
+        id = "dialog-information";
+        break;
+      default:
+        break;
     }
     // The sound theme may be missing or the sound server down: then the plain bell will do.
     if (!FCanberra && FSound.Load() && FSound.Create(&FCanberra) != 0) FCanberra = nullptr;
@@ -416,11 +454,15 @@ class QtPlatform : public Platform {
       // No window manager draws here; these are the frames the screenshots draw around windows.
       switch (style) {
         case bsSingle:
-        case bsDialog: return {3, 25, 3, 3};
+        case bsDialog:
+          return {3, 25, 3, 3};
         case bsSizeable:
-        case bsSizeToolWin: return {4, 26, 4, 4};
-        case bsToolWindow: return {3, 19, 3, 3};
-        case bsNone: break;
+        case bsSizeToolWin:
+          return {4, 26, 4, 4};
+        case bsToolWindow:
+          return {3, 19, 3, 3};
+        case bsNone:
+          break;
       }
       return {};
     }
@@ -438,7 +480,9 @@ class QtPlatform : public Platform {
 
   // Shows a window of that border style once and reads the frame the window manager gave it.
   static TFrameInsets MeasureFrame(TFormBorderStyle style) {
-    QWidget probe(nullptr, style == bsDialog ? Qt::Dialog : (style == bsToolWindow || style == bsSizeToolWin) ? Qt::Tool : Qt::Window);
+    QWidget probe(nullptr, style == bsDialog                                   ? Qt::Dialog
+                           : (style == bsToolWindow || style == bsSizeToolWin) ? Qt::Tool
+                                                                               : Qt::Window);
     probe.setWindowOpacity(0.0);
     probe.setGeometry(0, 0, 120, 80);
     probe.show();
