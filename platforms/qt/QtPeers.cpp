@@ -660,13 +660,7 @@ void FormPeer::Update(TAspect a) {
       break;
     case TAspect::Image: {
       const TIcon* icon = f.Icon()->Empty() ? Application->Icon() : f.Icon();
-      if (!icon->Empty())
-        FWindow->setWindowIcon(QIcon(QPixmap::fromImage([&] {
-          QImage img(icon->Width(), icon->Height(), QImage::Format_RGB32);
-          for (int y = 0; y < icon->Height(); ++y)
-            for (int x = 0; x < icon->Width(); ++x) img.setPixel(x, y, 0xFF000000u | icon->Pixel(x, y));
-          return img;
-        }())));
+      if (!icon->Empty()) FWindow->setWindowIcon(QIcon(QPixmap::fromImage(ToQImage(*icon, false))));
       break;
     }
     case TAspect::Items:
