@@ -253,4 +253,28 @@ TEST(FormOnPlatform, PeersShowWhatTheModelHoldsBothWays) {
   EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
   EXPECT_FALSE(InspectQtPeer(*f.form).Exists);
 }
+
+TEST(FormOnPlatform, AWindowResizedFromOutsideResizesTheModel) {
+  if (!OnQt()) GTEST_SKIP() << "windows exist on the Qt platform";
+  SmallForm f;
+  f.form->SetBorderStyle(bsSizeable);
+  f.edit->SetAlign(alTop);
+  TRect modelAfter, editAfter, editPeerAfter;
+  int clientWidthAfter = 0;
+  f.Run(TScript()
+            .Call([&](TForm& form) {
+              const TQtPeerInfo before = InspectQtPeer(form);
+              const TRect bigger{before.Bounds.Left + 10, before.Bounds.Top + 5, before.Bounds.Right + 50,
+                                 before.Bounds.Bottom + 30};
+              PlaceQtWindow(form, bigger);
+              modelAfter = form.BoundsRect();
+              clientWidthAfter = form.ClientWidth();
+              editAfter = f.edit->BoundsRect();
+              editPeerAfter = InspectQtPeer(*f.edit).Bounds;
+            })
+            .Close());
+  EXPECT_EQ(modelAfter, (TRect{110, 85, 110 + 320 + 40, 85 + 200 + 25}));
+  EXPECT_EQ(editAfter.Width(), clientWidthAfter);  // aligned to the top: as wide as the client area
+  EXPECT_EQ(editPeerAfter, editAfter);
+}
 #endif

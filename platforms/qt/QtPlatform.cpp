@@ -551,4 +551,13 @@ TQtPeerInfo InspectQtPeer(const TControl& control) {
   return info;
 }
 
+void PlaceQtWindow(const TForm& form, TRect client) {
+  ShowPendingWindows();
+  QtPeer* p = PeerOf(form);
+  if (!p || !p->Widget()) throw EInvalidOperation("the window is not on screen through the Qt platform");
+  p->Widget()->setGeometry(client.Left, client.Top, client.Width(), client.Height());
+  Pump();
+  RethrowPending();
+}
+
 }  // namespace kel
