@@ -6,7 +6,9 @@
 #include <memory>
 #include <stdexcept>
 
+#include "host/Buttons.h"
 #include "host/Dialogs.h"
+#include "host/ExtCtrls.h"
 #include "host/Menus.h"
 #include "host/ScriptedUser.h"
 #include "host/StdCtrls.h"
@@ -55,7 +57,9 @@ struct SmallForm {
     cancel->SetCaption("Cancel");
     cancel->SetCancel(true);
     cancel->SetModalResult(mrCancel);
-    edit->SetOnKeyPress([this](TObject*, char& key) { log.push_back(std::string("press ") + (key == '\r' ? "#13" : key == 8 ? "#8" : std::string(1, key))); });
+    edit->SetOnKeyPress([this](TObject*, char& key) {
+      log.push_back(std::string("press ") + (key == '\r' ? "#13" : key == 8 ? "#8" : std::string(1, key)));
+    });
     edit->SetOnChange([this](TObject*) { log.push_back("change " + edit->Text()); });
     ok->SetOnClick([this](TObject*) { log.push_back("click OK"); });
     cancel->SetOnClick([this](TObject*) { log.push_back("click Cancel"); });
@@ -104,11 +108,15 @@ TEST(FormOnPlatform, KeysOnAFocusedButtonOrCheckBox) {
   };
   std::vector<Case> cases{
       // Tab from the edit reaches the check box; Space toggles it; Tab, Tab to Cancel; Enter clicks it.
-      {"space and enter on focused controls", TScript().Key("Tab").Key("Space").Key("Tab").Key("Tab").Key("Enter"), mrCancel,
+      {"space and enter on focused controls",
+       TScript().Key("Tab").Key("Space").Key("Tab").Key("Tab").Key("Enter"),
+       mrCancel,
        {"check on", "click Cancel", "close"}},
       {"escape clicks cancel", TScript().Key("Escape"), mrCancel, {"click Cancel", "close"}},
       {"close box", TScript().Close(), mrCancel, {"close"}},
-      {"mouse on the check box, then OK", TScript().Click("Remember").Click("Remember").Click("OK"), mrOk,
+      {"mouse on the check box, then OK",
+       TScript().Click("Remember").Click("Remember").Click("OK"),
+       mrOk,
        {"check on", "check off", "click OK", "close"}},
   };
   for (auto& c : cases) {
@@ -130,6 +138,20 @@ TEST(FormOnPlatform, ClickingAControlThatTakesTheFocusMovesIt) {
             .Key("Escape"));
   EXPECT_TRUE(checkFocused);
   EXPECT_TRUE(editFocusedAgain);
+}
+
+TEST(FormOnPlatform, ClicksReachControlsWithoutAWindowOfTheirOwn) {
+  SmallForm f;
+  auto* speed = f.Add<TSpeedButton>("Bold", 220, 28, 23, 22);
+  speed->SetGroupIndex(1);
+  speed->SetAllowAllUp(true);
+  auto* image = f.Add<TImage>("Picture", 260, 8, 32, 32);
+  f.label->SetOnClick([&](TObject*) { f.log.push_back("label"); });
+  speed->SetOnClick([&](TObject*) { f.log.push_back(speed->Down() ? "down" : "up"); });
+  image->SetOnClick([&](TObject*) { f.log.push_back("image"); });
+  EXPECT_EQ(f.Run(TScript().Click("Prompt").Click("Bold").Click("Picture").Click("Bold").Key("Escape")), mrCancel);
+  EXPECT_EQ(f.log, (Log{"label", "down", "image", "up", "click Cancel", "close"}));
+  EXPECT_TRUE(f.edit->Focused());  // none of them takes the focus
 }
 
 TEST(FormOnPlatform, ABoxOpenedFromAClickIsAnsweredAndTheDialogGoesOn) {
@@ -191,7 +213,8 @@ TEST(FormOnPlatform, PeersShowWhatTheModelHoldsBothWays) {
   };
   auto checkGeometry = [&](const std::string& when) {
     const TFrameInsets fr = f.form->Frame();
-    const TRect client{f.form->Left() + fr.Left, f.form->Top() + fr.Top, f.form->Left() + fr.Left + f.form->ClientWidth(),
+    const TRect client{f.form->Left() + fr.Left, f.form->Top() + fr.Top,
+                       f.form->Left() + fr.Left + f.form->ClientWidth(),
                        f.form->Top() + fr.Top + f.form->ClientHeight()};
     expect(InspectQtPeer(*f.form).Bounds == client, when + ": form client area");
     for (TControl* c : AllControls(*f.form)) expect(InspectQtPeer(*c).Bounds == Rect(*c), when + ": " + c->Name());
@@ -229,5 +252,29 @@ TEST(FormOnPlatform, PeersShowWhatTheModelHoldsBothWays) {
             .Close());
   EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
   EXPECT_FALSE(InspectQtPeer(*f.form).Exists);
+}
+
+TEST(FormOnPlatform, AWindowResizedFromOutsideResizesTheModel) {
+  if (!OnQt()) GTEST_SKIP() << "windows exist on the Qt platform";
+  SmallForm f;
+  f.form->SetBorderStyle(bsSizeable);
+  f.edit->SetAlign(alTop);
+  TRect modelAfter, editAfter, editPeerAfter;
+  int clientWidthAfter = 0;
+  f.Run(TScript()
+            .Call([&](TForm& form) {
+              const TQtPeerInfo before = InspectQtPeer(form);
+              const TRect bigger{before.Bounds.Left + 10, before.Bounds.Top + 5, before.Bounds.Right + 50,
+                                 before.Bounds.Bottom + 30};
+              PlaceQtWindow(form, bigger);
+              modelAfter = form.BoundsRect();
+              clientWidthAfter = form.ClientWidth();
+              editAfter = f.edit->BoundsRect();
+              editPeerAfter = InspectQtPeer(*f.edit).Bounds;
+            })
+            .Close());
+  EXPECT_EQ(modelAfter, (TRect{110, 85, 110 + 320 + 40, 85 + 200 + 25}));
+  EXPECT_EQ(editAfter.Width(), clientWidthAfter);  // aligned to the top: as wide as the client area
+  EXPECT_EQ(editPeerAfter, editAfter);
 }
 #endif

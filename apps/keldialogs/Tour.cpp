@@ -57,9 +57,7 @@ Stop ReadStop(const fs::path& file, int position) {
       stop.Script += line + "\n";
       continue;
     }
-    auto fail = [&](const std::string& why) {
-      throw EFormFileError(file.filename().string() + ": " + why, lineNo, 1);
-    };
+    auto fail = [&](const std::string& why) { throw EFormFileError(file.filename().string() + ": " + why, lineNo, 1); };
     if (line.empty() || line[0] == '#') continue;
     const size_t space = line.find(' ');
     const std::string word = line.substr(0, space);
@@ -140,7 +138,7 @@ bool RunStop(const Stop& stop, const fs::path& shots, bool pictures, std::ostrea
         out << "   picture " << file.string() << "\n";
 #endif
       }
-      out << "   step " << step.Describe() << "\n";
+      out << "   step " << step.Describe(window) << "\n";
     };
     const bool result = dialog->Execute();
     out << "   result " << (result ? "true" : "false") << "\n";
@@ -223,7 +221,8 @@ int RunTour(const std::vector<std::string>& args) {
       ++failed;
     }
   }
-  std::cout << "\n" << files.size() - static_cast<size_t>(failed) << " of " << files.size() << " stop(s) ran as scripted\n";
+  std::cout << "\n"
+            << files.size() - static_cast<size_t>(failed) << " of " << files.size() << " stop(s) ran as scripted\n";
   return failed ? 1 : 0;
 }
 

@@ -185,20 +185,27 @@ class PaintedWidget : public QWidget, public ModelLink {
       p.drawLine(x, y + bh - 1, x + bw - 1, y + bh - 1), p.drawLine(x + bw - 1, y, x + bw - 1, y + bh - 1);
     };
     switch (b.Shape()) {
-      case bsBox: box(0, 0, w, h, first, second); break;
+      case bsBox:
+        box(0, 0, w, h, first, second);
+        break;
       case bsFrame:
         box(0, 0, w - 1, h - 1, first, first);
         box(1, 1, w - 1, h - 1, second, second);
         break;
-      case bsTopLine: p.setPen(first), p.drawLine(0, 0, w - 1, 0), p.setPen(second), p.drawLine(0, 1, w - 1, 1); break;
+      case bsTopLine:
+        p.setPen(first), p.drawLine(0, 0, w - 1, 0), p.setPen(second), p.drawLine(0, 1, w - 1, 1);
+        break;
       case bsBottomLine:
         p.setPen(first), p.drawLine(0, h - 2, w - 1, h - 2), p.setPen(second), p.drawLine(0, h - 1, w - 1, h - 1);
         break;
-      case bsLeftLine: p.setPen(first), p.drawLine(0, 0, 0, h - 1), p.setPen(second), p.drawLine(1, 0, 1, h - 1); break;
+      case bsLeftLine:
+        p.setPen(first), p.drawLine(0, 0, 0, h - 1), p.setPen(second), p.drawLine(1, 0, 1, h - 1);
+        break;
       case bsRightLine:
         p.setPen(first), p.drawLine(w - 2, 0, w - 2, h - 1), p.setPen(second), p.drawLine(w - 1, 0, w - 1, h - 1);
         break;
-      case bsSpacer: break;
+      case bsSpacer:
+        break;
     }
   }
 };
@@ -262,7 +269,7 @@ class CheckPeer : public QtPeer {
     if (a == TAspect::Caption) Check()->setText(ToQ(c.Caption()));
     if (a == TAspect::State) {
       Check()->setTristate(c.State() == cbGrayed);
-      Check()->setCheckState(c.State() == cbChecked ? Qt::Checked
+      Check()->setCheckState(c.State() == cbChecked  ? Qt::Checked
                              : c.State() == cbGrayed ? Qt::PartiallyChecked
                                                      : Qt::Unchecked);
     }
@@ -288,7 +295,7 @@ class SpeedPeer : public QtPeer {
       const int nw = std::max(b.NumGlyphs(), 1);
       if (!b.Glyph()->Empty()) Tool()->setIconSize(QSize(b.Glyph()->Width() / nw, b.Glyph()->Height()));
       const bool both = !b.Glyph()->Empty() && !b.Caption().empty();
-      Tool()->setToolButtonStyle(both ? Qt::ToolButtonTextBesideIcon
+      Tool()->setToolButtonStyle(both                 ? Qt::ToolButtonTextBesideIcon
                                  : b.Glyph()->Empty() ? Qt::ToolButtonTextOnly
                                                       : Qt::ToolButtonIconOnly);
     }
@@ -339,18 +346,16 @@ void QtPeer::Attach(QWidget* w) {
   if (!dynamic_cast<PaintedWidget*>(w) && !dynamic_cast<SpeedWidget*>(w) && !dynamic_cast<TForm*>(&FControl))
     w->setFocusPolicy(win && win->TabStop() ? Qt::StrongFocus : Qt::NoFocus);
   // Font applies the colours too.
-  for (TAspect a : {TAspect::Bounds, TAspect::Font, TAspect::Caption, TAspect::Text, TAspect::Style,
-                    TAspect::State, TAspect::Image, TAspect::Hint, TAspect::Cursor, TAspect::Enabled,
-                    TAspect::Visible, TAspect::Focus})
+  for (TAspect a : {TAspect::Bounds, TAspect::Font, TAspect::Caption, TAspect::Text, TAspect::Style, TAspect::State,
+                    TAspect::Image, TAspect::Hint, TAspect::Cursor, TAspect::Enabled, TAspect::Visible, TAspect::Focus})
     Changed(a);
 }
 
 void QtPeer::ApplyPalette() {
   QPalette p = FWidget->palette();
   const QColor back = ToQColor(FControl.Color()), text = ToQColor(FControl.Font()->Color());
+  // One colour serves every role: a form's face, an edit's field, a button's face.
   for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) p.setColor(role, back);
-  // Edits and buttons keep the theme's face unless the model asks for another colour.
-  if (dynamic_cast<TButton*>(&FControl) || dynamic_cast<TSpeedButton*>(&FControl)) p.setColor(QPalette::Window, back);
   for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) p.setColor(role, text);
   if (p != FWidget->palette()) FWidget->setPalette(p);  // an own palette costs a propagation
   bool fill = dynamic_cast<TForm*>(&FControl) || dynamic_cast<PanelWidget*>(FWidget.data());
@@ -369,15 +374,21 @@ void QtPeer::Changed(TAspect aspect) {
     case TAspect::Visible:
       if (!dynamic_cast<TForm*>(&FControl)) FWidget->setVisible(FControl.Visible());
       break;
-    case TAspect::Enabled: FWidget->setEnabled(FControl.Enabled()); break;
+    case TAspect::Enabled:
+      FWidget->setEnabled(FControl.Enabled());
+      break;
     case TAspect::Font: {
       const QFont f = ToQFont(*FControl.Font());
       if (f != FWidget->font()) FWidget->setFont(f);
       ApplyPalette();  // the font's colour
       break;
     }
-    case TAspect::Color: ApplyPalette(); break;
-    case TAspect::Hint: FWidget->setToolTip(FControl.ShowHint() ? ToQ(FControl.Hint()) : QString()); break;
+    case TAspect::Color:
+      ApplyPalette();
+      break;
+    case TAspect::Hint:
+      FWidget->setToolTip(FControl.ShowHint() ? ToQ(FControl.Hint()) : QString());
+      break;
     case TAspect::Cursor:
       if (FControl.Cursor() == crHandPoint)
         FWidget->setCursor(Qt::PointingHandCursor);
@@ -388,7 +399,8 @@ void QtPeer::Changed(TAspect aspect) {
       if (auto* w = dynamic_cast<TWinControl*>(&FControl); w && w->Focused() && !FWidget->hasFocus())
         FWidget->setFocus(Qt::OtherFocusReason);
       break;
-    default: break;
+    default:
+      break;
   }
   Update(aspect);
 }
@@ -401,21 +413,36 @@ TKey KeyOf(int qtKey, bool& known) {
   known = true;
   switch (qtKey) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: return TKey::Enter;
-    case Qt::Key_Escape: return TKey::Escape;
+    case Qt::Key_Enter:
+      return TKey::Enter;
+    case Qt::Key_Escape:
+      return TKey::Escape;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return TKey::Tab;
-    case Qt::Key_Space: return TKey::Space;
-    case Qt::Key_Backspace: return TKey::Backspace;
-    case Qt::Key_Up: return TKey::Up;
-    case Qt::Key_Down: return TKey::Down;
-    case Qt::Key_Left: return TKey::Left;
-    case Qt::Key_Right: return TKey::Right;
-    case Qt::Key_Home: return TKey::Home;
-    case Qt::Key_End: return TKey::End;
-    case Qt::Key_Delete: return TKey::Delete;
-    case Qt::Key_F1: return TKey::F1;
-    default: known = false; return TKey::Enter;
+    case Qt::Key_Backtab:
+      return TKey::Tab;
+    case Qt::Key_Space:
+      return TKey::Space;
+    case Qt::Key_Backspace:
+      return TKey::Backspace;
+    case Qt::Key_Up:
+      return TKey::Up;
+    case Qt::Key_Down:
+      return TKey::Down;
+    case Qt::Key_Left:
+      return TKey::Left;
+    case Qt::Key_Right:
+      return TKey::Right;
+    case Qt::Key_Home:
+      return TKey::Home;
+    case Qt::Key_End:
+      return TKey::End;
+    case Qt::Key_Delete:
+      return TKey::Delete;
+    case Qt::Key_F1:
+      return TKey::F1;
+    default:
+      known = false;
+      return TKey::Enter;
   }
 }
 
@@ -436,7 +463,8 @@ bool RouteKey(TControl* receiver, QKeyEvent* e) {
   if (!form || !form->IsShown()) return false;
   const auto mods = e->modifiers();
   auto* edit = dynamic_cast<TEdit*>(receiver);
-  if (mods & Qt::AltModifier) return false;  // accelerators and window manager keys
+  // Accelerators come as shortcuts before this; an edit must not insert what is left.
+  if (mods & Qt::AltModifier) return edit != nullptr;
   if (mods & Qt::ControlModifier) {
     if (edit && e->key() == Qt::Key_V) {
       // Pasting is typing: each character goes through the model's key handling.
@@ -547,12 +575,20 @@ void FormPeer::ApplyStyle() {
   TForm& f = Form();
   Qt::WindowFlags flags;
   switch (f.BorderStyle()) {
-    case bsNone: flags = Qt::Window | Qt::FramelessWindowHint; break;
-    case bsDialog: flags = Qt::Dialog; break;
+    case bsNone:
+      flags = Qt::Window | Qt::FramelessWindowHint;
+      break;
+    case bsDialog:
+      flags = Qt::Dialog;
+      break;
     case bsToolWindow:
-    case bsSizeToolWin: flags = Qt::Tool; break;
+    case bsSizeToolWin:
+      flags = Qt::Tool;
+      break;
     case bsSingle:
-    case bsSizeable: flags = Qt::Window; break;
+    case bsSizeable:
+      flags = Qt::Window;
+      break;
   }
   if (f.BorderStyle() != bsNone) {
     flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
@@ -616,17 +652,15 @@ void FormPeer::Update(TAspect a) {
     case TAspect::Bounds:
       if (!FApplying || !FWindow->isVisible()) ApplyBounds();
       break;
-    case TAspect::Style: ApplyStyle(); break;
-    case TAspect::Caption: FWindow->setWindowTitle(ToQ(f.Caption())); break;
+    case TAspect::Style:
+      ApplyStyle();
+      break;
+    case TAspect::Caption:
+      FWindow->setWindowTitle(ToQ(f.Caption()));
+      break;
     case TAspect::Image: {
       const TIcon* icon = f.Icon()->Empty() ? Application->Icon() : f.Icon();
-      if (!icon->Empty()) FWindow->setWindowIcon(QIcon(QPixmap::fromImage(
-                              [&] {
-                                QImage img(icon->Width(), icon->Height(), QImage::Format_RGB32);
-                                for (int y = 0; y < icon->Height(); ++y)
-                                  for (int x = 0; x < icon->Width(); ++x) img.setPixel(x, y, 0xFF000000u | icon->Pixel(x, y));
-                                return img;
-                              }())));
+      if (!icon->Empty()) FWindow->setWindowIcon(QIcon(QPixmap::fromImage(ToQImage(*icon, false))));
       break;
     }
     case TAspect::Items:
@@ -637,7 +671,8 @@ void FormPeer::Update(TAspect a) {
       if (f.Visible() && !FWindow->isVisible()) ShowWhenReady(FWindow);
       if (!f.Visible()) FWindow->hide();
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

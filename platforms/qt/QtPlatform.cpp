@@ -20,6 +20,7 @@
 #include <exception>
 #include <iostream>
 #include <map>
+#include <thread>
 #include <tuple>
 
 #ifdef KEL_HAVE_XCB
@@ -88,7 +89,15 @@ void EnsureApplication() {
 #endif
   // Without a display there is no one to see the windows; Qt would abort, so draw offscreen.
   if (!chosen && !display) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Our forms measure text before their windows exist, so fontconfig's start-up (its
+  // configuration and caches, a few milliseconds) would delay the first window: it runs on a
+  // second thread while Qt starts. The same library is the one Qt loads later.
+  std::thread fonts([] {
+    if (void* lib = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL))
+      if (auto init = reinterpret_cast<int (*)()>(dlsym(lib, "FcInit"))) init();
+  });
   auto* app = new QApplication(argc, argv);  // lives as long as the process
+  fonts.join();
 #ifdef KEL_HAVE_XCB
   if (check) xcb_disconnect(check);
 #endif
@@ -147,7 +156,8 @@ std::string FromQ(const QString& s) {
 
 QColor ToQColor(TColor c) {
   const auto rgb = static_cast<uint32_t>(ColorToRGB(c));
-  return QColor(static_cast<int>(rgb & 0xFF), static_cast<int>((rgb >> 8) & 0xFF), static_cast<int>((rgb >> 16) & 0xFF));
+  return QColor(static_cast<int>(rgb & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
+                static_cast<int>((rgb >> 16) & 0xFF));
 }
 
 QFont ToQFont(const TFont& font) {
@@ -178,23 +188,18 @@ bool NoOneThere() {
 }
 
 #ifdef KEL_HAVE_XCB
-// True when a window manager runs on the X display (it decorates windows with a frame).
+// True when a window manager runs on the X display (it decorates windows with a frame): one
+// has taken the root window's substructure redirection, whether or not it speaks EWMH.
 bool WindowManagerRuns() {
   auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
   if (!x11 || !x11->connection()) return true;
   xcb_connection_t* c = x11->connection();
   xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-  static const char name[] = "_NET_SUPPORTING_WM_CHECK";
-  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
-  if (!atom) return true;
-  bool found = false;
-  if (atom->atom != XCB_ATOM_NONE) {
-    xcb_get_property_reply_t* prop = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, screen->root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
-    found = prop && xcb_get_property_value_length(prop) >= 4;
-    free(prop);
-  }
-  free(atom);
+  xcb_get_window_attributes_reply_t* attrs =
+      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, screen->root), nullptr);
+  if (!attrs) return true;
+  const bool found = attrs->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
+  free(attrs);
   return found;
 }
 #endif
@@ -243,8 +248,8 @@ class QtPlatform : public Platform {
   void WaitForInput(TForm& modal) override {
     if (NoOneThere())
       throw EScriptError("no one is there to answer: a window waits for input on Qt's " +
-                         QGuiApplication::platformName().toStdString() + " platform and no script runs; the window is " +
-                         DescribeForm(modal));
+                         QGuiApplication::platformName().toStdString() +
+                         " platform and no script runs; the window is " + DescribeForm(modal));
     ShowPendingWindows();
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -297,8 +302,10 @@ class QtPlatform : public Platform {
       // key code, so that it reaches the control as the character (as on every platform).
       const auto u = static_cast<unsigned char>(c);
       int key = Qt::Key_unknown;
-      if (u >= 'a' && u <= 'z') key = Qt::Key_A + (u - 'a');
-      else if (u > ' ' && u < 0x7F) key = u;
+      if (u >= 'a' && u <= 'z')
+        key = Qt::Key_A + (u - 'a');
+      else if (u > ' ' && u < 0x7F)
+        key = u;
       const QString chr(QChar(static_cast<char16_t>(u)));
       const auto mods = (u >= 'A' && u <= 'Z') ? Qt::ShiftModifier : Qt::NoModifier;
       QKeyEvent press(QEvent::KeyPress, key, mods, chr);
@@ -319,19 +326,45 @@ class QtPlatform : public Platform {
     int code = Qt::Key_unknown;
     QString text;
     switch (key) {
-      case TKey::Enter: code = Qt::Key_Return, text = "\r"; break;
-      case TKey::Escape: code = Qt::Key_Escape, text = QString(QChar(27)); break;
-      case TKey::Tab: code = Qt::Key_Tab, text = "\t"; break;
-      case TKey::Space: code = Qt::Key_Space, text = " "; break;
-      case TKey::Backspace: code = Qt::Key_Backspace, text = "\b"; break;
-      case TKey::Up: code = Qt::Key_Up; break;
-      case TKey::Down: code = Qt::Key_Down; break;
-      case TKey::Left: code = Qt::Key_Left; break;
-      case TKey::Right: code = Qt::Key_Right; break;
-      case TKey::Home: code = Qt::Key_Home; break;
-      case TKey::End: code = Qt::Key_End; break;
-      case TKey::Delete: code = Qt::Key_Delete; break;
-      case TKey::F1: code = Qt::Key_F1; break;
+      case TKey::Enter:
+        code = Qt::Key_Return, text = "\r";
+        break;
+      case TKey::Escape:
+        code = Qt::Key_Escape, text = QString(QChar(27));
+        break;
+      case TKey::Tab:
+        code = Qt::Key_Tab, text = "\t";
+        break;
+      case TKey::Space:
+        code = Qt::Key_Space, text = " ";
+        break;
+      case TKey::Backspace:
+        code = Qt::Key_Backspace, text = "\b";
+        break;
+      case TKey::Up:
+        code = Qt::Key_Up;
+        break;
+      case TKey::Down:
+        code = Qt::Key_Down;
+        break;
+      case TKey::Left:
+        code = Qt::Key_Left;
+        break;
+      case TKey::Right:
+        code = Qt::Key_Right;
+        break;
+      case TKey::Home:
+        code = Qt::Key_Home;
+        break;
+      case TKey::End:
+        code = Qt::Key_End;
+        break;
+      case TKey::Delete:
+        code = Qt::Key_Delete;
+        break;
+      case TKey::F1:
+        code = Qt::Key_F1;
+        break;
     }
     QPointer<QWidget> target = w;
     QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
@@ -373,11 +406,20 @@ class QtPlatform : public Platform {
     if (Silent()) return;
     const char* id = "bell";
     switch (type) {
-      case 0x10: id = "dialog-error"; break;
-      case 0x20: id = "dialog-question"; break;
-      case 0x30: id = "dialog-warning"; break;
-      case 0x40: id = "dialog-information"; break;
-      default: break;
+      case 0x10:
+        id = "dialog-error";
+        break;
+      case 0x20:
+        id = "dialog-question";
+        break;
+      case 0x30:
+        id = "dialog-warning";
+        break;
+      case 0x40:
+        id = "dialog-information";
+        break;
+      default:
+        break;
     }
     // The sound theme may be missing or the sound server down: then the plain bell will do.
     if (!FCanberra && FSound.Load() && FSound.Create(&FCanberra) != 0) FCanberra = nullptr;
@@ -412,11 +454,15 @@ class QtPlatform : public Platform {
       // No window manager draws here; these are the frames the screenshots draw around windows.
       switch (style) {
         case bsSingle:
-        case bsDialog: return {3, 25, 3, 3};
+        case bsDialog:
+          return {3, 25, 3, 3};
         case bsSizeable:
-        case bsSizeToolWin: return {4, 26, 4, 4};
-        case bsToolWindow: return {3, 19, 3, 3};
-        case bsNone: break;
+        case bsSizeToolWin:
+          return {4, 26, 4, 4};
+        case bsToolWindow:
+          return {3, 19, 3, 3};
+        case bsNone:
+          break;
       }
       return {};
     }
@@ -434,7 +480,9 @@ class QtPlatform : public Platform {
 
   // Shows a window of that border style once and reads the frame the window manager gave it.
   static TFrameInsets MeasureFrame(TFormBorderStyle style) {
-    QWidget probe(nullptr, style == bsDialog ? Qt::Dialog : (style == bsToolWindow || style == bsSizeToolWin) ? Qt::Tool : Qt::Window);
+    QWidget probe(nullptr, style == bsDialog                                   ? Qt::Dialog
+                           : (style == bsToolWindow || style == bsSizeToolWin) ? Qt::Tool
+                                                                               : Qt::Window);
     probe.setWindowOpacity(0.0);
     probe.setGeometry(0, 0, 120, 80);
     probe.show();
@@ -442,8 +490,11 @@ class QtPlatform : public Platform {
     timer.start();
     while (timer.elapsed() < 1000 && (!probe.windowHandle() || !probe.windowHandle()->isExposed()))
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // A window manager has framed the window by the time it is exposed, give or take a moment;
+    // without one the margins stay empty, so the wait is short.
     QMargins m = probe.windowHandle() ? probe.windowHandle()->frameMargins() : QMargins();
-    while (timer.elapsed() < 1200 && m.isNull()) {
+    const qint64 exposedAt = timer.elapsed();
+    while (timer.elapsed() < exposedAt + 100 && m.isNull() && probe.windowHandle()) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
       m = probe.windowHandle()->frameMargins();
     }
@@ -498,6 +549,15 @@ TQtPeerInfo InspectQtPeer(const TControl& control) {
   info.Focused = w->window()->focusWidget() == w;
   if (auto* b = qobject_cast<QAbstractButton*>(w)) info.Checked = b->isChecked();
   return info;
+}
+
+void PlaceQtWindow(const TForm& form, TRect client) {
+  ShowPendingWindows();
+  QtPeer* p = PeerOf(form);
+  if (!p || !p->Widget()) throw EInvalidOperation("the window is not on screen through the Qt platform");
+  p->Widget()->setGeometry(client.Left, client.Top, client.Width(), client.Height());
+  Pump();
+  RethrowPending();
 }
 
 }  // namespace kel

@@ -20,5 +20,8 @@ struct TQtPeerInfo {
   bool Visible = false, Enabled = false, Focused = false, Checked = false;
 };
 TQtPeerInfo InspectQtPeer(const TControl& control);
+// Moves and resizes a form's window from outside, as a person or the window manager does;
+// `client` is the client area on screen.
+void PlaceQtWindow(const TForm& form, TRect client);
 
 }  // namespace kel

@@ -14,11 +14,13 @@ using namespace kel::qt;
 
 void SaveFormScreenshot(const TForm& form, const std::string& path) {
   QtPeer* peer = PeerOf(form);
-  if (!peer || !peer->Widget()) throw EInvalidOperation("the window \"" + form.Caption() + "\" is not on screen through the Qt platform");
+  if (!peer || !peer->Widget())
+    throw EInvalidOperation("the window \"" + form.Caption() + "\" is not on screen through the Qt platform");
   Pump();  // pending layout and painting first
   QWidget* window = peer->Widget();
   const QPixmap client = window->grab();
-  if (form.Width() <= 0 || form.Height() <= 0) throw EInvalidOperation("the window \"" + form.Caption() + "\" has no area");
+  if (form.Width() <= 0 || form.Height() <= 0)
+    throw EInvalidOperation("the window \"" + form.Caption() + "\" has no area");
   const TFrameInsets f = form.Frame();
   const int mh = f.Top - CurrentPlatform().FrameInsets(form.BorderStyle(), false).Top;
   const int titleBottom = f.Top - mh;
@@ -33,7 +35,8 @@ void SaveFormScreenshot(const TForm& form, const std::string& path) {
     p.drawRect(0, 0, form.Width() - 1, form.Height() - 1);
   }
   if (titleBottom > 4) {
-    const QRect bar(f.Left, std::min(f.Left, 3), form.Width() - f.Left - f.Right, titleBottom - std::min(f.Left, 3) - 1);
+    const QRect bar(f.Left, std::min(f.Left, 3), form.Width() - f.Left - f.Right,
+                    titleBottom - std::min(f.Left, 3) - 1);
     QLinearGradient g(bar.topLeft(), bar.topRight());
     g.setColorAt(0, ToQColor(clActiveCaption).darker(170));
     g.setColorAt(1, ToQColor(clActiveCaption));
