@@ -326,8 +326,14 @@ class TreeWidget : public Routed<QTreeView> {
 
   void Attached() {
     FModel.Folders = dynamic_cast<TFolderTreeView*>(Control) != nullptr;
+    FSelectionPending = true;
     SyncNow();
-    ShowModelSelection();
+  }
+
+  // Taken in later too: the model tells of a selection lost while it is freeing nodes.
+  void ModelSelectionChanged() {
+    FSelectionPending = true;
+    ScheduleSync();
   }
 
   // Node changes are taken in on the next turn of the event loop, many in one go.
@@ -349,14 +355,13 @@ class TreeWidget : public Routed<QTreeView> {
       FModel.ItemOf(i)->ViewExpanded = open;
     });
     FApplying = old;
+    if (std::exchange(FSelectionPending, false)) ShowModelSelection(*tree);
   }
 
+ private:
   // The model's selection moves the view's, and the view scrolls to it.
-  void ShowModelSelection() {
-    TTreeView* tree = Tree();
-    if (!tree) return;
-    SyncNow();
-    const QModelIndex want = tree->Selected() ? FModel.IndexOf(FModel.Find(tree->Selected())) : QModelIndex();
+  void ShowModelSelection(TTreeView& tree) {
+    const QModelIndex want = tree.Selected() ? FModel.IndexOf(FModel.Find(tree.Selected())) : QModelIndex();
     const bool old = std::exchange(FApplying, true);
     if (!want.isValid()) {
       selectionModel()->clear();
@@ -367,6 +372,7 @@ class TreeWidget : public Routed<QTreeView> {
     FApplying = old;
   }
 
+ public:
   QModelIndex IndexOf(TTreeNode* node) {
     SyncNow();
     return FModel.IndexOf(FModel.Find(node));
@@ -442,7 +448,7 @@ class TreeWidget : public Routed<QTreeView> {
   }
 
   TreeModel FModel;
-  bool FSyncPending = false, FApplying = false;
+  bool FSyncPending = false, FApplying = false, FSelectionPending = false;
 };
 
 class TreePeer : public QtPeer {
@@ -460,7 +466,7 @@ class TreePeer : public QtPeer {
  protected:
   void Update(TAspect a) override {
     if (a == TAspect::Items) View()->ScheduleSync();
-    if (a == TAspect::Selection) View()->ShowModelSelection();
+    if (a == TAspect::Selection) View()->ModelSelectionChanged();
   }
 };
 
@@ -588,6 +594,25 @@ TQtTreeInfo InspectQtTree(const TControl& control) {
   };
   walk(QModelIndex());
   return info;
+}
+
+TQtPixels GrabQtPeer(const TControl& control) {
+  using namespace kel::qt;
+  TQtPixels out;
+  ShowPendingWindows();
+  QtPeer* peer = PeerOf(control);
+  if (!peer || !peer->Widget()) return out;
+  if (auto* tree = dynamic_cast<TreeWidget*>(peer->Widget())) tree->SyncNow();
+  const QImage img = peer->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  out.Width = img.width(), out.Height = img.height();
+  out.Colors.reserve(static_cast<size_t>(out.Width) * static_cast<size_t>(out.Height));
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QRgb c = img.pixel(x, y);
+      out.Colors.push_back(static_cast<uint32_t>(qRed(c)) | static_cast<uint32_t>(qGreen(c)) << 8 |
+                           static_cast<uint32_t>(qBlue(c)) << 16);
+    }
+  return out;
 }
 
 }  // namespace kel
