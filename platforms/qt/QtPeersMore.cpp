@@ -306,7 +306,9 @@ class TreeModel : public QAbstractItemModel {
 class TreeWidget : public Routed<QTreeView> {
  public:
   TreeWidget() {
-    setModel(&FModel);
+    FModel = new TreeModel;
+    FModel->setParent(this);
+    setModel(FModel);
     setHeaderHidden(true);
     setUniformRowHeights(true);  // rows are laid out without asking each one: large folders stay quick
     setAnimated(false);
@@ -322,10 +324,9 @@ class TreeWidget : public Routed<QTreeView> {
   }
 
   TTreeView* Tree() const { return dynamic_cast<TTreeView*>(Control); }
-  TreeModel& Model() { return FModel; }
 
   void Attached() {
-    FModel.Folders = dynamic_cast<TFolderTreeView*>(Control) != nullptr;
+    FModel->Folders = dynamic_cast<TFolderTreeView*>(Control) != nullptr;
     FSelectionPending = true;
     SyncNow();
   }
@@ -350,9 +351,9 @@ class TreeWidget : public Routed<QTreeView> {
     TTreeView* tree = Tree();
     if (!tree) return;
     const bool old = std::exchange(FApplying, true);
-    FModel.Sync(*tree, [this](const QModelIndex& i, bool open) {
+    FModel->Sync(*tree, [this](const QModelIndex& i, bool open) {
       setExpanded(i, open);
-      FModel.ItemOf(i)->ViewExpanded = open;
+      FModel->ItemOf(i)->ViewExpanded = open;
     });
     FApplying = old;
     if (std::exchange(FSelectionPending, false)) ShowModelSelection(*tree);
@@ -361,7 +362,7 @@ class TreeWidget : public Routed<QTreeView> {
  private:
   // The model's selection moves the view's, and the view scrolls to it.
   void ShowModelSelection(TTreeView& tree) {
-    const QModelIndex want = tree.Selected() ? FModel.IndexOf(FModel.Find(tree.Selected())) : QModelIndex();
+    const QModelIndex want = tree.Selected() ? FModel->IndexOf(FModel->Find(tree.Selected())) : QModelIndex();
     const bool old = std::exchange(FApplying, true);
     if (!want.isValid()) {
       selectionModel()->clear();
@@ -375,13 +376,13 @@ class TreeWidget : public Routed<QTreeView> {
  public:
   QModelIndex IndexOf(TTreeNode* node) {
     SyncNow();
-    return FModel.IndexOf(FModel.Find(node));
+    return FModel->IndexOf(FModel->Find(node));
   }
 
   std::string PathOf(const QModelIndex& i) const {
     std::string out;
     for (QModelIndex at = i; at.isValid(); at = at.parent())
-      out = FromQ(FModel.ItemOf(at)->Text) + (out.empty() ? "" : "/" + out);
+      out = FromQ(FModel->ItemOf(at)->Text) + (out.empty() ? "" : "/" + out);
     return out;
   }
 
@@ -420,7 +421,7 @@ class TreeWidget : public Routed<QTreeView> {
 
  private:
   void ExpandedInView(const QModelIndex& i, bool open) {
-    TreeItem* item = FModel.ItemOf(i);
+    TreeItem* item = FModel->ItemOf(i);
     item->ViewExpanded = open;
     TTreeView* tree = Tree();
     if (FApplying || !tree) return;
@@ -429,9 +430,9 @@ class TreeWidget : public Routed<QTreeView> {
     Guarded([&] { open ? (void)node->Expand() : node->Collapse(); });
     SyncNow();
     if (!Tree()) return;
-    if (TreeItem* still = FModel.Find(node); still && still->Node->Expanded() != still->ViewExpanded) {
+    if (TreeItem* still = FModel->Find(node); still && still->Node->Expanded() != still->ViewExpanded) {
       const bool old = std::exchange(FApplying, true);
-      const QModelIndex idx = FModel.IndexOf(still);
+      const QModelIndex idx = FModel->IndexOf(still);
       setExpanded(idx, still->Node->Expanded());
       still->ViewExpanded = still->Node->Expanded();
       FApplying = old;
@@ -443,11 +444,11 @@ class TreeWidget : public Routed<QTreeView> {
     if (FApplying || !tree) return;
     const QModelIndexList rows = selectionModel()->selectedIndexes();
     if (rows.isEmpty()) return;  // a row went away; the model drops its selection itself
-    TTreeNode* node = FModel.ItemOf(rows.front())->Node;
+    TTreeNode* node = FModel->ItemOf(rows.front())->Node;
     if (node != tree->Selected()) Guarded([&] { tree->SetSelected(node); });
   }
 
-  TreeModel FModel;
+  TreeModel* FModel;
   bool FSyncPending = false, FApplying = false, FSelectionPending = false;
 };
 
@@ -522,7 +523,7 @@ bool UserSelectInTree(TControl& control, const std::string& path) {
   // Opens a node by a click on its expand button; whether it opened is the model's answer.
   auto open = [&](TTreeNode* node) {
     const QRect r = rowRect(node);
-    if (r.isEmpty()) return false;
+    if (r.isEmpty()) return node->Expand();  // no row to click: the model opens it
     TreeWidget* w = view();
     SendClick(w->viewport(), QPoint(r.left() - w->indentation() / 2, r.center().y()));
     return node->Expanded();
