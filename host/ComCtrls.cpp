@@ -182,6 +182,29 @@ TTreeNode* TTreeView::FindItem(const std::string& path) {
   return node;
 }
 
+TTreeNode* TTreeView::FindMade(const std::string& path, TTreeNode*& Next) const {
+  Next = nullptr;
+  TTreeNode* node = nullptr;
+  size_t start = 0;
+  for (;;) {
+    const size_t slash = path.find('/', start);
+    const std::string text = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    TTreeNode* next = nullptr;
+    if (!node) {
+      // The last of equal texts, as FindItem takes it.
+      for (auto& t : FTop)
+        if (t->FText == text) next = t.get();
+    } else if (!(next = node->FindChild(text))) {
+      if (!node->FExpanded) Next = node;
+      return nullptr;
+    }
+    if (!next) return nullptr;
+    node = next;
+    if (slash == std::string::npos) return node;
+    start = slash + 1;
+  }
+}
+
 bool TTreeView::SelectItem(const std::string& path) {
   TTreeNode* node = FindItem(path);
   if (!node) return false;

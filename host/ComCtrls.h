@@ -88,6 +88,10 @@ class TTreeView : public TWinControl {
 
   // The node a path names: texts from a top-level node joined by '/' (expanding on the way).
   virtual TTreeNode* FindItem(const std::string& path);
+  // The node a path names among the nodes made so far, expanding nothing (a platform whose
+  // user opens each node by hand walks the path with this). Null when it is not made yet; then
+  // Next gets the collapsed node whose expansion goes on towards it, or null when none would.
+  virtual TTreeNode* FindMade(const std::string& path, TTreeNode*& Next) const;
   bool SelectItem(const std::string& path) override;
 
  protected:

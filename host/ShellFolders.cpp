@@ -373,4 +373,27 @@ TTreeNode* TFolderTreeView::FindItem(const std::string& path) {
   return TTreeView::FindItem(path);
 }
 
+TTreeNode* TFolderTreeView::FindMade(const std::string& rawPath, TTreeNode*& Next) const {
+  Next = nullptr;
+  if (rawPath.rfind("::", 0) == 0) {
+    for (TTreeNode* n : AllNodes())
+      if (auto* f = dynamic_cast<TFolderNode*>(n); f && f->Id == rawPath) return n;
+    return nullptr;
+  }
+  if (rawPath.empty() || rawPath[0] != '/') return TTreeView::FindMade(rawPath, Next);
+  // The same node FindPath starts from; what it would read next is the expansion asked for.
+  const std::string path = StripSlashes(std::filesystem::path(rawPath).lexically_normal().string());
+  TFolderNode* best = nullptr;
+  for (TTreeNode* n : AllNodes()) {
+    auto* f = dynamic_cast<TFolderNode*>(n);
+    if (!f) continue;
+    if (f->Id == path) return f;
+    if (!f->Path.empty() && PathIsUnder(path, f->Path) && (!best || f->Path.size() > best->Path.size())) best = f;
+  }
+  if (!best) return nullptr;
+  if (best->Path == path) return best;
+  if (!best->Expanded()) Next = best;
+  return nullptr;
+}
+
 }  // namespace kel

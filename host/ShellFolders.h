@@ -95,6 +95,7 @@ class TFolderTreeView : public TTreeView {
   TFolderNode* RootNode() const;
   // An absolute path, an item id ("::controls"), or texts from the top joined by '/'.
   TTreeNode* FindItem(const std::string& path) override;
+  TTreeNode* FindMade(const std::string& path, TTreeNode*& Next) const override;
 
  protected:
   void Expanding(TTreeNode* Node, bool& AllowExpansion) override;

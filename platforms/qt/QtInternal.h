@@ -110,6 +110,11 @@ class FormPeer : public QtPeer {
 
 // Creates the peer that suits the control's class.
 std::unique_ptr<TControlPeer> CreatePeerFor(TControl& control);
+// Peers of panels, status bars and trees (QtPeersMore.cpp); null for other controls.
+std::unique_ptr<TControlPeer> CreateMorePeer(TControl& control);
+// A person selects the item at `path` of a tree: opens each node on the way by its expand
+// button and clicks the row. False when the control has no tree peer.
+bool UserSelectInTree(TControl& control, const std::string& path);
 int MenuBarHeight();
 
 }  // namespace kel::qt

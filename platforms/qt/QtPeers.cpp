@@ -772,6 +772,7 @@ std::unique_ptr<TControlPeer> CreatePeerFor(TControl& c) {
   if (auto* b = dynamic_cast<TButton*>(&c)) return std::make_unique<ButtonPeer>(*b);
   if (auto* x = dynamic_cast<TCheckBox*>(&c)) return std::make_unique<CheckPeer>(*x);
   if (auto* s = dynamic_cast<TSpeedButton*>(&c)) return std::make_unique<SpeedPeer>(*s);
+  if (auto more = CreateMorePeer(c)) return more;
   if (auto* w = dynamic_cast<TWinControl*>(&c)) return std::make_unique<PanelPeer>(*w);
   return std::make_unique<PaintedPeer>(c);
 }

@@ -394,6 +394,8 @@ class QtPlatform : public Platform {
   }
 
   void UserSelect(TControl& control, const std::string& path) override {
+    ShowPendingWindows();
+    if (UserSelectInTree(control, path)) return;
     if (!control.SelectItem(path)) throw EScriptError(control.Name() + " has no item \"" + path + "\" to select");
   }
 
