@@ -33,6 +33,11 @@ struct Stop {
   std::string Number;  // the file's leading digits, which name its pictures
   std::string Title, Class;
   std::vector<std::pair<std::string, std::string>> Sets;
+  // What the application's handler of an event does: set a property of the component.
+  struct Reaction {
+    std::string Event, Property, Value;
+  };
+  std::vector<Reaction> Reactions;
   std::string Script;
   int ScriptLine = 0;
 };
@@ -70,6 +75,14 @@ Stop ReadStop(const fs::path& file, int position) {
       const size_t eq = rest.find('=');
       if (eq == std::string::npos) fail("set needs Name=Value");
       stop.Sets.emplace_back(rest.substr(0, eq), rest.substr(eq + 1));
+    } else if (word == "on") {
+      // on EVENT set NAME=VALUE
+      const size_t space2 = rest.find(' ');
+      const std::string event = rest.substr(0, space2);
+      const std::string action = space2 == std::string::npos ? "" : rest.substr(space2 + 1);
+      const size_t eq = action.find('=');
+      if (event.empty() || action.rfind("set ", 0) != 0 || eq == std::string::npos) fail("on needs EVENT set Name=Value");
+      stop.Reactions.push_back({event, action.substr(4, eq - 4), action.substr(eq + 1)});
     } else if (word == "script") {
       inScript = true;
       stop.ScriptLine = lineNo;
@@ -115,11 +128,16 @@ bool RunStop(const Stop& stop, const fs::path& shots, bool pictures, std::ostrea
       SetPropertyText(*component, name, value);
       out << "   set " << name << "=" << value << "\n";
     }
-    // Every published event of the component is traced.
+    // Every published event of the component is traced; the stop's reactions act as its handlers.
     for (const TPropInfo* p : info->Properties())
       if (p->Kind == TTypeKind::Method && p->Bind)
-        p->Bind(*component, *p, [&out](const std::string& event, const std::vector<TEventArg>& args) {
+        p->Bind(*component, *p, [&](const std::string& event, const std::vector<TEventArg>& args) {
           out << "   event " << event << "(" << ArgsText(args) << ")\n";
+          for (const auto& r : stop.Reactions)
+            if (SameText(r.Event, event)) {
+              out << "   handler sets " << r.Property << "=" << r.Value << "\n";
+              SetPropertyText(*component, r.Property, r.Value);
+            }
         });
     TScript script = TScript::Parse(stop.Script);
     for (auto& step : script.Steps) step.Line += stop.ScriptLine;

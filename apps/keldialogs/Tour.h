@@ -5,6 +5,7 @@
 //   class TKELPasswordDlg
 //   set Password=abc
 //   set Passwordchar=*
+//   on OnRetry set FormCaption=Try again   (what a handler of that event would do)
 //   script
 //   type "wrong"
 //   key Enter
