@@ -159,31 +159,7 @@ void TTreeView::NodeRemoved(TTreeNode* Node) {
   }
 }
 
-TTreeNode* TTreeView::FindItem(const std::string& path) {
-  TTreeNode* node = nullptr;
-  size_t start = 0;
-  while (start <= path.size()) {
-    const size_t slash = path.find('/', start);
-    const std::string text = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-    TTreeNode* next = nullptr;
-    if (!node) {
-      for (auto& t : FTop)
-        if (t->FText == text) next = t.get();
-    } else {
-      // Lazy children exist only once their parent has been expanded.
-      if (!node->FExpanded && !node->Expand() && node->FChildren.empty()) return nullptr;
-      next = node->FindChild(text);
-    }
-    if (!next) return nullptr;
-    node = next;
-    if (slash == std::string::npos) break;
-    start = slash + 1;
-  }
-  return node;
-}
-
-TTreeNode* TTreeView::FindMade(const std::string& path, TTreeNode*& Next) const {
-  Next = nullptr;
+TTreeNode* TTreeView::WalkPath(const std::string& path, const TPathStep& step) const {
   TTreeNode* node = nullptr;
   size_t start = 0;
   for (;;) {
@@ -191,18 +167,34 @@ TTreeNode* TTreeView::FindMade(const std::string& path, TTreeNode*& Next) const 
     const std::string text = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
     TTreeNode* next = nullptr;
     if (!node) {
-      // The last of equal texts, as FindItem takes it.
+      // The last of equal texts.
       for (auto& t : FTop)
         if (t->FText == text) next = t.get();
-    } else if (!(next = node->FindChild(text))) {
-      if (!node->FExpanded) Next = node;
-      return nullptr;
+    } else {
+      next = step(*node, text);
     }
     if (!next) return nullptr;
     node = next;
     if (slash == std::string::npos) return node;
     start = slash + 1;
   }
+}
+
+TTreeNode* TTreeView::FindItem(const std::string& path) {
+  return WalkPath(path, [](TTreeNode& node, const std::string& text) -> TTreeNode* {
+    // Lazy children exist only once their parent has been expanded.
+    if (!node.FExpanded && !node.Expand() && node.FChildren.empty()) return nullptr;
+    return node.FindChild(text);
+  });
+}
+
+TTreeNode* TTreeView::FindMade(const std::string& path, TTreeNode*& Next) const {
+  Next = nullptr;
+  return WalkPath(path, [&Next](TTreeNode& node, const std::string& text) {
+    TTreeNode* child = node.FindChild(text);
+    if (!child && !node.FExpanded) Next = &node;
+    return child;
+  });
 }
 
 bool TTreeView::SelectItem(const std::string& path) {

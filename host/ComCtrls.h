@@ -1,5 +1,6 @@
 // The tree view: nodes with lazily listed children, expanding, and one selected node.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -101,6 +102,11 @@ class TTreeView : public TWinControl {
   void NodeRemoved(TTreeNode* Node);
 
  private:
+  // One step of a path below the top level: the child of `node` named `text`, or null.
+  using TPathStep = std::function<TTreeNode*(TTreeNode& node, const std::string& text)>;
+  // The node a '/'-joined path names, from the top-level nodes down through `step`.
+  TTreeNode* WalkPath(const std::string& path, const TPathStep& step) const;
+
   std::vector<std::unique_ptr<TTreeNode>> FTop;
   TTreeNode* FSelected = nullptr;
   int FUpdating = 0;
