@@ -25,6 +25,11 @@ std::string StripSlashes(std::string p) {
   return p;
 }
 
+// A path as the nodes' ids write it: no "." or "..", no trailing slash.
+std::string NormalPath(const std::string& path) {
+  return StripSlashes(std::filesystem::path(path).lexically_normal().string());
+}
+
 std::string EnvPath(const char* name) {
   const char* v = std::getenv(name);
   return v && v[0] == '/' ? StripSlashes(v) : std::string();
@@ -330,9 +335,7 @@ void TFolderTreeView::Expanding(TTreeNode* Node, bool& AllowExpansion) {
   }
 }
 
-TFolderNode* TFolderTreeView::FindPath(const std::string& rawPath) {
-  std::string path = StripSlashes(std::filesystem::path(rawPath).lexically_normal().string());
-  // Start from the deepest node made so far whose folder holds the path, then read downwards.
+TFolderNode* TFolderTreeView::NearestMade(const std::string& path) const {
   TFolderNode* best = nullptr;
   for (TTreeNode* n : AllNodes()) {
     auto* f = dynamic_cast<TFolderNode*>(n);
@@ -340,7 +343,19 @@ TFolderNode* TFolderTreeView::FindPath(const std::string& rawPath) {
     if (f->Id == path) return f;
     if (!f->Path.empty() && PathIsUnder(path, f->Path) && (!best || f->Path.size() > best->Path.size())) best = f;
   }
-  TFolderNode* node = best;
+  return best;
+}
+
+TTreeNode* TFolderTreeView::FindMadeId(const std::string& id) const {
+  for (TTreeNode* n : AllNodes())
+    if (auto* f = dynamic_cast<TFolderNode*>(n); f && f->Id == id) return n;
+  return nullptr;
+}
+
+TFolderNode* TFolderTreeView::FindPath(const std::string& rawPath) {
+  const std::string path = NormalPath(rawPath);
+  // Start from the deepest node made so far whose folder holds the path, then read downwards.
+  TFolderNode* node = NearestMade(path);
   // A node whose folder is the path (the desktop, for the desktop folder) names it too.
   while (node && node->Id != path && node->Path != path) {
     if (!node->Expanded() && !node->Expand()) return nullptr;
@@ -365,33 +380,19 @@ TFolderNode* TFolderTreeView::FindPath(const std::string& rawPath) {
 
 TTreeNode* TFolderTreeView::FindItem(const std::string& path) {
   if (!path.empty() && path[0] == '/') return FindPath(path);
-  if (path.rfind("::", 0) == 0) {
-    for (TTreeNode* n : AllNodes())
-      if (auto* f = dynamic_cast<TFolderNode*>(n); f && f->Id == path) return n;
-    return nullptr;
-  }
+  if (path.rfind("::", 0) == 0) return FindMadeId(path);
   return TTreeView::FindItem(path);
 }
 
 TTreeNode* TFolderTreeView::FindMade(const std::string& rawPath, TTreeNode*& Next) const {
   Next = nullptr;
-  if (rawPath.rfind("::", 0) == 0) {
-    for (TTreeNode* n : AllNodes())
-      if (auto* f = dynamic_cast<TFolderNode*>(n); f && f->Id == rawPath) return n;
-    return nullptr;
-  }
+  if (rawPath.rfind("::", 0) == 0) return FindMadeId(rawPath);
   if (rawPath.empty() || rawPath[0] != '/') return TTreeView::FindMade(rawPath, Next);
   // The same node FindPath starts from; what it would read next is the expansion asked for.
-  const std::string path = StripSlashes(std::filesystem::path(rawPath).lexically_normal().string());
-  TFolderNode* best = nullptr;
-  for (TTreeNode* n : AllNodes()) {
-    auto* f = dynamic_cast<TFolderNode*>(n);
-    if (!f) continue;
-    if (f->Id == path) return f;
-    if (!f->Path.empty() && PathIsUnder(path, f->Path) && (!best || f->Path.size() > best->Path.size())) best = f;
-  }
+  const std::string path = NormalPath(rawPath);
+  TFolderNode* best = NearestMade(path);
   if (!best) return nullptr;
-  if (best->Path == path) return best;
+  if (best->Id == path || best->Path == path) return best;
   if (!best->Expanded()) Next = best;
   return nullptr;
 }

@@ -103,6 +103,10 @@ class TFolderTreeView : public TTreeView {
  private:
   TFolderNode* AddItem(TTreeNode* parent, const std::string& id, const std::string& text, size_t index = SIZE_MAX);
   TFolderNode* FindPath(const std::string& path);
+  // The node made so far whose id is `path`, else the deepest one whose folder holds it.
+  TFolderNode* NearestMade(const std::string& path) const;
+  // The node made so far with this id.
+  TTreeNode* FindMadeId(const std::string& id) const;
   bool FShowHidden = false;
 };
 
