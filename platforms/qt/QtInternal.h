@@ -46,6 +46,8 @@ struct ModelLink {
 // A key pressed in a widget of a form: keys that mean something to the form go to
 // TForm::KeyDown, characters to the control. Returns false when the key is not ours.
 bool RouteKey(TControl* receiver, QKeyEvent* e);
+// A key RouteKey takes on its press: its release is ours too.
+bool IsRoutedKey(QKeyEvent* e);
 // The focus moved in Qt by a person's action: tell the model.
 void FocusFromQt(TControl* control, Qt::FocusReason reason);
 

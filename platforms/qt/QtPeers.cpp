@@ -18,6 +18,7 @@
 #include "host/Menus.h"
 #include "host/StdCtrls.h"
 #include "platforms/qt/QtInternal.h"
+#include "platforms/qt/QtLinked.h"
 
 namespace kel::qt {
 
@@ -41,38 +42,7 @@ QIcon GlyphIcon(const TBitmap& glyph, int numGlyphs) {
   return QIcon(QPixmap::fromImage(ToQImage(glyph, true, std::max(numGlyphs, 1))));
 }
 
-bool IsRoutedKey(QKeyEvent* e) {
-  bool known = false;
-  KeyOf(e->key(), known);
-  return known || (!e->text().isEmpty() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)));
-}
-
 // The widget classes: each forwards a person's keys, clicks and focus to the model.
-template <class Base>
-class Linked : public Base, public ModelLink {
- public:
-  using Base::Base;
-
- protected:
-  bool focusNextPrevChild(bool) override { return false; }  // Tab is the model's business
-  void keyPressEvent(QKeyEvent* e) override {
-    if (RouteKey(Control, e))
-      e->accept();
-    else
-      Base::keyPressEvent(e);
-  }
-  void keyReleaseEvent(QKeyEvent* e) override {
-    if (IsRoutedKey(e))
-      e->accept();
-    else
-      Base::keyReleaseEvent(e);
-  }
-  void focusInEvent(QFocusEvent* e) override {
-    Base::focusInEvent(e);
-    FocusFromQt(Control, e->reason());
-  }
-};
-
 class EditWidget : public Linked<QLineEdit> {
  public:
   EditWidget() {
@@ -456,6 +426,12 @@ void FocusPrevious(TForm& form) {
   form.SetActiveControl(it == list.end() || it == list.begin() ? list.back() : *(it - 1));
 }
 }  // namespace
+
+bool IsRoutedKey(QKeyEvent* e) {
+  bool known = false;
+  KeyOf(e->key(), known);
+  return known || (!e->text().isEmpty() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)));
+}
 
 bool RouteKey(TControl* receiver, QKeyEvent* e) {
   if (!receiver) return false;

@@ -23,31 +23,11 @@
 #include "host/ScriptedUser.h"
 #include "host/ShellFolders.h"
 #include "platforms/qt/QtInternal.h"
+#include "platforms/qt/QtLinked.h"
 
 namespace kel::qt {
 
 namespace {
-
-// A widget of a control that takes keys and the focus: keys that mean something to the form go
-// to the model, and the focus a person moves is told to it.
-template <class Base>
-class Routed : public Base, public ModelLink {
- public:
-  using Base::Base;
-
- protected:
-  bool focusNextPrevChild(bool) override { return false; }  // Tab is the model's business
-  void keyPressEvent(QKeyEvent* e) override {
-    if (RouteKey(Control, e))
-      e->accept();
-    else
-      Base::keyPressEvent(e);
-  }
-  void focusInEvent(QFocusEvent* e) override {
-    Base::focusInEvent(e);
-    FocusFromQt(Control, e->reason());
-  }
-};
 
 // Rings of a 3-D frame, `width` pixels deep, drawn inwards from the edge of `r`; returns the rest.
 QRect DrawFrame(QPainter& p, QRect r, bool raised, int width) {
@@ -76,7 +56,7 @@ Qt::Alignment ToQAlign(TAlignment a) {
   return a == taLeftJustify ? Qt::AlignLeft : a == taRightJustify ? Qt::AlignRight : Qt::AlignHCenter;
 }
 
-class PanelFrameWidget : public Routed<QWidget> {
+class PanelFrameWidget : public Linked<QWidget> {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
@@ -95,7 +75,7 @@ class PanelFrameWidget : public Routed<QWidget> {
   }
 };
 
-class StatusBarWidget : public Routed<QWidget> {
+class StatusBarWidget : public Linked<QWidget> {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
@@ -303,7 +283,7 @@ class TreeModel : public QAbstractItemModel {
   bool FFlipped = false;
 };
 
-class TreeWidget : public Routed<QTreeView> {
+class TreeWidget : public Linked<QTreeView> {
  public:
   TreeWidget() {
     FModel = new TreeModel;
@@ -416,7 +396,7 @@ class TreeWidget : public Routed<QTreeView> {
         break;
       default: break;
     }
-    Routed<QTreeView>::keyPressEvent(e);
+    Linked<QTreeView>::keyPressEvent(e);
   }
 
  private:
