@@ -3,14 +3,17 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <algorithm>
+#include <optional>
 
 #include "host/StdCtrls.h"
 #include "platforms/qt/QtInternal.h"
 
 namespace kel::qt {
 
-TKey KeyOf(int qtKey, bool& known) {
-  known = true;
+namespace {
+
+// The model's key for a Qt key; none for keys the model does not handle.
+std::optional<TKey> KeyOf(int qtKey) {
   switch (qtKey) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -41,12 +44,10 @@ TKey KeyOf(int qtKey, bool& known) {
     case Qt::Key_F1:
       return TKey::F1;
     default:
-      known = false;
-      return TKey::Enter;
+      return std::nullopt;
   }
 }
 
-namespace {
 // Shift+Tab: the model moves forward only, so step back through its tab list here.
 void FocusPrevious(TForm& form) {
   auto list = form.TabList();
@@ -55,12 +56,11 @@ void FocusPrevious(TForm& form) {
   auto it = std::find(list.begin(), list.end(), form.ActiveControl());
   form.SetActiveControl(it == list.end() || it == list.begin() ? list.back() : *(it - 1));
 }
+
 }  // namespace
 
 bool IsRoutedKey(QKeyEvent* e) {
-  bool known = false;
-  KeyOf(e->key(), known);
-  return known || (!e->text().isEmpty() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)));
+  return KeyOf(e->key()) || (!e->text().isEmpty() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)));
 }
 
 bool RouteKey(TControl* receiver, QKeyEvent* e) {
@@ -84,13 +84,11 @@ bool RouteKey(TControl* receiver, QKeyEvent* e) {
     if (edit && (e->key() == Qt::Key_C || e->key() == Qt::Key_A)) return false;  // copy and select: harmless
     return edit != nullptr;  // nothing else may change an edit's text behind the model
   }
-  bool known = false;
-  const TKey key = KeyOf(e->key(), known);
-  if (known) {
+  if (const auto key = KeyOf(e->key())) {
     if (e->key() == Qt::Key_Backtab || (e->key() == Qt::Key_Tab && (mods & Qt::ShiftModifier)))
       Guarded([&] { FocusPrevious(*form); });
     else
-      Guarded([&] { form->KeyDown(key); });
+      Guarded([&] { form->KeyDown(*key); });
     return true;
   }
   const std::string text = FromQ(e->text());

@@ -39,7 +39,6 @@ QFont ToQFont(const TFont& font);
 // With `transparent`, the colour of the bottom-left pixel is left clear; `firstOf` > 1 takes
 // the first of that many images side by side (a glyph strip).
 QImage ToQImage(const TGraphic& g, bool transparent, int firstOf = 1);
-TKey KeyOf(int qtKey, bool& known);
 
 // Set by a peer on its widget; cleared when the peer goes, so a widget that outlives its peer
 // (deleted later) never touches the model again.
@@ -63,7 +62,6 @@ class QtPeer : public TControlPeer {
   QWidget* Widget() const { return FWidget; }
   // Where the widgets of child controls go.
   virtual QWidget* Container() const { return FWidget; }
-  TControl& Control() const { return FControl; }
   // The rectangle reported to tests: relative to the parent's client area.
   virtual QRect ModelRect() const;
   // Text the widget shows.
