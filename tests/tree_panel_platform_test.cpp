@@ -16,7 +16,7 @@
 #include "host/StdCtrls.h"
 
 #ifdef KEL_HAVE_QT
-#include "platforms/qt/QtPeersMore.h"
+#include "platforms/qt/QtInspect.h"
 #include "platforms/qt/QtPlatform.h"
 #endif
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -35,7 +36,9 @@ inline QString ToQ(const std::string& s) { return QString::fromLatin1(s.data(), 
 std::string FromQ(const QString& s);  // characters outside Latin-1 are dropped
 QColor ToQColor(TColor c);
 QFont ToQFont(const TFont& font);
-TKey KeyOf(int qtKey, bool& known);
+// With `transparent`, the colour of the bottom-left pixel is left clear; `firstOf` > 1 takes
+// the first of that many images side by side (a glyph strip).
+QImage ToQImage(const TGraphic& g, bool transparent, int firstOf = 1);
 
 // Set by a peer on its widget; cleared when the peer goes, so a widget that outlives its peer
 // (deleted later) never touches the model again.
@@ -46,6 +49,8 @@ struct ModelLink {
 // A key pressed in a widget of a form: keys that mean something to the form go to
 // TForm::KeyDown, characters to the control. Returns false when the key is not ours.
 bool RouteKey(TControl* receiver, QKeyEvent* e);
+// A key RouteKey takes on its press: its release is ours too.
+bool IsRoutedKey(QKeyEvent* e);
 // The focus moved in Qt by a person's action: tell the model.
 void FocusFromQt(TControl* control, Qt::FocusReason reason);
 
@@ -57,19 +62,24 @@ class QtPeer : public TControlPeer {
   QWidget* Widget() const { return FWidget; }
   // Where the widgets of child controls go.
   virtual QWidget* Container() const { return FWidget; }
-  TControl& Control() const { return FControl; }
   // The rectangle reported to tests: relative to the parent's client area.
   virtual QRect ModelRect() const;
   // Text the widget shows.
   virtual std::string ShownText() const { return {}; }
+  // Brings the widget in step with the model at once, before it is looked at.
+  virtual void CatchUp() {}
 
  protected:
   // Puts `w` under the parent's container and applies every aspect once.
   void Attach(QWidget* w);
   virtual void Update(TAspect aspect) { (void)aspect; }
-  void ApplyPalette();
+  // Qt fills the widget with the control's colour before the widget paints.
+  virtual bool FillsBackground() const { return false; }
   TControl& FControl;
   QPointer<QWidget> FWidget;
+
+ private:
+  void ApplyPalette();
 };
 
 QtPeer* PeerOf(const TControl& control);
@@ -92,6 +102,7 @@ class FormPeer : public QtPeer {
 
  protected:
   void Update(TAspect aspect) override;
+  bool FillsBackground() const override { return true; }
 
  private:
   void ApplyBounds();
@@ -110,8 +121,12 @@ class FormPeer : public QtPeer {
 
 // Creates the peer that suits the control's class.
 std::unique_ptr<TControlPeer> CreatePeerFor(TControl& control);
-// Peers of panels, status bars and trees (QtPeersMore.cpp); null for other controls.
-std::unique_ptr<TControlPeer> CreateMorePeer(TControl& control);
+// The peers of each family of controls; null for a control of another family.
+std::unique_ptr<TControlPeer> CreateControlPeer(TControl& control);    // edit, buttons, check box
+std::unique_ptr<TControlPeer> CreateTreePeer(TControl& control);       // tree views
+std::unique_ptr<TControlPeer> CreateContainerPeer(TControl& control);  // any other windowed control
+// Any control without a window of its own.
+std::unique_ptr<TControlPeer> CreatePaintedPeer(TControl& control);
 // A person selects the item at `path` of a tree: opens each node on the way by its expand
 // button and clicks the row. False when the control has no tree peer.
 bool UserSelectInTree(TControl& control, const std::string& path);

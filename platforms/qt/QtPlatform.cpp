@@ -146,32 +146,6 @@ void Pump() {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-std::string FromQ(const QString& s) {
-  std::string out;
-  out.reserve(static_cast<size_t>(s.size()));
-  for (QChar c : s)
-    if (c.unicode() <= 0xFF) out += static_cast<char>(c.unicode());
-  return out;
-}
-
-QColor ToQColor(TColor c) {
-  const auto rgb = static_cast<uint32_t>(ColorToRGB(c));
-  return QColor(static_cast<int>(rgb & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
-                static_cast<int>((rgb >> 16) & 0xFF));
-}
-
-QFont ToQFont(const TFont& font) {
-  QFont f(ToQ(font.Name()));
-  f.setStyleHint(QFont::SansSerif);
-  // Pixels rather than points, so that the size is the same whatever the screen's resolution.
-  f.setPixelSize(std::max(std::abs(font.Height()), 1));
-  f.setBold(font.Style().Contains(fsBold));
-  f.setItalic(font.Style().Contains(fsItalic));
-  f.setUnderline(font.Style().Contains(fsUnderline));
-  f.setStrikeOut(font.Style().Contains(fsStrikeOut));
-  return f;
-}
-
 }  // namespace kel::qt
 
 namespace kel {

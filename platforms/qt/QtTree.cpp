@@ -1,137 +1,29 @@
-// Peers of the container controls (panel, status bar) and of the tree view.
+// The peer of the tree view.
 //
 // The tree's Qt model is a shadow of the model's nodes: one item per node made so far, holding
 // a copy of what the row shows. Painting reads only the copies, so a node freed by the model is
 // never touched even before the shadow catches up; the shadow is brought in step after a batch
 // of node changes (on the next turn of the event loop) and at once before anything maps a row
 // back to its node (a click, a key, the scripted user, the model's own selection).
-#include "platforms/qt/QtPeersMore.h"
-
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 #include <QTreeView>
 #include <unordered_map>
 
 #include "host/ComCtrls.h"
-#include "host/Panels.h"
 #include "host/ScriptedUser.h"
 #include "host/ShellFolders.h"
+#include "platforms/qt/QtInspect.h"
 #include "platforms/qt/QtInternal.h"
+#include "platforms/qt/QtLinked.h"
 
 namespace kel::qt {
 
 namespace {
-
-// A widget of a control that takes keys and the focus: keys that mean something to the form go
-// to the model, and the focus a person moves is told to it.
-template <class Base>
-class Routed : public Base, public ModelLink {
- public:
-  using Base::Base;
-
- protected:
-  bool focusNextPrevChild(bool) override { return false; }  // Tab is the model's business
-  void keyPressEvent(QKeyEvent* e) override {
-    if (RouteKey(Control, e))
-      e->accept();
-    else
-      Base::keyPressEvent(e);
-  }
-  void focusInEvent(QFocusEvent* e) override {
-    Base::focusInEvent(e);
-    FocusFromQt(Control, e->reason());
-  }
-};
-
-// Rings of a 3-D frame, `width` pixels deep, drawn inwards from the edge of `r`; returns the rest.
-QRect DrawFrame(QPainter& p, QRect r, bool raised, int width) {
-  const QColor light = ToQColor(clBtnHighlight), shadow = ToQColor(clBtnShadow);
-  const QColor& topLeft = raised ? light : shadow;
-  const QColor& bottomRight = raised ? shadow : light;
-  for (int i = 0; i < width && r.width() > 0 && r.height() > 0; ++i) {
-    p.setPen(topLeft);
-    p.drawLine(r.left(), r.top(), r.right(), r.top());
-    p.drawLine(r.left(), r.top(), r.left(), r.bottom());
-    p.setPen(bottomRight);
-    p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
-    p.drawLine(r.right(), r.top(), r.right(), r.bottom());
-    r.adjust(1, 1, -1, -1);
-  }
-  return r;
-}
-
-QRect DrawBevel(QPainter& p, const QRect& r, TPanelBevel bevel, int width) {
-  if (bevel == bvNone) return r;
-  if (bevel == bvSpace) return r.adjusted(width, width, -width, -width);
-  return DrawFrame(p, r, bevel == bvRaised, width);
-}
-
-Qt::Alignment ToQAlign(TAlignment a) {
-  return a == taLeftJustify ? Qt::AlignLeft : a == taRightJustify ? Qt::AlignRight : Qt::AlignHCenter;
-}
-
-class PanelFrameWidget : public Routed<QWidget> {
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(rect(), palette().color(QPalette::Window));
-    auto* panel = dynamic_cast<TPanel*>(Control);
-    if (!panel) return;
-    QRect r = DrawBevel(p, rect(), panel->BevelOuter(), panel->BevelWidth());
-    r.adjust(panel->BorderWidth(), panel->BorderWidth(), -panel->BorderWidth(), -panel->BorderWidth());
-    r = DrawBevel(p, r, panel->BevelInner(), panel->BevelWidth());
-    const QString caption = ToQ(TControl::StripAccelerator(panel->Caption()));
-    if (caption.isEmpty() || r.width() <= 0) return;
-    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
-    p.setFont(font());
-    p.drawText(r, static_cast<int>(ToQAlign(panel->Alignment()) | Qt::AlignVCenter | Qt::TextSingleLine),
-               fontMetrics().elidedText(caption, Qt::ElideRight, r.width()));
-  }
-};
-
-class StatusBarWidget : public Routed<QWidget> {
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(rect(), palette().color(QPalette::Window));
-    auto* bar = dynamic_cast<TStatusBar*>(Control);
-    if (!bar || !bar->SimplePanel()) return;
-    // One sunken panel over the whole bar, below a thin gap that parts it from the window.
-    const QRect inner = DrawFrame(p, rect().adjusted(0, 2, 0, 0), false, 1);
-    const QRect text = inner.adjusted(3, 0, -3, 0);
-    if (text.width() <= 0) return;
-    p.setPen(palette().color(QPalette::WindowText));
-    p.setFont(font());
-    p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               fontMetrics().elidedText(ToQ(bar->SimpleText()), Qt::ElideRight, text.width()));
-  }
-};
-
-class PanelPeerMore : public QtPeer {
- public:
-  explicit PanelPeerMore(TPanel& c) : QtPeer(c) { Attach(new PanelFrameWidget); }
-  std::string ShownText() const override { return TControl::StripAccelerator(FControl.Caption()); }
-
- protected:
-  void Update(TAspect) override { FWidget->update(); }
-};
-
-class StatusBarPeer : public QtPeer {
- public:
-  explicit StatusBarPeer(TStatusBar& c) : QtPeer(c) { Attach(new StatusBarWidget); }
-  std::string ShownText() const override { return static_cast<TStatusBar&>(FControl).Text(); }
-
- protected:
-  void Update(TAspect) override { FWidget->update(); }
-};
-
-// ---- the tree ----
 
 // One row of the tree: the node it stands for and a copy of what it shows.
 struct TreeItem {
@@ -303,7 +195,7 @@ class TreeModel : public QAbstractItemModel {
   bool FFlipped = false;
 };
 
-class TreeWidget : public Routed<QTreeView> {
+class TreeWidget : public Linked<QTreeView> {
  public:
   TreeWidget() {
     FModel = new TreeModel;
@@ -359,21 +251,6 @@ class TreeWidget : public Routed<QTreeView> {
     if (std::exchange(FSelectionPending, false)) ShowModelSelection(*tree);
   }
 
- private:
-  // The model's selection moves the view's, and the view scrolls to it.
-  void ShowModelSelection(TTreeView& tree) {
-    const QModelIndex want = tree.Selected() ? FModel->IndexOf(FModel->Find(tree.Selected())) : QModelIndex();
-    const bool old = std::exchange(FApplying, true);
-    if (!want.isValid()) {
-      selectionModel()->clear();
-    } else if (selectionModel()->selectedIndexes() != QModelIndexList{want} || currentIndex() != want) {
-      selectionModel()->setCurrentIndex(want, QItemSelectionModel::ClearAndSelect);
-    }
-    if (want.isValid()) scrollTo(want);
-    FApplying = old;
-  }
-
- public:
   QModelIndex IndexOf(TTreeNode* node) {
     SyncNow();
     return FModel->IndexOf(FModel->Find(node));
@@ -416,10 +293,23 @@ class TreeWidget : public Routed<QTreeView> {
         break;
       default: break;
     }
-    Routed<QTreeView>::keyPressEvent(e);
+    Linked<QTreeView>::keyPressEvent(e);
   }
 
  private:
+  // The model's selection moves the view's, and the view scrolls to it.
+  void ShowModelSelection(TTreeView& tree) {
+    const QModelIndex want = tree.Selected() ? FModel->IndexOf(FModel->Find(tree.Selected())) : QModelIndex();
+    const bool old = std::exchange(FApplying, true);
+    if (!want.isValid()) {
+      selectionModel()->clear();
+    } else if (selectionModel()->selectedIndexes() != QModelIndexList{want} || currentIndex() != want) {
+      selectionModel()->setCurrentIndex(want, QItemSelectionModel::ClearAndSelect);
+    }
+    if (want.isValid()) scrollTo(want);
+    FApplying = old;
+  }
+
   void ExpandedInView(const QModelIndex& i, bool open) {
     TreeItem* item = FModel->ItemOf(i);
     item->ViewExpanded = open;
@@ -459,6 +349,7 @@ class TreePeer : public QtPeer {
     View()->Attached();
   }
   TreeWidget* View() const { return static_cast<TreeWidget*>(FWidget.data()); }
+  void CatchUp() override { View()->SyncNow(); }
   std::string ShownText() const override {
     const QModelIndexList rows = View()->selectionModel()->selectedIndexes();
     return rows.isEmpty() ? std::string() : View()->PathOf(rows.front());
@@ -490,10 +381,8 @@ void SendClick(QWidget* w, QPoint at) {
 
 }  // namespace
 
-std::unique_ptr<TControlPeer> CreateMorePeer(TControl& c) {
+std::unique_ptr<TControlPeer> CreateTreePeer(TControl& c) {
   if (auto* t = dynamic_cast<TTreeView*>(&c)) return std::make_unique<TreePeer>(*t);
-  if (auto* s = dynamic_cast<TStatusBar*>(&c)) return std::make_unique<StatusBarPeer>(*s);
-  if (auto* p = dynamic_cast<TPanel*>(&c)) return std::make_unique<PanelPeerMore>(*p);
   return nullptr;
 }
 
@@ -595,25 +484,6 @@ TQtTreeInfo InspectQtTree(const TControl& control) {
   };
   walk(QModelIndex());
   return info;
-}
-
-TQtPixels GrabQtPeer(const TControl& control) {
-  using namespace kel::qt;
-  TQtPixels out;
-  ShowPendingWindows();
-  QtPeer* peer = PeerOf(control);
-  if (!peer || !peer->Widget()) return out;
-  if (auto* tree = dynamic_cast<TreeWidget*>(peer->Widget())) tree->SyncNow();
-  const QImage img = peer->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  out.Width = img.width(), out.Height = img.height();
-  out.Colors.reserve(static_cast<size_t>(out.Width) * static_cast<size_t>(out.Height));
-  for (int y = 0; y < img.height(); ++y)
-    for (int x = 0; x < img.width(); ++x) {
-      const QRgb c = img.pixel(x, y);
-      out.Colors.push_back(static_cast<uint32_t>(qRed(c)) | static_cast<uint32_t>(qGreen(c)) << 8 |
-                           static_cast<uint32_t>(qBlue(c)) << 16);
-    }
-  return out;
 }
 
 }  // namespace kel

@@ -1,5 +1,5 @@
-// What the Qt peers of the container and tree controls show, for tests that check them against
-// the model. Free of Qt, like QtPlatform.h.
+// What the Qt peers of trees and other controls show, for tests that check them against the
+// model. Free of Qt, like QtPlatform.h.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,0 +1,172 @@
+// Peers of the controls Qt has a widget for: edit, push and glyph buttons, check box, speed
+// button.
+#include <QCheckBox>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QToolButton>
+#include <algorithm>
+
+#include "host/Buttons.h"
+#include "host/StdCtrls.h"
+#include "platforms/qt/QtInternal.h"
+#include "platforms/qt/QtLinked.h"
+
+namespace kel::qt {
+
+namespace {
+
+// A click Qt recognises on the button is the control's click in the model.
+template <class Widget>
+void ClickThrough(Widget* w) {
+  QObject::connect(w, &QAbstractButton::clicked, w, [w] {
+    if (w->Control) Guarded([w] { w->Control->Click(); });
+  });
+}
+
+// The first image of a strip of `numGlyphs`, at its own size.
+void ShowGlyph(QAbstractButton* b, const TBitmap& glyph, int numGlyphs) {
+  if (glyph.Empty()) return b->setIcon(QIcon());
+  const int n = std::max(numGlyphs, 1);
+  b->setIcon(QIcon(QPixmap::fromImage(ToQImage(glyph, true, n))));
+  b->setIconSize(QSize(glyph.Width() / n, glyph.Height()));
+}
+
+class EditWidget : public Linked<QLineEdit> {
+ public:
+  EditWidget() {
+    // Every change goes through the model: no context menu or dropping that would bypass it.
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setAcceptDrops(false);
+    setDragEnabled(false);
+  }
+
+ protected:
+  void inputMethodEvent(QInputMethodEvent* e) override {
+    const std::string text = FromQ(e->commitString());
+    e->accept();
+    if (auto* w = dynamic_cast<TWinControl*>(Control))
+      for (char c : text) Guarded([&] { w->TypeChar(c); });
+  }
+};
+
+class ButtonWidget : public Linked<QPushButton> {
+ public:
+  ButtonWidget() {
+    setAutoDefault(false);
+    ClickThrough(this);
+  }
+};
+
+class CheckWidget : public Linked<QCheckBox> {
+ public:
+  CheckWidget() { ClickThrough(this); }
+
+ protected:
+  void nextCheckState() override {}  // the model toggles; its state comes back through the peer
+};
+
+// A speed button never takes the focus, so it needs no key routing.
+class SpeedWidget : public QToolButton, public ModelLink {
+ public:
+  SpeedWidget() {
+    setCheckable(true);
+    ClickThrough(this);
+  }
+
+ protected:
+  void nextCheckState() override {}
+};
+
+class EditPeer : public QtPeer {
+ public:
+  explicit EditPeer(TEdit& e) : QtPeer(e) { Attach(new EditWidget); }
+  std::string ShownText() const override { return FromQ(Edit()->text()); }
+
+ protected:
+  QLineEdit* Edit() const { return static_cast<QLineEdit*>(FWidget.data()); }
+  void Update(TAspect a) override {
+    auto& e = static_cast<TEdit&>(FControl);
+    if (a == TAspect::Text) {
+      // The model's display text: a password shows its own PasswordChar, not Qt's echo dots.
+      Edit()->setText(ToQ(e.DisplayText()));
+      Edit()->setCursorPosition(static_cast<int>(Edit()->text().size()));
+    }
+    if (a == TAspect::Style) Edit()->setReadOnly(e.ReadOnly());
+  }
+};
+
+class ButtonPeer : public QtPeer {
+ public:
+  explicit ButtonPeer(TButton& b) : QtPeer(b) { Attach(new ButtonWidget); }
+  std::string ShownText() const override { return FromQ(Button()->text()); }
+
+ protected:
+  QPushButton* Button() const { return static_cast<QPushButton*>(FWidget.data()); }
+  void Update(TAspect a) override {
+    auto& b = static_cast<TButton&>(FControl);
+    if (a == TAspect::Caption) Button()->setText(ToQ(b.Caption()));
+    if (a == TAspect::Style) Button()->setDefault(b.Default());
+    if (auto* bb = dynamic_cast<TBitBtn*>(&b)) {
+      if (a == TAspect::Image) ShowGlyph(Button(), *bb->Glyph(), bb->NumGlyphs());
+      if (a == TAspect::Style)
+        Button()->setLayoutDirection(bb->Layout() == blGlyphRight ? Qt::RightToLeft : Qt::LeftToRight);
+    }
+  }
+};
+
+class CheckPeer : public QtPeer {
+ public:
+  explicit CheckPeer(TCheckBox& c) : QtPeer(c) { Attach(new CheckWidget); }
+  std::string ShownText() const override { return FromQ(Check()->text()); }
+
+ protected:
+  QCheckBox* Check() const { return static_cast<QCheckBox*>(FWidget.data()); }
+  void Update(TAspect a) override {
+    auto& c = static_cast<TCheckBox&>(FControl);
+    if (a == TAspect::Caption) Check()->setText(ToQ(c.Caption()));
+    if (a == TAspect::State) {
+      Check()->setTristate(c.State() == cbGrayed);
+      Check()->setCheckState(c.State() == cbChecked  ? Qt::Checked
+                             : c.State() == cbGrayed ? Qt::PartiallyChecked
+                                                     : Qt::Unchecked);
+    }
+    if (a == TAspect::Style)
+      Check()->setLayoutDirection(c.Alignment() == taLeftJustify ? Qt::RightToLeft : Qt::LeftToRight);
+  }
+};
+
+class SpeedPeer : public QtPeer {
+ public:
+  explicit SpeedPeer(TSpeedButton& b) : QtPeer(b) { Attach(new SpeedWidget); }
+  std::string ShownText() const override { return FromQ(Tool()->text()); }
+
+ protected:
+  QToolButton* Tool() const { return static_cast<QToolButton*>(FWidget.data()); }
+  void Update(TAspect a) override {
+    auto& b = static_cast<TSpeedButton&>(FControl);
+    if (a == TAspect::Caption) Tool()->setText(ToQ(TControl::StripAccelerator(b.Caption())));
+    if (a == TAspect::State) Tool()->setChecked(b.Down());
+    if (a == TAspect::Style) Tool()->setAutoRaise(b.Flat());
+    if (a == TAspect::Image || a == TAspect::Caption) {
+      ShowGlyph(Tool(), *b.Glyph(), b.NumGlyphs());
+      const bool both = !b.Glyph()->Empty() && !b.Caption().empty();
+      Tool()->setToolButtonStyle(both                 ? Qt::ToolButtonTextBesideIcon
+                                 : b.Glyph()->Empty() ? Qt::ToolButtonTextOnly
+                                                      : Qt::ToolButtonIconOnly);
+    }
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<TControlPeer> CreateControlPeer(TControl& c) {
+  if (auto* e = dynamic_cast<TEdit*>(&c)) return std::make_unique<EditPeer>(*e);
+  if (auto* b = dynamic_cast<TButton*>(&c)) return std::make_unique<ButtonPeer>(*b);
+  if (auto* x = dynamic_cast<TCheckBox*>(&c)) return std::make_unique<CheckPeer>(*x);
+  if (auto* s = dynamic_cast<TSpeedButton*>(&c)) return std::make_unique<SpeedPeer>(*s);
+  return nullptr;
+}
+
+}  // namespace kel::qt

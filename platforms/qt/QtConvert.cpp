@@ -1,0 +1,49 @@
+// Conversions between the model's values and Qt's.
+#include <QImage>
+#include <algorithm>
+#include <cstdlib>
+
+#include "platforms/qt/QtInternal.h"
+
+namespace kel::qt {
+
+std::string FromQ(const QString& s) {
+  std::string out;
+  out.reserve(static_cast<size_t>(s.size()));
+  for (QChar c : s)
+    if (c.unicode() <= 0xFF) out += static_cast<char>(c.unicode());
+  return out;
+}
+
+QColor ToQColor(TColor c) {
+  const auto rgb = static_cast<uint32_t>(ColorToRGB(c));
+  return QColor(static_cast<int>(rgb & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
+                static_cast<int>((rgb >> 16) & 0xFF));
+}
+
+QFont ToQFont(const TFont& font) {
+  QFont f(ToQ(font.Name()));
+  f.setStyleHint(QFont::SansSerif);
+  // Pixels rather than points, so that the size is the same whatever the screen's resolution.
+  f.setPixelSize(std::max(std::abs(font.Height()), 1));
+  f.setBold(font.Style().Contains(fsBold));
+  f.setItalic(font.Style().Contains(fsItalic));
+  f.setUnderline(font.Style().Contains(fsUnderline));
+  f.setStrikeOut(font.Style().Contains(fsStrikeOut));
+  return f;
+}
+
+QImage ToQImage(const TGraphic& g, bool transparent, int firstOf) {
+  const int w = firstOf > 1 ? g.Width() / firstOf : g.Width();
+  QImage img(std::max(w, 0), g.Height(), QImage::Format_ARGB32);
+  // The bottom-left pixel names the colour that stays transparent, as glyph strips have it.
+  const uint32_t clear = g.Pixel(0, g.Height() - 1);
+  for (int y = 0; y < g.Height(); ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t px = g.Pixel(x, y);
+      img.setPixel(x, y, transparent && px == clear ? 0u : (0xFF000000u | px));
+    }
+  return img;
+}
+
+}  // namespace kel::qt

@@ -1,0 +1,117 @@
+// Peers of the controls without a window of their own (labels, images, bevels): a plain widget
+// that draws them from the model.
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "host/ExtCtrls.h"
+#include "host/StdCtrls.h"
+#include "platforms/qt/QtInternal.h"
+
+namespace kel::qt {
+
+namespace {
+
+class PaintedWidget : public QWidget, public ModelLink {
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && Control)
+      Guarded([this] { Control->Click(); });
+  }
+  void paintEvent(QPaintEvent*) override {
+    if (!Control) return;
+    QPainter p(this);
+    if (auto* l = dynamic_cast<TLabel*>(Control)) return PaintLabel(p, *l);
+    if (auto* i = dynamic_cast<TImage*>(Control)) return PaintImage(p, *i);
+    if (auto* b = dynamic_cast<TBevel*>(Control)) return PaintBevel(p, *b);
+  }
+
+ private:
+  void PaintLabel(QPainter& p, const TLabel& l) {
+    // The model breaks the lines (its word wrap measures with the same metrics), so the
+    // screen shows exactly the lines the model reports.
+    const auto lines = l.Lines();
+    QFontMetrics fm(font());
+    const int lineHeight = fm.height();
+    const int total = lineHeight * static_cast<int>(lines.size());
+    int y = 0;
+    if (l.Layout() == tlCenter) y = (height() - total) / 2;
+    if (l.Layout() == tlBottom) y = height() - total;
+    p.setPen(palette().color(QPalette::WindowText));
+    p.setFont(font());
+    for (const auto& line : lines) {
+      const QString text = ToQ(line);
+      const int w = fm.horizontalAdvance(text);
+      int x = 0;
+      if (l.Alignment() == taCenter) x = (width() - w) / 2;
+      if (l.Alignment() == taRightJustify) x = width() - w;
+      p.drawText(x, y + fm.ascent(), text);
+      y += lineHeight;
+    }
+  }
+  void PaintImage(QPainter& p, const TImage& i) {
+    const TGraphic* g = i.Picture()->Graphic();
+    if (!g || g->Empty()) return;
+    const TRect r = i.PictureRect();
+    p.drawImage(QRect(r.Left, r.Top, r.Width(), r.Height()), ToQImage(*g, i.Transparent()));
+  }
+  void PaintBevel(QPainter& p, const TBevel& b) {
+    const QColor shadow = ToQColor(clBtnShadow), light = ToQColor(clBtnHighlight);
+    const QColor first = b.Style() == bsLowered ? shadow : light, second = b.Style() == bsLowered ? light : shadow;
+    const int w = width(), h = height();
+    auto box = [&](int x, int y, int bw, int bh, const QColor& tl, const QColor& br) {
+      p.setPen(tl);
+      p.drawLine(x, y, x + bw - 1, y), p.drawLine(x, y, x, y + bh - 1);
+      p.setPen(br);
+      p.drawLine(x, y + bh - 1, x + bw - 1, y + bh - 1), p.drawLine(x + bw - 1, y, x + bw - 1, y + bh - 1);
+    };
+    switch (b.Shape()) {
+      case bsBox:
+        box(0, 0, w, h, first, second);
+        break;
+      case bsFrame:
+        box(0, 0, w - 1, h - 1, first, first);
+        box(1, 1, w - 1, h - 1, second, second);
+        break;
+      case bsTopLine:
+        p.setPen(first), p.drawLine(0, 0, w - 1, 0), p.setPen(second), p.drawLine(0, 1, w - 1, 1);
+        break;
+      case bsBottomLine:
+        p.setPen(first), p.drawLine(0, h - 2, w - 1, h - 2), p.setPen(second), p.drawLine(0, h - 1, w - 1, h - 1);
+        break;
+      case bsLeftLine:
+        p.setPen(first), p.drawLine(0, 0, 0, h - 1), p.setPen(second), p.drawLine(1, 0, 1, h - 1);
+        break;
+      case bsRightLine:
+        p.setPen(first), p.drawLine(w - 2, 0, w - 2, h - 1), p.setPen(second), p.drawLine(w - 1, 0, w - 1, h - 1);
+        break;
+      case bsSpacer:
+        break;
+    }
+  }
+};
+
+class PaintedPeer : public QtPeer {
+ public:
+  explicit PaintedPeer(TControl& c) : QtPeer(c) { Attach(new PaintedWidget); }
+  std::string ShownText() const override {
+    if (auto* l = dynamic_cast<TLabel*>(&FControl)) {
+      std::string out;
+      for (const auto& line : l->Lines()) out += (out.empty() ? "" : "\n") + line;
+      return out;
+    }
+    return {};
+  }
+
+ protected:
+  bool FillsBackground() const override {
+    auto* l = dynamic_cast<TLabel*>(&FControl);
+    return l && !l->Transparent();
+  }
+  void Update(TAspect) override { FWidget->update(); }
+};
+
+}  // namespace
+
+std::unique_ptr<TControlPeer> CreatePaintedPeer(TControl& c) { return std::make_unique<PaintedPeer>(c); }
+
+}  // namespace kel::qt

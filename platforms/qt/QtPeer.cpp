@@ -1,0 +1,122 @@
+// The base of every peer: one Qt widget per control, kept in step with the model both ways.
+#include <QImage>
+#include <QPalette>
+#include <algorithm>
+
+#include "platforms/qt/QtInspect.h"
+#include "platforms/qt/QtInternal.h"
+
+namespace kel::qt {
+
+QtPeer* PeerOf(const TControl& control) { return dynamic_cast<QtPeer*>(control.Peer()); }
+
+QtPeer::~QtPeer() {
+  if (!FWidget) return;
+  if (auto* link = dynamic_cast<ModelLink*>(FWidget.data())) link->Control = nullptr;
+  // Deleted later: the widget may be the one whose event handler is running right now.
+  FWidget->hide();
+  FWidget->deleteLater();
+}
+
+void QtPeer::Attach(QWidget* w) {
+  FWidget = w;
+  if (auto* link = dynamic_cast<ModelLink*>(w)) link->Control = &FControl;
+  QtPeer* parent = FControl.Parent() ? PeerOf(*FControl.Parent()) : nullptr;
+  if (parent && parent->Container()) w->setParent(parent->Container());
+  auto* win = dynamic_cast<TWinControl*>(&FControl);
+  // A form's window keeps its own; a control without a window never takes the focus.
+  if (!dynamic_cast<TForm*>(&FControl))
+    w->setFocusPolicy(win && win->TabStop() ? Qt::StrongFocus : Qt::NoFocus);
+  // Font applies the colours too.
+  for (TAspect a : {TAspect::Bounds, TAspect::Font, TAspect::Caption, TAspect::Text, TAspect::Style, TAspect::State,
+                    TAspect::Image, TAspect::Hint, TAspect::Cursor, TAspect::Enabled, TAspect::Visible, TAspect::Focus})
+    Changed(a);
+}
+
+void QtPeer::ApplyPalette() {
+  QPalette p = FWidget->palette();
+  const QColor back = ToQColor(FControl.Color()), text = ToQColor(FControl.Font()->Color());
+  // One colour serves every role: a form's face, an edit's field, a button's face.
+  for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) p.setColor(role, back);
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) p.setColor(role, text);
+  if (p != FWidget->palette()) FWidget->setPalette(p);  // an own palette costs a propagation
+  FWidget->setAutoFillBackground(FillsBackground());
+}
+
+void QtPeer::Changed(TAspect aspect) {
+  if (!FWidget) return;
+  switch (aspect) {
+    case TAspect::Bounds:
+      if (!dynamic_cast<TForm*>(&FControl))
+        FWidget->setGeometry(FControl.Left(), FControl.Top(), std::max(FControl.Width(), 0),
+                             std::max(FControl.Height(), 0));
+      break;
+    case TAspect::Visible:
+      if (!dynamic_cast<TForm*>(&FControl)) FWidget->setVisible(FControl.Visible());
+      break;
+    case TAspect::Enabled:
+      FWidget->setEnabled(FControl.Enabled());
+      break;
+    case TAspect::Font: {
+      const QFont f = ToQFont(*FControl.Font());
+      if (f != FWidget->font()) FWidget->setFont(f);
+      ApplyPalette();  // the font's colour
+      break;
+    }
+    case TAspect::Color:
+      ApplyPalette();
+      break;
+    case TAspect::Hint:
+      FWidget->setToolTip(FControl.ShowHint() ? ToQ(FControl.Hint()) : QString());
+      break;
+    case TAspect::Cursor:
+      if (FControl.Cursor() == crHandPoint)
+        FWidget->setCursor(Qt::PointingHandCursor);
+      else
+        FWidget->unsetCursor();
+      break;
+    case TAspect::Focus:
+      if (auto* w = dynamic_cast<TWinControl*>(&FControl); w && w->Focused() && !FWidget->hasFocus())
+        FWidget->setFocus(Qt::OtherFocusReason);
+      break;
+    default:
+      break;
+  }
+  Update(aspect);
+}
+
+QRect QtPeer::ModelRect() const { return FWidget ? FWidget->geometry() : QRect(); }
+
+std::unique_ptr<TControlPeer> CreatePeerFor(TControl& c) {
+  EnsureApplication();
+  if (auto* f = dynamic_cast<TForm*>(&c)) return std::make_unique<FormPeer>(*f);
+  if (auto p = CreateControlPeer(c)) return p;
+  if (auto p = CreateTreePeer(c)) return p;
+  if (auto p = CreateContainerPeer(c)) return p;
+  return CreatePaintedPeer(c);
+}
+
+}  // namespace kel::qt
+
+namespace kel {
+
+TQtPixels GrabQtPeer(const TControl& control) {
+  using namespace kel::qt;
+  TQtPixels out;
+  ShowPendingWindows();
+  QtPeer* peer = PeerOf(control);
+  if (!peer || !peer->Widget()) return out;
+  peer->CatchUp();
+  const QImage img = peer->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  out.Width = img.width(), out.Height = img.height();
+  out.Colors.reserve(static_cast<size_t>(out.Width) * static_cast<size_t>(out.Height));
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QRgb c = img.pixel(x, y);
+      out.Colors.push_back(static_cast<uint32_t>(qRed(c)) | static_cast<uint32_t>(qGreen(c)) << 8 |
+                           static_cast<uint32_t>(qBlue(c)) << 16);
+    }
+  return out;
+}
+
+}  // namespace kel
