@@ -137,6 +137,35 @@ TEST(FolderBrowserStatusPath, IsShortenedToThirtyFiveCharactersKeepingFirstAndLa
   for (const auto& c : cases) EXPECT_EQ(ShortenBrowsePath(c.path, c.delimiter), c.shown) << c.path;
 }
 
+TEST(FolderBrowserTables, MapEveryRootAndOptionToTheShellsNumber) {
+  const std::pair<TKELBrowseRoots, int> roots[] = {
+      {csidlDesktop, 0x00},          {csidlDesktopExpanded, -1},      {csidlPrograms, 0x02},
+      {csidlControlPanel, 0x03},     {csidlPrinters, 0x04},           {csidlPersonal, 0x05},
+      {csidlFavorites, 0x06},        {csidlStartup, 0x07},            {csidlRecent, 0x08},
+      {csidlSendto, 0x09},           {csidlRecycleBin, 0x0A},         {csidlStartMenu, 0x0B},
+      {csidlDesktopDirectory, 0x10}, {csidlMyComputer, 0x11},         {csidlNetwork, 0x12},
+      {csidlNetworkNeighborhood, 0x13}, {csidlFonts, 0x14},           {csidlTemplates, 0x15},
+  };
+  for (size_t i = 0; i < std::size(roots); ++i) {
+    EXPECT_EQ(static_cast<size_t>(roots[i].first), i) << "ordinal";
+    EXPECT_EQ(BrowseRootFolder(roots[i].first), roots[i].second) << i;
+  }
+  const std::pair<TKELBrowseInfoFlags, UINT> flags[] = {
+      {bifFileSystemDirsOnly, 0x0001}, {bifDontGoBelowDomain, 0x0002},  {bifStatusText, 0x0004},
+      {bifFileSystemAncestors, 0x0008}, {bifBrowseForComputer, 0x1000}, {bifBrowseForPrinter, 0x2000},
+  };
+  UINT all = 0;
+  for (size_t i = 0; i < std::size(flags); ++i) {
+    EXPECT_EQ(static_cast<size_t>(flags[i].first), i) << "ordinal";
+    EXPECT_EQ(BrowseInfoFlags(TKELBrowseInfoFlagSet{flags[i].first}), flags[i].second) << i;
+    all |= flags[i].second;
+  }
+  EXPECT_EQ(BrowseInfoFlags({}), 0u);
+  EXPECT_EQ(BrowseInfoFlags({bifFileSystemDirsOnly, bifDontGoBelowDomain, bifStatusText, bifFileSystemAncestors,
+                             bifBrowseForComputer, bifBrowseForPrinter}),
+            all);
+}
+
 TEST(FolderBrowserProperties, StartAtTheirDeclaredDefaults) {
   TKELFolderBrowser browser(nullptr);
   const TClassInfo& info = browser.ClassType();
@@ -401,6 +430,91 @@ TEST_F(FolderBrowserDialog, RaisesItsEventsInOrder) {
     EXPECT_EQ(log.Events, expected);
     EXPECT_EQ(browser.ReturnPath(), Tree + "/b");
     EXPECT_FALSE(browser.IsOpen());
+  }
+}
+
+// The calls and events of one run, step by step: what BeforeBrowse sets is used for this run; the
+// initialisation notice, each selection change and each way out in their stated order.
+TEST_F(FolderBrowserDialog, TalksToTheShellStepByStep) {
+  const std::string Msg[] = {std::to_string(BFFM_SETSTATUSTEXTA), std::to_string(BFFM_ENABLEOK),
+                             std::to_string(BFFM_SETSELECTIONA)};
+  auto selected = [&](const std::string& path, bool ok) {
+    return std::vector<std::string>{"SHGetPathFromIDListA " + JsonQuote(path),
+                                    "SendMessageA " + Msg[0] + " 0 " + JsonQuote(ShortenBrowsePath(path)),
+                                    "SHGetPathFromIDListA " + JsonQuote(path),
+                                    "IsValidPath " + path + " 1",
+                                    "SendMessageA " + Msg[1] + " 0 " + (ok ? "1" : "0"),
+                                    "OnPathChanged " + path};
+  };
+  for (bool cancel : {false, true}) {
+    ClearSysCalls();
+    std::vector<std::string> seen;
+    auto previous = SetSysCallListener([&](const TSysCall& c) {
+      std::string line = c.Name;
+      if (c.Name == "MessageBeep") line += " " + Arg(c, "uType");
+      if (c.Name == "IsWindow") line += " " + Arg(c, "hWnd");
+      if (c.Name == "SHGetSpecialFolderLocation") line += " " + Arg(c, "hwndOwner") + " " + Arg(c, "nFolder");
+      if (c.Name == "SHBrowseForFolderA")
+        line += " " + Arg(c, "hwndOwner") + " " + Arg(c, "lpszTitle") + " " + Arg(c, "ulFlags") + " " +
+                Arg(c, "pidlRoot") + " " + Arg(c, "iImage");
+      if (c.Name == "SendMessageA") line += " " + Arg(c, "Msg") + " " + Arg(c, "wParam") + " " + Arg(c, "lParam");
+      if (c.Name == "SetWindowLongA") line += " " + Arg(c, "nIndex") + " " + Arg(c, "dwNewLong");
+      if (c.Name == "SetWindowPos") line += " " + Arg(c, "uFlags");
+      if (c.Name == "GetFileAttributesA") line += " " + Arg(c, "lpFileName");
+      if (c.Name == "SHGetPathFromIDListA") line += " " + Arg(c, "pidl");
+      if (c.Name == "CoTaskMemFree") line += " " + Arg(c, "pv");
+      seen.push_back(line);
+    });
+    TForm ownerForm(nullptr);
+    const HWND owner = WindowHandle(&ownerForm);
+    TKELFolderBrowser browser(nullptr);
+    browser.SetSound(bQuestion);
+    browser.SetBeforeBrowse([&](TObject*) {
+      seen.push_back("BeforeBrowse");
+      browser.SetCaption("Chosen late");
+      browser.SetOptions({bifStatusText, bifFileSystemAncestors});
+      browser.SetBrowseRoot(csidlDesktop);
+      browser.SetReturnPath(Tree);
+      browser.SetParentHandle(owner);
+    });
+    browser.SetIsValidPath([&](TObject*, const std::string& p, bool& valid) {
+      seen.push_back("IsValidPath " + p + (valid ? " 1" : " 0"));
+      valid = p != Tree;
+    });
+    browser.SetOnPathChanged([&](TObject*, const std::string& p) { seen.push_back("OnPathChanged " + p); });
+    browser.SetOnCancel([&](TObject*) { seen.push_back("OnCancel"); });
+    browser.SetAfterBrowse([&](TObject*) { seen.push_back("AfterBrowse"); });
+    TScriptedUser user(TScript().Select(Tree + "/a").Click(cancel ? "Cancel" : "OK"));
+    EXPECT_EQ(browser.Execute(), !cancel);
+    user.Finish();
+    SetSysCallListener(previous);
+
+    const std::string me = std::to_string(reinterpret_cast<LONG_PTR>(&browser));
+    std::vector<std::string> expected{
+        "MessageBeep 32",
+        "BeforeBrowse",
+        "IsWindow " + std::to_string(owner),
+        "SHGetSpecialFolderLocation " + std::to_string(Application->Handle()) + " 0",
+        "SHBrowseForFolderA " + std::to_string(owner) + " \"Chosen late\" 12 \"::desktop\" 0",
+        // The initialisation notice.
+        "SendMessageA " + Msg[0] + " 0 \"Chosen late\"",
+        "GetWindowRect",
+        "SetWindowPos " + std::to_string(SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE),
+        "SetWindowLongA " + std::to_string(GWL_USERDATA) + " " + me,
+        "GetFileAttributesA " + JsonQuote(Tree),
+        "SendMessageA " + Msg[2] + " 1 " + JsonQuote(Tree)};
+    for (auto& step : selected(Tree, false)) expected.push_back(step);
+    for (auto& step : selected(Tree + "/a", true)) expected.push_back(step);
+    if (cancel) {
+      expected.push_back("OnCancel");
+    } else {
+      expected.push_back("SHGetPathFromIDListA " + JsonQuote(Tree + "/a"));
+      expected.push_back("CoTaskMemFree " + JsonQuote(Tree + "/a"));
+    }
+    expected.push_back("CoTaskMemFree \"::desktop\"");
+    expected.push_back("AfterBrowse");
+    EXPECT_EQ(seen, expected) << (cancel ? "Cancel" : "OK");
+    EXPECT_EQ(browser.ReturnPath(), Tree + "/a");
   }
 }
 
