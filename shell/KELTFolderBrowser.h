@@ -50,8 +50,8 @@ using TKELCheckPath = std::function<void(TObject* Sender, const std::string& New
 int BrowseRootFolder(TKELBrowseRoots root);
 // The shell's browse flags for a set of options.
 UINT BrowseInfoFlags(TKELBrowseInfoFlagSet options);
-// The path as the status line shows it: at most 35 characters where the path has three or more
-// parts, keeping the first part, "..." and as many of the last parts as fit.
+// The path as the status line shows it. Longer than 35 characters and of three or more parts, it
+// becomes the first part, "..." and as many of the last parts as fit, but always keeps the last.
 std::string ShortenBrowsePath(const std::string& path, char delimiter = '/');
 
 class TKELFolderBrowser : public TKELDialogComponent {

@@ -554,6 +554,27 @@ TEST_F(FolderBrowserDialog, EndsCleanlyWhenAHandlerRaises) {
     EXPECT_NE(browser.DialogHandle(), 0u);
     EXPECT_FALSE(IsWindow(browser.DialogHandle()));
   }
+  // OnCancel raising after the dialog has closed: the root list is still released (checked on
+  // tear-down), the flag cleared and AfterBrowse called.
+  {
+    ClearSysCalls();
+    EventLog log;
+    TKELFolderBrowser browser(nullptr);
+    browser.SetBrowseRoot(csidlDesktop);
+    log.Wire(browser);
+    browser.SetOnCancel([&](TObject*) {
+      log.Events.push_back("OnCancel");
+      throw EInvalidOperation("cancelled");
+    });
+    TScriptedUser user(TScript().Click("Cancel"));
+    EXPECT_THROW(browser.Execute(), EInvalidOperation);
+    user.Finish();
+    EXPECT_FALSE(browser.IsOpen());
+    ASSERT_GE(log.Events.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(log.Events.end() - 2, log.Events.end()),
+              (std::vector<std::string>{"OnCancel", "AfterBrowse"}));
+    EXPECT_EQ(Calls("CoTaskMemFree").size(), 1u);
+  }
 }
 
 TEST_F(FolderBrowserDialog, SelectsTheInitialReturnPathOnlyWhenItIsAFolder) {
