@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "KELDialogs.h"
+#include "host/FormFiles.h"
 #include "host/ScriptedUser.h"
 #include "host/SysCalls.h"
 
@@ -608,6 +609,37 @@ TEST(PasswordComponent, ConstructorValuesAndPublishedProperties) {
   dlg.SetName("PasswordDlg1");
   dlg.OnRetry()(&dlg, 2);
   EXPECT_EQ(traced, R"(OnRetry Sender="PasswordDlg1" RetriesLeft=2)");
+}
+
+TEST(PasswordComponent, FormFilesHoldEveryPropertyAndTheReplacedSize) {
+  // 320 x 200 and the caption differ from the base's declared defaults, so they are written;
+  // NoOfRetries 3 is its declared default; Passwordchar has none, so even #0 is written.
+  TKELPasswordDlg dlg(nullptr);
+  dlg.SetName("PasswordDlg1");
+  const std::string plain = WriteComponent(dlg);
+  for (const char* line : {"  FormCaption = 'Please enter your password'\n", "  FormWidth = 320\n",
+                           "  FormHeight = 200\n", "  Passwordchar = #0\n"})
+    EXPECT_NE(plain.find(line), std::string::npos) << line << " in\n" << plain;
+  for (const char* name : {"NoOfRetries", "Password", "Scramble", "FormLeft", "About"})
+    EXPECT_EQ(plain.find(std::string("  ") + name + " ="), std::string::npos) << name << " in\n" << plain;
+
+  // Both forms of the password are written, and either one read back alone gives the pair.
+  dlg.SetPassword("abc");
+  dlg.SetNoOfRetries(5);
+  dlg.SetPasswordchar('*');
+  const std::string text = WriteComponent(dlg);
+  for (const char* line : {"  Scramble = #172#173#174\n", "  Password = 'abc'\n", "  NoOfRetries = 5\n",
+                           "  Passwordchar = '*'\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+  std::unique_ptr<TComponent> copy(ReadComponent(text, nullptr));
+  auto& back = static_cast<TKELPasswordDlg&>(*copy);
+  EXPECT_EQ(back.Password(), "abc");
+  EXPECT_EQ(back.NoOfRetries(), 5);
+  EXPECT_EQ(back.FormWidth(), 320);
+  EXPECT_EQ(WriteComponent(back), text);
+  TKELPasswordDlg fromScramble(nullptr);
+  ReadComponentInto("object TKELPasswordDlg\n  Scramble = #172#173#174\nend\n", fromScramble);
+  EXPECT_EQ(fromScramble.Password(), "abc");
 }
 
 TEST(PasswordComponent, SettersCopyFontsAndGlyphs) {
