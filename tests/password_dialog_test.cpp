@@ -521,8 +521,20 @@ TEST(PasswordDialog, SoundPlaysBeforeTheWindowIsCreated) {
 }
 
 TEST(PasswordDialog, CaptionsComeFromTheStringTable) {
+  // The window's texts: caption, OK, Cancel, the password label and the user-name label.
+  auto shownCaptions = [](TKELPasswordDlg& dlg) {
+    std::vector<std::string> captions;
+    EXPECT_FALSE(RunDialog(dlg, TScript().Call([&](TForm& f) {
+      TPasswordForm& w = Window(f);
+      captions = {w.Caption(), w.BitBtn1->Caption(), w.BitBtn2->Caption(), w.FPasswordLabel->Caption(),
+                  w.FUserLabel->Caption()};
+    }).Close()));
+    return captions;
+  };
   TKELPasswordDlg plain(nullptr);
   EXPECT_EQ(plain.FormCaption(), "Please enter your password");
+  EXPECT_EQ(shownCaptions(plain),
+            (std::vector<std::string>{"Please enter your password", "Ok", "Cancel", "Password", "Username"}));
   // A language module replaces the texts of the window and the component's default caption.
   auto path = std::filesystem::temp_directory_path() / ("kel_pw_" + std::to_string(::getpid()) + ".strings");
   {
@@ -539,13 +551,8 @@ TEST(PasswordDialog, CaptionsComeFromTheStringTable) {
   } unload{path};
   TKELPasswordDlg dlg(nullptr);
   EXPECT_EQ(dlg.FormCaption(), "Kennwort eingeben");
-  std::vector<std::string> captions;
-  EXPECT_FALSE(RunDialog(dlg, TScript().Call([&](TForm& f) {
-    TPasswordForm& w = Window(f);
-    captions = {w.Caption(), w.BitBtn1->Caption(), w.BitBtn2->Caption(), w.FPasswordLabel->Caption(),
-                w.FUserLabel->Caption()};
-  }).Close()));
-  EXPECT_EQ(captions, (std::vector<std::string>{"Kennwort eingeben", "Jawohl", "Abbruch", "Kennwort", "Username"}));
+  EXPECT_EQ(shownCaptions(dlg),
+            (std::vector<std::string>{"Kennwort eingeben", "Jawohl", "Abbruch", "Kennwort", "Username"}));
 }
 
 TEST(PasswordDialog, ScriptFailuresNeverShowTheTypedPassword) {
