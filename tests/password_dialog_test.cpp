@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "KELDialogs.h"
+#include "host/FormFiles.h"
 #include "host/ScriptedUser.h"
 #include "host/SysCalls.h"
 
@@ -520,8 +521,20 @@ TEST(PasswordDialog, SoundPlaysBeforeTheWindowIsCreated) {
 }
 
 TEST(PasswordDialog, CaptionsComeFromTheStringTable) {
+  // The window's texts: caption, OK, Cancel, the password label and the user-name label.
+  auto shownCaptions = [](TKELPasswordDlg& dlg) {
+    std::vector<std::string> captions;
+    EXPECT_FALSE(RunDialog(dlg, TScript().Call([&](TForm& f) {
+      TPasswordForm& w = Window(f);
+      captions = {w.Caption(), w.BitBtn1->Caption(), w.BitBtn2->Caption(), w.FPasswordLabel->Caption(),
+                  w.FUserLabel->Caption()};
+    }).Close()));
+    return captions;
+  };
   TKELPasswordDlg plain(nullptr);
   EXPECT_EQ(plain.FormCaption(), "Please enter your password");
+  EXPECT_EQ(shownCaptions(plain),
+            (std::vector<std::string>{"Please enter your password", "Ok", "Cancel", "Password", "Username"}));
   // A language module replaces the texts of the window and the component's default caption.
   auto path = std::filesystem::temp_directory_path() / ("kel_pw_" + std::to_string(::getpid()) + ".strings");
   {
@@ -538,13 +551,8 @@ TEST(PasswordDialog, CaptionsComeFromTheStringTable) {
   } unload{path};
   TKELPasswordDlg dlg(nullptr);
   EXPECT_EQ(dlg.FormCaption(), "Kennwort eingeben");
-  std::vector<std::string> captions;
-  EXPECT_FALSE(RunDialog(dlg, TScript().Call([&](TForm& f) {
-    TPasswordForm& w = Window(f);
-    captions = {w.Caption(), w.BitBtn1->Caption(), w.BitBtn2->Caption(), w.FPasswordLabel->Caption(),
-                w.FUserLabel->Caption()};
-  }).Close()));
-  EXPECT_EQ(captions, (std::vector<std::string>{"Kennwort eingeben", "Jawohl", "Abbruch", "Kennwort", "Username"}));
+  EXPECT_EQ(shownCaptions(dlg),
+            (std::vector<std::string>{"Kennwort eingeben", "Jawohl", "Abbruch", "Kennwort", "Username"}));
 }
 
 TEST(PasswordDialog, ScriptFailuresNeverShowTheTypedPassword) {
@@ -608,6 +616,37 @@ TEST(PasswordComponent, ConstructorValuesAndPublishedProperties) {
   dlg.SetName("PasswordDlg1");
   dlg.OnRetry()(&dlg, 2);
   EXPECT_EQ(traced, R"(OnRetry Sender="PasswordDlg1" RetriesLeft=2)");
+}
+
+TEST(PasswordComponent, FormFilesHoldEveryPropertyAndTheReplacedSize) {
+  // 320 x 200 and the caption differ from the base's declared defaults, so they are written;
+  // NoOfRetries 3 is its declared default; Passwordchar has none, so even #0 is written.
+  TKELPasswordDlg dlg(nullptr);
+  dlg.SetName("PasswordDlg1");
+  const std::string plain = WriteComponent(dlg);
+  for (const char* line : {"  FormCaption = 'Please enter your password'\n", "  FormWidth = 320\n",
+                           "  FormHeight = 200\n", "  Passwordchar = #0\n"})
+    EXPECT_NE(plain.find(line), std::string::npos) << line << " in\n" << plain;
+  for (const char* name : {"NoOfRetries", "Password", "Scramble", "FormLeft", "About"})
+    EXPECT_EQ(plain.find(std::string("  ") + name + " ="), std::string::npos) << name << " in\n" << plain;
+
+  // Both forms of the password are written, and either one read back alone gives the pair.
+  dlg.SetPassword("abc");
+  dlg.SetNoOfRetries(5);
+  dlg.SetPasswordchar('*');
+  const std::string text = WriteComponent(dlg);
+  for (const char* line : {"  Scramble = #172#173#174\n", "  Password = 'abc'\n", "  NoOfRetries = 5\n",
+                           "  Passwordchar = '*'\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+  std::unique_ptr<TComponent> copy(ReadComponent(text, nullptr));
+  auto& back = static_cast<TKELPasswordDlg&>(*copy);
+  EXPECT_EQ(back.Password(), "abc");
+  EXPECT_EQ(back.NoOfRetries(), 5);
+  EXPECT_EQ(back.FormWidth(), 320);
+  EXPECT_EQ(WriteComponent(back), text);
+  TKELPasswordDlg fromScramble(nullptr);
+  ReadComponentInto("object TKELPasswordDlg\n  Scramble = #172#173#174\nend\n", fromScramble);
+  EXPECT_EQ(fromScramble.Password(), "abc");
 }
 
 TEST(PasswordComponent, SettersCopyFontsAndGlyphs) {
