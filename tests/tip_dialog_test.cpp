@@ -365,6 +365,29 @@ TEST(TipDialogLayout, WindowIsBuiltAsTheLayoutSays) {
   EXPECT_EQ(TipDialog, nullptr);
 }
 
+// The check box takes its state from the description, and building it raises no click.
+TEST(TipDialogLayout, CheckBoxIsBuiltFromItsDescription) {
+  struct Case {
+    bool Visible, Enabled;
+  };
+  for (const Case& c : {Case{true, true}, Case{false, true}, Case{true, false}, Case{false, false}}) {
+    SCOPED_TRACE(std::string(c.Visible ? "visible" : "hidden") + (c.Enabled ? ", enabled" : ", disabled"));
+    TKELTipTricks t(nullptr);
+    Recorder r(t);
+    t.SetupCheckbox()->SetVisible(c.Visible);
+    t.SetupCheckbox()->SetEnabled(c.Enabled);
+    t.SetupCheckbox()->SetCaption("Again?");
+    EXPECT_TRUE(RunTips(t, TScript()
+                               .Expect("SetupCheck", "Caption", "Again?")
+                               .Expect("SetupCheck", "Checked", "True")
+                               .Expect("SetupCheck", "Visible", c.Visible ? "True" : "False")
+                               .Expect("SetupCheck", "Enabled", c.Enabled ? "True" : "False")
+                               .Close()));
+    EXPECT_EQ(std::count(r.Log.begin(), r.Log.end(), "OnCheckClick"), 0);
+    EXPECT_TRUE(t.SetupCheckbox()->Checked());
+  }
+}
+
 TEST(TipDialog, ByDefaultBothCustomButtonsAreVisibleWithEmptyCaptions) {
   TKELTipTricks t(nullptr);
   EXPECT_TRUE(RunTips(t, TScript()
@@ -621,6 +644,39 @@ TEST(TipDialog, ExceptionFromAHandlerFreesTheWindow) {
     t.SetOnNext(nullptr), t.SetOnNewTip(nullptr), t.SetOnCustom1(nullptr), t.SetOnOk(nullptr);
     EXPECT_TRUE(RunTips(t, TScript().Close()));
   }
+}
+
+// Whoever is told that the window is being freed finds no open tip window: nothing can reach a
+// half-destroyed one through NextTip or CloseTips.
+TEST(TipDialog, WindowBeingFreedIsNoLongerTheOpenOne) {
+  struct Watcher : TComponent {
+    TKELTipTricks* Tricks = nullptr;
+    TComponent* Window = nullptr;
+    int Told = 0;
+    bool Open = true, Next = true, Closed = true;
+    using TComponent::TComponent;
+    void Notification(TComponent* AComponent, TOperation Operation) override {
+      TComponent::Notification(AComponent, Operation);
+      if (Operation != opRemove || AComponent != Window) return;
+      ++Told;
+      Open = TipDialog != nullptr;
+      Next = Tricks->NextTip();
+      Closed = Tricks->CloseTips();
+    }
+  };
+  TKELTipTricks t(nullptr);
+  SetTips(t, {"a", "b"});
+  Watcher watcher(nullptr);
+  watcher.Tricks = &t;
+  t.SetOnNewTip([&](TObject* Sender, int) {
+    watcher.Window = static_cast<TComponent*>(Sender);
+    watcher.Window->FreeNotification(&watcher);
+  });
+  EXPECT_TRUE(RunTips(t, TScript().Click("OkBtn")));
+  EXPECT_EQ(watcher.Told, 1);
+  EXPECT_FALSE(watcher.Open);
+  EXPECT_FALSE(watcher.Next);
+  EXPECT_FALSE(watcher.Closed);
 }
 
 TEST(TipDialog, TipWindowOpenedFromAHandlerOfAnotherIsTheOpenOneUntilItCloses) {
