@@ -185,13 +185,42 @@ TEST(TipDialogComponent, OkCaptionComesFromTheLanguageModule) {
   int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
   close(fd);
-  std::ofstream(path) << "65521 \"Gut\"\n";
+  std::ofstream(path) << "65521 \"Gut\"\n65520 \"Beim Start zeigen\"\n65528 \"Schon gewusst?\"\n";
   LoadLanguageModule(path);
   TKELTipTricks t(nullptr);
   UnloadLanguageModule();
   std::remove(path);
   EXPECT_EQ(t.OkBitBtn()->Caption(), "Gut");
+  EXPECT_EQ(t.SetupCheckbox()->Caption(), "Beim Start zeigen");
+  EXPECT_EQ(t.DidYouKnow(), "Schon gewusst?");
   EXPECT_EQ(t.NextTipBitBtn()->Caption(), "Next Tip");
+}
+
+// The empty-list text is looked up at each pick, not once per window.
+TEST(TipDialogComponent, NoMoreTipsTextIsReadAtEachPick) {
+  char path[] = "/tmp/kel-tips-XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  std::ofstream(path) << "65529 \"Keine Tipps\"\n";
+  // Back to the built-in texts however the run ends, so that no other test sees the module.
+  struct Restore {
+    const char* Path;
+    ~Restore() {
+      UnloadLanguageModule();
+      std::remove(Path);
+    }
+  } restore{path};
+  TKELTipTricks t(nullptr);
+  int picks = 0;
+  t.SetOnNext([&](TObject*) {
+    if (++picks == 2) LoadLanguageModule(path);
+  });
+  EXPECT_TRUE(RunTips(t, TScript()
+                         .Expect("TipLabel", "Caption", "No more Tips found")
+                         .Click("NextTipBtn")
+                         .Expect("TipLabel", "Caption", "Keine Tipps")
+                         .Close()));
 }
 
 TEST(TipDialogComponent, NextTipAndCloseTipsWithoutAWindowDoNothing) {
