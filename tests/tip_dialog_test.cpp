@@ -462,6 +462,25 @@ TEST(TipDialog, FirstTipEventsComeBeforeTheSoundAndTheSoundBeforeTheWindow) {
   EXPECT_EQ(TipDialog, nullptr);
 }
 
+TEST(TipDialog, EveryEventIsSentByTheOpenWindow) {
+  TKELTipTricks t(nullptr);
+  Recorder r(t);
+  SetTips(t, {"a", "b"});
+  TTipDialog* shown = nullptr;
+  EXPECT_TRUE(RunTips(t, TScript()
+                         .Call([&](TForm& f) { shown = &Tip(f); })
+                         .Click("NextTipBtn")
+                         .Click("Custom1Btn")
+                         .Click("Custom2Btn")
+                         .Uncheck("SetupCheck")
+                         .Click("OkBtn")));
+  ASSERT_EQ(r.Log.size(), 8u);
+  EXPECT_EQ(std::vector<std::string>(r.Log.begin() + 4, r.Log.end()),
+            (std::vector<std::string>{"OnCustom1", "OnCustom2", "OnCheckClick", "OnOk"}));
+  ASSERT_EQ(r.Senders.size(), r.Log.size());
+  for (TObject* s : r.Senders) EXPECT_EQ(s, shown);
+}
+
 TEST(TipDialog, TwoTipsAlternate) {
   TKELTipTricks t(nullptr);
   Recorder r(t);
