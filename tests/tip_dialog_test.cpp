@@ -185,13 +185,42 @@ TEST(TipDialogComponent, OkCaptionComesFromTheLanguageModule) {
   int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
   close(fd);
-  std::ofstream(path) << "65521 \"Gut\"\n";
+  std::ofstream(path) << "65521 \"Gut\"\n65520 \"Beim Start zeigen\"\n65528 \"Schon gewusst?\"\n";
   LoadLanguageModule(path);
   TKELTipTricks t(nullptr);
   UnloadLanguageModule();
   std::remove(path);
   EXPECT_EQ(t.OkBitBtn()->Caption(), "Gut");
+  EXPECT_EQ(t.SetupCheckbox()->Caption(), "Beim Start zeigen");
+  EXPECT_EQ(t.DidYouKnow(), "Schon gewusst?");
   EXPECT_EQ(t.NextTipBitBtn()->Caption(), "Next Tip");
+}
+
+// The empty-list text is looked up at each pick, not once per window.
+TEST(TipDialogComponent, NoMoreTipsTextIsReadAtEachPick) {
+  char path[] = "/tmp/kel-tips-XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  std::ofstream(path) << "65529 \"Keine Tipps\"\n";
+  // Back to the built-in texts however the run ends, so that no other test sees the module.
+  struct Restore {
+    const char* Path;
+    ~Restore() {
+      UnloadLanguageModule();
+      std::remove(Path);
+    }
+  } restore{path};
+  TKELTipTricks t(nullptr);
+  int picks = 0;
+  t.SetOnNext([&](TObject*) {
+    if (++picks == 2) LoadLanguageModule(path);
+  });
+  EXPECT_TRUE(RunTips(t, TScript()
+                         .Expect("TipLabel", "Caption", "No more Tips found")
+                         .Click("NextTipBtn")
+                         .Expect("TipLabel", "Caption", "Keine Tipps")
+                         .Close()));
 }
 
 TEST(TipDialogComponent, NextTipAndCloseTipsWithoutAWindowDoNothing) {
@@ -365,6 +394,29 @@ TEST(TipDialogLayout, WindowIsBuiltAsTheLayoutSays) {
   EXPECT_EQ(TipDialog, nullptr);
 }
 
+// The check box takes its state from the description, and building it raises no click.
+TEST(TipDialogLayout, CheckBoxIsBuiltFromItsDescription) {
+  struct Case {
+    bool Visible, Enabled;
+  };
+  for (const Case& c : {Case{true, true}, Case{false, true}, Case{true, false}, Case{false, false}}) {
+    SCOPED_TRACE(std::string(c.Visible ? "visible" : "hidden") + (c.Enabled ? ", enabled" : ", disabled"));
+    TKELTipTricks t(nullptr);
+    Recorder r(t);
+    t.SetupCheckbox()->SetVisible(c.Visible);
+    t.SetupCheckbox()->SetEnabled(c.Enabled);
+    t.SetupCheckbox()->SetCaption("Again?");
+    EXPECT_TRUE(RunTips(t, TScript()
+                               .Expect("SetupCheck", "Caption", "Again?")
+                               .Expect("SetupCheck", "Checked", "True")
+                               .Expect("SetupCheck", "Visible", c.Visible ? "True" : "False")
+                               .Expect("SetupCheck", "Enabled", c.Enabled ? "True" : "False")
+                               .Close()));
+    EXPECT_EQ(std::count(r.Log.begin(), r.Log.end(), "OnCheckClick"), 0);
+    EXPECT_TRUE(t.SetupCheckbox()->Checked());
+  }
+}
+
 TEST(TipDialog, ByDefaultBothCustomButtonsAreVisibleWithEmptyCaptions) {
   TKELTipTricks t(nullptr);
   EXPECT_TRUE(RunTips(t, TScript()
@@ -408,6 +460,25 @@ TEST(TipDialog, FirstTipEventsComeBeforeTheSoundAndTheSoundBeforeTheWindow) {
   // Every event is sent by the open window, not by the component.
   for (TObject* s : r.Senders) EXPECT_EQ(s, shown);
   EXPECT_EQ(TipDialog, nullptr);
+}
+
+TEST(TipDialog, EveryEventIsSentByTheOpenWindow) {
+  TKELTipTricks t(nullptr);
+  Recorder r(t);
+  SetTips(t, {"a", "b"});
+  TTipDialog* shown = nullptr;
+  EXPECT_TRUE(RunTips(t, TScript()
+                         .Call([&](TForm& f) { shown = &Tip(f); })
+                         .Click("NextTipBtn")
+                         .Click("Custom1Btn")
+                         .Click("Custom2Btn")
+                         .Uncheck("SetupCheck")
+                         .Click("OkBtn")));
+  ASSERT_EQ(r.Log.size(), 8u);
+  EXPECT_EQ(std::vector<std::string>(r.Log.begin() + 4, r.Log.end()),
+            (std::vector<std::string>{"OnCustom1", "OnCustom2", "OnCheckClick", "OnOk"}));
+  ASSERT_EQ(r.Senders.size(), r.Log.size());
+  for (TObject* s : r.Senders) EXPECT_EQ(s, shown);
 }
 
 TEST(TipDialog, TwoTipsAlternate) {
@@ -621,6 +692,39 @@ TEST(TipDialog, ExceptionFromAHandlerFreesTheWindow) {
     t.SetOnNext(nullptr), t.SetOnNewTip(nullptr), t.SetOnCustom1(nullptr), t.SetOnOk(nullptr);
     EXPECT_TRUE(RunTips(t, TScript().Close()));
   }
+}
+
+// Whoever is told that the window is being freed finds no open tip window: nothing can reach a
+// half-destroyed one through NextTip or CloseTips.
+TEST(TipDialog, WindowBeingFreedIsNoLongerTheOpenOne) {
+  struct Watcher : TComponent {
+    TKELTipTricks* Tricks = nullptr;
+    TComponent* Window = nullptr;
+    int Told = 0;
+    bool Open = true, Next = true, Closed = true;
+    using TComponent::TComponent;
+    void Notification(TComponent* AComponent, TOperation Operation) override {
+      TComponent::Notification(AComponent, Operation);
+      if (Operation != opRemove || AComponent != Window) return;
+      ++Told;
+      Open = TipDialog != nullptr;
+      Next = Tricks->NextTip();
+      Closed = Tricks->CloseTips();
+    }
+  };
+  TKELTipTricks t(nullptr);
+  SetTips(t, {"a", "b"});
+  Watcher watcher(nullptr);
+  watcher.Tricks = &t;
+  t.SetOnNewTip([&](TObject* Sender, int) {
+    watcher.Window = static_cast<TComponent*>(Sender);
+    watcher.Window->FreeNotification(&watcher);
+  });
+  EXPECT_TRUE(RunTips(t, TScript().Click("OkBtn")));
+  EXPECT_EQ(watcher.Told, 1);
+  EXPECT_FALSE(watcher.Open);
+  EXPECT_FALSE(watcher.Next);
+  EXPECT_FALSE(watcher.Closed);
 }
 
 TEST(TipDialog, TipWindowOpenedFromAHandlerOfAnotherIsTheOpenOneUntilItCloses) {
