@@ -25,8 +25,12 @@ Tables& State() {
 }
 }  // namespace
 
-void RegisterResStrings(std::initializer_list<TResStringRec> table) {
+void RegisterResStrings(std::span<const TResStringRec> table) {
   for (const auto& r : table) State().builtIn[r.Identifier] = r.Text;
+}
+
+void RegisterResStrings(std::initializer_list<TResStringRec> table) {
+  RegisterResStrings(std::span<const TResStringRec>(table.begin(), table.size()));
 }
 
 std::string LoadResString(int identifier) {

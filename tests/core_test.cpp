@@ -141,6 +141,35 @@ TEST(WindowProperties, AreAssignedInTheirFixedOrder) {
                       }));
 }
 
+// The published surface of both base classes: order, declared defaults, and a fresh component
+// holding exactly those defaults.
+TEST(WindowProperties, ArePublishedInOrderWithTheirDeclaredDefaults) {
+  struct Row {
+    const char* Name;
+    std::optional<int64_t> Default;
+  };
+  const Row rows[] = {{"Name", std::nullopt},         {"Tag", 0},
+                      {"About", std::nullopt},        {"Sound", bNone},
+                      {"FormCaption", std::nullopt},  {"FormWidth", 500},
+                      {"FormHeight", 350},            {"Position", poScreenCenter},
+                      {"FormTop", 0},                 {"FormLeft", 0},
+                      {"HelpContext", 0},             {"Helpfile", std::nullopt},
+                      {"BorderStyle", bsDialog}};
+  const auto& props = TKELAdvDialogComponent::StaticClass().Properties();
+  ASSERT_EQ(props.size(), std::size(rows));
+  TKELAdvDialogComponent c(nullptr);
+  for (size_t i = 0; i < props.size(); ++i) {
+    SCOPED_TRACE(rows[i].Name);
+    EXPECT_EQ(props[i]->Name, rows[i].Name);
+    EXPECT_EQ(props[i]->OrdDefault, rows[i].Default);
+    if (props[i]->Name != "Name") {
+      EXPECT_TRUE(props[i]->IsDefault(c));
+    }
+  }
+  EXPECT_FALSE(TKELAdvDialogComponent::StaticClass().FindProperty("About")->IsStored(c));
+  EXPECT_EQ(TKELAdvDialogComponent::StaticClass().FindProperty("About")->TypeName, "TKELAboutDlgsStr");
+}
+
 TEST(WindowProperties, ArePassedOnUncheckedAndHelpfileIsNot) {
   TKELAdvDialogComponent c(nullptr);
   c.SetFormWidth(-5);
@@ -336,6 +365,7 @@ TEST(Captions, EveryEntryHasItsIdentifierAndExactText) {
     EXPECT_EQ(row.Rec.Identifier, row.Identifier);
     EXPECT_STREQ(row.Rec.Text, row.Text);
     EXPECT_EQ(LoadResString(row.Rec), row.Text);
+    EXPECT_EQ(LoadResString(row.Identifier), row.Text);
   }
 }
 
