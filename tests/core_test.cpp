@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -448,8 +449,35 @@ TEST_F(LanguageModule, ABrokenCatalogIsRefusedWithItsLineAndLeavesTheTextsAlone)
   }
   EXPECT_EQ(LoadResString(SOk), "Jawohl");
   EXPECT_THROW(LoadLanguageModule((FDir / "missing.strings").string()), EInOutError);
-  EXPECT_THROW(ParseCatalog("abc \"x\"\n"), EInOutError);
-  EXPECT_THROW(ParseCatalog("65521 x\n"), EInOutError);
+}
+
+TEST(Catalog, BadLinesAreRefusedWithTheirLineAndReason) {
+  struct Row {
+    const char* Text;
+    const char* Says;
+  };
+  const Row rows[] = {
+      {"abc \"x\"\n", "line 1: expected an identifier"},
+      {"65521 x\n", "line 1: expected a quoted text"},
+      {"\n65521 \"open\n", "line 2: unterminated text"},
+      {"65521 \"a\\x4\"\n", "line 1: \\x needs two hex digits"},
+      {"1234567 \"x\"\n", "line 1: expected an identifier"},
+      {"65536 \"x\"\n", "line 1: identifier 65536 is above 65535"},
+      {"65521 \"Ja\" \"Nein\"\n", "line 1: unexpected text after the closing quote"},
+      {"# c\n65521 \"Ja\"x\n", "line 2: unexpected text after the closing quote"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Text);
+    try {
+      ParseCatalog(r.Text);
+      ADD_FAILURE() << "no error";
+    } catch (const EInOutError& e) {
+      EXPECT_NE(std::string(e.what()).find(r.Says), std::string::npos) << e.what();
+    }
+  }
+  // Blanks and a carriage return after the text are fine, and so is the largest identifier.
+  EXPECT_EQ(ParseCatalog("65521 \"Ja\" \t\r\n0 \"\"\n65535 \"z\"\n"),
+            (std::map<int, std::string>{{0, ""}, {65521, "Ja"}, {65535, "z"}}));
 }
 
 TEST_F(LanguageModule, IsFoundBesideTheLibraryByTheUsersLanguage) {
