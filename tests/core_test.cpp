@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "KELDialogs.h"
 #include "host/ScriptedUser.h"
 #include "host/SysCalls.h"
+#include "host/SysUtils.h"
 
 using namespace kel;
 
@@ -318,6 +320,51 @@ TEST(ShellAboutText, AHashInTheTitleLinePassesUnchanged) {
   // The box splits at the first '#'.
   EXPECT_EQ(run.Caption, "A");
   EXPECT_EQ(run.FirstLine, "B#C");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Run-time helpers with numbers.
+
+void CheckNumberHelpers() {
+  struct FormatRow {
+    const char* Format;
+    double Value;
+    const char* Text;
+  };
+  const FormatRow formats[] = {{"0.00", 12.5, "12.50"},     {"0.##", 12.5, "12.5"},  {"#,##0.0", 1234567.26, "1,234,567.3"},
+                               {"0", 2.5, "2"},             {"0.0 mm", -0.04, "0.0 mm"}, {"0.0", -1.25, "-1.2"},
+                               {"#.##", 0.5, ".5"},         {"x", 3, "x"}};
+  for (const FormatRow& r : formats) EXPECT_EQ(FormatFloat(r.Format, r.Value), r.Text) << r.Format << " " << r.Value;
+  struct ParseRow {
+    const char* Text;
+    std::optional<double> Value;
+  };
+  const ParseRow parses[] = {{"1.5", 1.5},  {" 2,25 ", 2.25},     {"+3", 3.0},           {"-0.5", -0.5},
+                             {"1e3", 1000}, {"", std::nullopt},   {"1.5x", std::nullopt}, {"+-1", std::nullopt},
+                             {"inf", std::nullopt}, {"1e999", std::nullopt}, {"0x10", std::nullopt}};
+  for (const ParseRow& r : parses) {
+    if (r.Value)
+      EXPECT_EQ(StrToFloat(r.Text), *r.Value) << r.Text;
+    else
+      EXPECT_THROW(StrToFloat(r.Text), EConvertError) << r.Text;
+  }
+}
+
+TEST(RunTimeLibrary, FormatFloatAndStrToFloatUseAPointAsDecimalSeparator) { CheckNumberHelpers(); }
+
+// A toolkit may set the process locale from the environment; a German one makes printf and
+// strtod use a comma. The helpers must not follow it. Runs where such a locale is installed.
+TEST(RunTimeLibrary, NumberHelpersIgnoreTheProcessLocale) {
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  const char* german = nullptr;
+  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"})
+    if (std::setlocale(LC_NUMERIC, name)) {
+      german = name;
+      break;
+    }
+  if (!german) GTEST_SKIP() << "no German locale installed";
+  CheckNumberHelpers();
+  std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 // ---------------------------------------------------------------------------------------------
