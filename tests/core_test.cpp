@@ -16,6 +16,7 @@
 
 #include "KELDialogs.h"
 #include "host/ScriptedUser.h"
+#include "host/Strings.h"
 #include "host/SysCalls.h"
 #include "host/SysUtils.h"
 
@@ -365,6 +366,27 @@ TEST(RunTimeLibrary, NumberHelpersIgnoreTheProcessLocale) {
   if (!german) GTEST_SKIP() << "no German locale installed";
   CheckNumberHelpers();
   std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(RunTimeLibrary, StringListsRoundTripThroughFilesAndRefuseWhatIsNoFile) {
+  const auto dir = std::filesystem::temp_directory_path() / ("kel-lists-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string file = (dir / "list.txt").string();
+  TStringList out;
+  out.SetText("one\r\n\nthree \xE9\n");
+  out.SaveToFile(file);
+  TStringList in;
+  in.Add("old");
+  in.LoadFromFile(file);
+  EXPECT_EQ(in.Items(), (std::vector<std::string>{"one", "", "three \xE9"}));
+  // A folder or a missing file is an error that leaves the list as it was.
+  for (const std::string& bad : {dir.string(), (dir / "missing.txt").string()}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(in.LoadFromFile(bad), EInOutError);
+    EXPECT_EQ(in.Count(), 3);
+  }
+  EXPECT_THROW(out.SaveToFile(dir.string()), EInOutError);
+  std::filesystem::remove_all(dir);
 }
 
 // ---------------------------------------------------------------------------------------------
