@@ -170,6 +170,12 @@ TEST(WindowProperties, ArePublishedInOrderWithTheirDeclaredDefaults) {
       EXPECT_TRUE(props[i]->IsDefault(c));
     }
   }
+  // Form files and the designer see ordinals: these are fixed.
+  EXPECT_EQ(static_cast<int>(poScreenCenter), 4);
+  EXPECT_EQ(static_cast<int>(bsDialog), 3);
+  EXPECT_EQ((std::vector<int>{bNone, bDefault, bAsterix, bExclamation, bQuestion, bCriticalStop}),
+            (std::vector<int>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(sizeof(TKELBeeptype), 1u);
   EXPECT_FALSE(TKELAdvDialogComponent::StaticClass().FindProperty("About")->IsStored(c));
   EXPECT_EQ(TKELAdvDialogComponent::StaticClass().FindProperty("About")->TypeName, "TKELAboutDlgsStr");
 }
