@@ -42,4 +42,7 @@ inline constexpr TResStringRec KELDialogStrings[] = {
     SMenuWordwrap, SMenuFont, SMenuBackground, SAllFilesFilter, SOpenFileTitle, SFileNotFound,
     SNoFileSpecified, SSaveFileAsTitle};
 
+// Known to the lookup by identifier as soon as any unit that uses the table is loaded.
+inline const bool KELDialogStringsRegistered = (RegisterResStrings(KELDialogStrings), true);
+
 }  // namespace kel

@@ -1,6 +1,6 @@
 #include "host/PropertyText.h"
 
-#include <cstdio>
+#include <charconv>
 
 #include "host/Classes.h"
 
@@ -25,9 +25,10 @@ std::string PropertyDisplayText(const TObject& obj, const TPropInfo& prop) {
       return out + "]";
     }
     case TTypeKind::Float: {
+      // As "%.15g" would give in the C locale: a script's expected value must not depend on
+      // the decimal separator of the process locale.
       char buf[64];
-      std::snprintf(buf, sizeof buf, "%.15g", prop.GetFloat(obj));
-      return buf;
+      return std::string(buf, std::to_chars(buf, buf + sizeof buf, prop.GetFloat(obj), std::chars_format::general, 15).ptr);
     }
     case TTypeKind::String: return prop.GetStr(obj);
     case TTypeKind::Class: {

@@ -25,8 +25,12 @@ Tables& State() {
 }
 }  // namespace
 
-void RegisterResStrings(std::initializer_list<TResStringRec> table) {
+void RegisterResStrings(std::span<const TResStringRec> table) {
   for (const auto& r : table) State().builtIn[r.Identifier] = r.Text;
+}
+
+void RegisterResStrings(std::initializer_list<TResStringRec> table) {
+  RegisterResStrings(std::span<const TResStringRec>(table.begin(), table.size()));
 }
 
 std::string LoadResString(int identifier) {
@@ -60,6 +64,8 @@ std::map<int, std::string> ParseCatalog(const std::string& text) {
     while (i < line.size() && std::isdigit(static_cast<unsigned char>(line[i]))) ++i;
     if (i == digits || i - digits > 6) fail("expected an identifier");
     const int id = std::stoi(line.substr(digits, i - digits));
+    // String identifiers are 16-bit: a larger one is a typo that would never be looked up.
+    if (id > 65535) fail("identifier " + std::to_string(id) + " is above 65535");
     while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
     if (i >= line.size() || line[i] != '"') fail("expected a quoted text");
     std::string value;
@@ -85,6 +91,10 @@ std::map<int, std::string> ParseCatalog(const std::string& text) {
         default: value += line[i];
       }
     }
+    // Anything after the closing quote would be lost without a word (a second text, a stray
+    // quote): refuse the line instead.
+    for (++i; i < line.size(); ++i)
+      if (line[i] != ' ' && line[i] != '\t' && line[i] != '\r') fail("unexpected text after the closing quote");
     out[id] = value;
   }
   return out;

@@ -1,7 +1,9 @@
 // Resource strings: texts looked up by numeric identifier at the moment they are used. A
 // language module (a catalog file of "identifier text" lines) replaces texts by identifier.
 #pragma once
+#include <initializer_list>
 #include <map>
+#include <span>
 #include <string>
 
 namespace kel {
@@ -16,6 +18,8 @@ struct TResStringRec {
 // built-in text. An identifier unknown to both gives an empty string.
 std::string LoadResString(const TResStringRec& rec);
 std::string LoadResString(int identifier);
+// Makes a module's table known, so that its entries can also be read by identifier alone.
+void RegisterResStrings(std::span<const TResStringRec> table);
 void RegisterResStrings(std::initializer_list<TResStringRec> table);
 
 // Parses a catalog: one entry a line, `IDENTIFIER "TEXT"` (C escapes \" \\ \n \t \xHH);

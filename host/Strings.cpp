@@ -1,5 +1,6 @@
 #include "host/Strings.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -83,6 +84,9 @@ void TStrings::SetText(const std::string& S) {
 }
 
 void TStrings::LoadFromFile(const std::string& FileName) {
+  // A folder opens as a stream that reads nothing: without this it would load as an empty list.
+  std::error_code ec;
+  if (std::filesystem::is_directory(FileName, ec)) throw EInOutError("cannot open file " + FileName + ": it is a folder");
   std::ifstream in(FileName, std::ios::binary);
   if (!in) throw EInOutError("cannot open file " + FileName);
   std::stringstream ss;

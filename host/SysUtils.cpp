@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <random>
 
 #include "host/Exceptions.h"
@@ -59,9 +59,12 @@ std::string FormatFloat(const std::string& format, double value) {
   const int minInt = static_cast<int>(std::count(intPart.begin(), intPart.end(), '0'));
   const bool thousands = intPart.find(',') != std::string::npos;
 
-  char buf[512];
-  std::snprintf(buf, sizeof buf, "%.*f", maxFrac, std::fabs(value));
-  std::string digits = buf;
+  // to_chars, not printf: the process locale (which a toolkit may set from the environment)
+  // must not turn the decimal point into a comma.
+  std::string digits(330 + static_cast<size_t>(maxFrac), '\0');
+  auto [end, ec] = std::to_chars(digits.data(), digits.data() + digits.size(), std::fabs(value),
+                                 std::chars_format::fixed, maxFrac);
+  digits.resize(ec == std::errc() ? static_cast<size_t>(end - digits.data()) : 0);
   std::string ip = digits.substr(0, digits.find('.'));
   std::string fp = maxFrac ? digits.substr(digits.find('.') + 1) : "";
   while (static_cast<int>(fp.size()) > minFrac && !fp.empty() && fp.back() == '0') fp.pop_back();
@@ -79,14 +82,13 @@ double StrToFloat(const std::string& s) {
   for (char& c : t)
     if (c == ',') c = '.';
   if (t.empty()) throw EConvertError("'" + s + "' is not a valid floating point value");
-  size_t used = 0;
+  // from_chars reads '.' whatever the process locale says; it takes no leading '+'.
+  const char* first = t.data() + (t[0] == '+' ? 1 : 0);
+  const char* last = t.data() + t.size();
   double v = 0;
-  try {
-    v = std::stod(t, &used);
-  } catch (const std::exception&) {
+  auto [end, ec] = std::from_chars(first, last, v);
+  if (first == last || (*first == '-' && t[0] == '+') || ec != std::errc() || end != last || !std::isfinite(v))
     throw EConvertError("'" + s + "' is not a valid floating point value");
-  }
-  if (used != t.size() || !std::isfinite(v)) throw EConvertError("'" + s + "' is not a valid floating point value");
   return v;
 }
 

@@ -4,9 +4,11 @@
 
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,7 +16,9 @@
 
 #include "KELDialogs.h"
 #include "host/ScriptedUser.h"
+#include "host/Strings.h"
 #include "host/SysCalls.h"
+#include "host/SysUtils.h"
 
 using namespace kel;
 
@@ -139,6 +143,41 @@ TEST(WindowProperties, AreAssignedInTheirFixedOrder) {
                           // 7. HelpContext (seen at the next step)
                           "border pos=4 help=77 border=4",  // 8. BorderStyle
                       }));
+}
+
+// The published surface of both base classes: order, declared defaults, and a fresh component
+// holding exactly those defaults.
+TEST(WindowProperties, ArePublishedInOrderWithTheirDeclaredDefaults) {
+  struct Row {
+    const char* Name;
+    std::optional<int64_t> Default;
+  };
+  const Row rows[] = {{"Name", std::nullopt},         {"Tag", 0},
+                      {"About", std::nullopt},        {"Sound", bNone},
+                      {"FormCaption", std::nullopt},  {"FormWidth", 500},
+                      {"FormHeight", 350},            {"Position", poScreenCenter},
+                      {"FormTop", 0},                 {"FormLeft", 0},
+                      {"HelpContext", 0},             {"Helpfile", std::nullopt},
+                      {"BorderStyle", bsDialog}};
+  const auto& props = TKELAdvDialogComponent::StaticClass().Properties();
+  ASSERT_EQ(props.size(), std::size(rows));
+  TKELAdvDialogComponent c(nullptr);
+  for (size_t i = 0; i < props.size(); ++i) {
+    SCOPED_TRACE(rows[i].Name);
+    EXPECT_EQ(props[i]->Name, rows[i].Name);
+    EXPECT_EQ(props[i]->OrdDefault, rows[i].Default);
+    if (props[i]->Name != "Name") {
+      EXPECT_TRUE(props[i]->IsDefault(c));
+    }
+  }
+  // Form files and the designer see ordinals: these are fixed.
+  EXPECT_EQ(static_cast<int>(poScreenCenter), 4);
+  EXPECT_EQ(static_cast<int>(bsDialog), 3);
+  EXPECT_EQ((std::vector<int>{bNone, bDefault, bAsterix, bExclamation, bQuestion, bCriticalStop}),
+            (std::vector<int>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(sizeof(TKELBeeptype), 1u);
+  EXPECT_FALSE(TKELAdvDialogComponent::StaticClass().FindProperty("About")->IsStored(c));
+  EXPECT_EQ(TKELAdvDialogComponent::StaticClass().FindProperty("About")->TypeName, "TKELAboutDlgsStr");
 }
 
 TEST(WindowProperties, ArePassedOnUncheckedAndHelpfileIsNot) {
@@ -291,6 +330,72 @@ TEST(ShellAboutText, AHashInTheTitleLinePassesUnchanged) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Run-time helpers with numbers.
+
+void CheckNumberHelpers() {
+  struct FormatRow {
+    const char* Format;
+    double Value;
+    const char* Text;
+  };
+  const FormatRow formats[] = {{"0.00", 12.5, "12.50"},     {"0.##", 12.5, "12.5"},  {"#,##0.0", 1234567.26, "1,234,567.3"},
+                               {"0", 2.5, "2"},             {"0.0 mm", -0.04, "0.0 mm"}, {"0.0", -1.25, "-1.2"},
+                               {"#.##", 0.5, ".5"},         {"x", 3, "x"}};
+  for (const FormatRow& r : formats) EXPECT_EQ(FormatFloat(r.Format, r.Value), r.Text) << r.Format << " " << r.Value;
+  struct ParseRow {
+    const char* Text;
+    std::optional<double> Value;
+  };
+  const ParseRow parses[] = {{"1.5", 1.5},  {" 2,25 ", 2.25},     {"+3", 3.0},           {"-0.5", -0.5},
+                             {"1e3", 1000}, {"", std::nullopt},   {"1.5x", std::nullopt}, {"+-1", std::nullopt},
+                             {"inf", std::nullopt}, {"1e999", std::nullopt}, {"0x10", std::nullopt}};
+  for (const ParseRow& r : parses) {
+    if (r.Value)
+      EXPECT_EQ(StrToFloat(r.Text), *r.Value) << r.Text;
+    else
+      EXPECT_THROW(StrToFloat(r.Text), EConvertError) << r.Text;
+  }
+}
+
+TEST(RunTimeLibrary, FormatFloatAndStrToFloatUseAPointAsDecimalSeparator) { CheckNumberHelpers(); }
+
+// A toolkit may set the process locale from the environment; a German one makes printf and
+// strtod use a comma. The helpers must not follow it. Runs where such a locale is installed.
+TEST(RunTimeLibrary, NumberHelpersIgnoreTheProcessLocale) {
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  const char* german = nullptr;
+  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"})
+    if (std::setlocale(LC_NUMERIC, name)) {
+      german = name;
+      break;
+    }
+  if (!german) GTEST_SKIP() << "no German locale installed";
+  CheckNumberHelpers();
+  std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(RunTimeLibrary, StringListsRoundTripThroughFilesAndRefuseWhatIsNoFile) {
+  const auto dir = std::filesystem::temp_directory_path() / ("kel-lists-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string file = (dir / "list.txt").string();
+  TStringList out;
+  out.SetText("one\r\n\nthree \xE9\n");
+  out.SaveToFile(file);
+  TStringList in;
+  in.Add("old");
+  in.LoadFromFile(file);
+  EXPECT_EQ(in.Items(), (std::vector<std::string>{"one", "", "three \xE9"}));
+  // A folder or a missing file is an error that leaves the list as it was.
+  for (const std::string& bad : {dir.string(), (dir / "missing.txt").string()}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(in.LoadFromFile(bad), EInOutError);
+    EXPECT_EQ(in.Count(), 3);
+  }
+  EXPECT_THROW(out.SaveToFile(dir.string()), EInOutError);
+  std::filesystem::remove_all(dir);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Captions and messages.
 
 struct TCaptionRow {
@@ -336,6 +441,7 @@ TEST(Captions, EveryEntryHasItsIdentifierAndExactText) {
     EXPECT_EQ(row.Rec.Identifier, row.Identifier);
     EXPECT_STREQ(row.Rec.Text, row.Text);
     EXPECT_EQ(LoadResString(row.Rec), row.Text);
+    EXPECT_EQ(LoadResString(row.Identifier), row.Text);
   }
 }
 
@@ -418,8 +524,35 @@ TEST_F(LanguageModule, ABrokenCatalogIsRefusedWithItsLineAndLeavesTheTextsAlone)
   }
   EXPECT_EQ(LoadResString(SOk), "Jawohl");
   EXPECT_THROW(LoadLanguageModule((FDir / "missing.strings").string()), EInOutError);
-  EXPECT_THROW(ParseCatalog("abc \"x\"\n"), EInOutError);
-  EXPECT_THROW(ParseCatalog("65521 x\n"), EInOutError);
+}
+
+TEST(Catalog, BadLinesAreRefusedWithTheirLineAndReason) {
+  struct Row {
+    const char* Text;
+    const char* Says;
+  };
+  const Row rows[] = {
+      {"abc \"x\"\n", "line 1: expected an identifier"},
+      {"65521 x\n", "line 1: expected a quoted text"},
+      {"\n65521 \"open\n", "line 2: unterminated text"},
+      {"65521 \"a\\x4\"\n", "line 1: \\x needs two hex digits"},
+      {"1234567 \"x\"\n", "line 1: expected an identifier"},
+      {"65536 \"x\"\n", "line 1: identifier 65536 is above 65535"},
+      {"65521 \"Ja\" \"Nein\"\n", "line 1: unexpected text after the closing quote"},
+      {"# c\n65521 \"Ja\"x\n", "line 2: unexpected text after the closing quote"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Text);
+    try {
+      ParseCatalog(r.Text);
+      ADD_FAILURE() << "no error";
+    } catch (const EInOutError& e) {
+      EXPECT_NE(std::string(e.what()).find(r.Says), std::string::npos) << e.what();
+    }
+  }
+  // Blanks and a carriage return after the text are fine, and so is the largest identifier.
+  EXPECT_EQ(ParseCatalog("65521 \"Ja\" \t\r\n0 \"\"\n65535 \"z\"\n"),
+            (std::map<int, std::string>{{0, ""}, {65521, "Ja"}, {65535, "z"}}));
 }
 
 TEST_F(LanguageModule, IsFoundBesideTheLibraryByTheUsersLanguage) {

@@ -2,13 +2,17 @@
 // setters, references resolved after loading, and clear errors with line and column.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "KELDialogs.h"
 #include "host/FormFiles.h"
+#include "host/PropertyText.h"
 #include "host/Strings.h"
 #include "tests/probe_components.h"
 
@@ -527,5 +531,25 @@ TEST_F(FormFiles, PropertyValueTextIsWhatAFormFileHolds) {
     TEveryKind other(&owner);
     SetPropertyText(other, name, text(name));
     EXPECT_EQ(PropertyValueText(other, *info.FindProperty(name)), text(name)) << name;
+  }
+}
+
+TEST_F(FormFiles, DisplayTextOfAFloatKeepsAPointUnderAnyLocale) {
+  const TPropInfo& ratio = *TEveryKind::StaticClass().FindProperty("Ratio");
+  auto check = [&] {
+    const std::pair<double, const char*> rows[] = {{0.1, "0.1"}, {2.5, "2.5"}, {1.0 / 3, "0.333333333333333"},
+                                                   {-1e20, "-1e+20"}, {0, "0"}};
+    for (auto [value, text] : rows) {
+      TEveryKind c(nullptr);
+      c.SetRatio(value);
+      EXPECT_EQ(PropertyDisplayText(c, ratio), text);
+    }
+  };
+  check();
+  // A toolkit may set the process locale from the environment (where a German one is installed).
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
+    check();
+    std::setlocale(LC_NUMERIC, saved.c_str());
   }
 }

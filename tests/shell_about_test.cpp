@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "KELDialogs.h"
 #include "host/ScriptedUser.h"
 #include "host/SysCalls.h"
@@ -28,4 +31,16 @@ TEST(ShellAboutDialog, ComposesApplicationTextAndShowsTheBox) {
   EXPECT_EQ(RecordedSysCalls()[0].Json(), R"({"call":"MessageBeep","uType":48})");
   EXPECT_EQ(RecordedSysCalls()[1].Json(), R"({"call":"ShellAboutA","hWnd":0,"szApp":"T#F","szOtherStuff":"I","hIcon":0})");
   EXPECT_EQ(Application->ComponentCount(), 0);
+}
+
+TEST(ShellAboutDialog, PublishesThreeEmptyLinesAfterAboutAndSound) {
+  TKELShellAbout about(nullptr);
+  std::vector<std::string> names;
+  for (const TPropInfo* p : about.ClassType().Properties()) {
+    names.push_back(p->Name);
+    if (p->Name != "Name") {
+      EXPECT_TRUE(p->IsDefault(about)) << p->Name;
+    }
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Name", "Tag", "About", "Sound", "TitleLine", "InfoLine", "FirstLine"}));
 }
