@@ -10,6 +10,7 @@
 #include "host/FormFiles.h"
 #include "host/ScriptedUser.h"
 #include "host/SysCalls.h"
+#include "tests/scripted_run.h"
 
 using namespace kel;
 
@@ -62,9 +63,7 @@ TPasswordForm& Window(TForm& f) {
 
 // Runs Execute with the script; checks that the window is gone and the script used up.
 bool RunDialog(TKELPasswordDlg& dlg, TScript script) {
-  TScriptedUser user(std::move(script));
-  const bool result = dlg.Execute();
-  user.Finish();
+  const bool result = RunScripted(std::move(script), [&] { return dlg.Execute(); });
   EXPECT_EQ(Passform, nullptr);
   EXPECT_EQ(Application->ComponentCount(), 0);
   return result;

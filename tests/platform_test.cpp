@@ -15,6 +15,7 @@
 
 #ifdef KEL_HAVE_QT
 #include "platforms/qt/QtPlatform.h"
+#include "tests/scripted_run.h"
 #endif
 
 using namespace kel;
@@ -68,10 +69,7 @@ struct SmallForm {
   }
 
   TModalResult Run(TScript script) {
-    TScriptedUser user(std::move(script));
-    TModalResult r = form->ShowModal();
-    user.Finish();
-    return r;
+    return RunScripted(std::move(script), [&] { return form->ShowModal(); });
   }
 };
 

@@ -5,6 +5,7 @@
 
 #include "host/Dialogs.h"
 #include "host/ScriptedUser.h"
+#include "tests/scripted_run.h"
 
 using namespace kel;
 
@@ -47,10 +48,7 @@ struct SampleForm {
     return c;
   }
   TModalResult Run(TScript script) {
-    TScriptedUser user(std::move(script));
-    TModalResult r = form->ShowModal();
-    user.Finish();
-    return r;
+    return RunScripted(std::move(script), [&] { return form->ShowModal(); });
   }
 };
 

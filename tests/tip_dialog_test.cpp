@@ -15,6 +15,7 @@
 #include "host/FormFiles.h"
 #include "host/ScriptedUser.h"
 #include "host/SysCalls.h"
+#include "tests/scripted_run.h"
 
 using namespace kel;
 
@@ -67,10 +68,7 @@ void SetTips(TKELTipTricks& t, std::vector<std::string> tips) {
 
 // Runs Execute under `script` and checks that every step was used.
 bool RunTips(TKELTipTricks& t, TScript script) {
-  TScriptedUser user(std::move(script));
-  bool result = t.Execute();
-  user.Finish();
-  return result;
+  return RunScripted(std::move(script), [&] { return t.Execute(); });
 }
 
 TScript ClickNext(int times) {

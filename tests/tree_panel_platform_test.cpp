@@ -18,6 +18,7 @@
 #ifdef KEL_HAVE_QT
 #include "platforms/qt/QtInspect.h"
 #include "platforms/qt/QtPlatform.h"
+#include "tests/scripted_run.h"
 #endif
 
 using namespace kel;
@@ -92,10 +93,7 @@ struct TreeForm {
   }
 
   TModalResult Run(TScript script) {
-    TScriptedUser user(std::move(script));
-    TModalResult r = form->ShowModal();
-    user.Finish();
-    return r;
+    return RunScripted(std::move(script), [&] { return form->ShowModal(); });
   }
 };
 

@@ -1,0 +1,13 @@
+// Runs a dialog (its Execute, a form's ShowModal) with a scripted user; steps left over fail.
+#pragma once
+#include <utility>
+
+#include "host/ScriptedUser.h"
+
+template <class Run>
+auto RunScripted(kel::TScript script, Run&& run) {
+  kel::TScriptedUser user(std::move(script));
+  auto result = run();
+  user.Finish();
+  return result;
+}
