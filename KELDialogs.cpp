@@ -4,9 +4,9 @@ namespace kel {
 
 void RegisterKELClasses() {
   // In palette order.
-  for (const TClassInfo* info : {&TKELPasswordDlg::StaticClass(), &TKELFolderBrowser::StaticClass(),
-                                 &TKELQueryAccess::StaticClass(), &TKELShellAbout::StaticClass(),
-                                 &TKELTipTricks::StaticClass()})
+  for (const TClassInfo* info :
+       {&TKELPasswordDlg::StaticClass(), &TKELFolderBrowser::StaticClass(), &TKELQueryAccess::StaticClass(),
+        &TKELShellAbout::StaticClass(), &TKELTipTricks::StaticClass()})
     RegisterClass(*info);
 }
 

@@ -3,14 +3,12 @@
 namespace kel {
 
 using BD = TKELButtonDetails;
-KEL_DEFINE_CLASS(TKELButtonDetails, TPersistent,
-                 Property("Glyph", &BD::Glyph, &BD::SetGlyph),
+KEL_DEFINE_CLASS(TKELButtonDetails, TPersistent, Property("Glyph", &BD::Glyph, &BD::SetGlyph),
                  Property("Visible", &BD::Visible, &BD::SetVisible).Default(true),
                  Property("Enabled", &BD::Enabled, &BD::SetEnabled).Default(true),
                  Property("ConfirmOnPress", &BD::ConfirmOnPress, &BD::SetConfirmOnPress).Default(false),
                  Property("ConfirmMessage", &BD::ConfirmMessage, &BD::SetConfirmMessage),
-                 Property("Caption", &BD::Caption, &BD::SetCaption),
-                 Property("Hint", &BD::Hint, &BD::SetHint),
+                 Property("Caption", &BD::Caption, &BD::SetCaption), Property("Hint", &BD::Hint, &BD::SetHint),
                  Property("ShowHint", &BD::ShowHint, &BD::SetShowHint).Default(false))
 
 TKELButtonDetails::TKELButtonDetails(TObject* AOwner) : FGlyph(new TBitmap), FAssociated(AOwner) {}

@@ -12,12 +12,18 @@ KEL_DEFINE_CLASS(TKELDialogComponent, TComponent,
 
 int BeepCode(TKELBeeptype sound) {
   switch (sound) {
-    case bDefault: return MB_OK;
-    case bAsterix: return MB_ICONASTERISK;
-    case bExclamation: return MB_ICONEXCLAMATION;
-    case bQuestion: return MB_ICONQUESTION;
-    case bCriticalStop: return MB_ICONHAND;
-    case bNone: break;
+    case bDefault:
+      return MB_OK;
+    case bAsterix:
+      return MB_ICONASTERISK;
+    case bExclamation:
+      return MB_ICONEXCLAMATION;
+    case bQuestion:
+      return MB_ICONQUESTION;
+    case bCriticalStop:
+      return MB_ICONHAND;
+    case bNone:
+      break;
   }
   return -1;
 }

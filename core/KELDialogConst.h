@@ -36,11 +36,13 @@ inline constexpr TResStringRec SSaveFileAsTitle{65488, "Save File As"};
 
 // Every entry, in declaration order.
 inline constexpr TResStringRec KELDialogStrings[] = {
-    SShowTipsAtStartup, SOk, SCancel, SNextTip, SPassword, SUsername, SEnterPassword,
-    SDatabaseLogin, SDidYouKnow, SNoMoreTips, SInvalidLogin, SAccessCodeRequired, SEnterAccessCode,
-    SMenuFile, SMenuNew, SMenuOpen, SMenuSave, SMenuPrint, SMenuEdit, SMenuExit,
-    SMenuWordwrap, SMenuFont, SMenuBackground, SAllFilesFilter, SOpenFileTitle, SFileNotFound,
-    SNoFileSpecified, SSaveFileAsTitle};
+    SShowTipsAtStartup, SOk,           SCancel,          SNextTip,
+    SPassword,          SUsername,     SEnterPassword,   SDatabaseLogin,
+    SDidYouKnow,        SNoMoreTips,   SInvalidLogin,    SAccessCodeRequired,
+    SEnterAccessCode,   SMenuFile,     SMenuNew,         SMenuOpen,
+    SMenuSave,          SMenuPrint,    SMenuEdit,        SMenuExit,
+    SMenuWordwrap,      SMenuFont,     SMenuBackground,  SAllFilesFilter,
+    SOpenFileTitle,     SFileNotFound, SNoFileSpecified, SSaveFileAsTitle};
 
 // Known to the lookup by identifier as soon as any unit that uses the table is loaded.
 inline const bool KELDialogStringsRegistered = (RegisterResStrings(KELDialogStrings), true);

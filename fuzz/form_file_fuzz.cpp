@@ -19,9 +19,9 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   kel::platforms::Install("headless");
   kel::RegisterKELClasses();
-  for (const kel::TClassInfo* info : {&kel::TComponent::StaticClass(), &kel::TEveryKind::StaticClass(),
-                                      &kel::TKELDialogComponent::StaticClass(),
-                                      &kel::TKELAdvDialogComponent::StaticClass()})
+  for (const kel::TClassInfo* info :
+       {&kel::TComponent::StaticClass(), &kel::TEveryKind::StaticClass(), &kel::TKELDialogComponent::StaticClass(),
+        &kel::TKELAdvDialogComponent::StaticClass()})
     kel::RegisterClass(*info);
   return 0;
 }

@@ -2,8 +2,7 @@
 
 namespace kel {
 
-KEL_DEFINE_CLASS(TBitBtn, TButton,
-                 Property("Glyph", &TBitBtn::Glyph, &TBitBtn::SetGlyph),
+KEL_DEFINE_CLASS(TBitBtn, TButton, Property("Glyph", &TBitBtn::Glyph, &TBitBtn::SetGlyph),
                  Property("Layout", &TBitBtn::Layout, &TBitBtn::SetLayout).Default(blGlyphLeft),
                  Property("NumGlyphs", &TBitBtn::NumGlyphs, &TBitBtn::SetNumGlyphs).Default(1))
 

@@ -23,8 +23,7 @@ void TPersistent::AssignTo(TPersistent* Dest) const {
   throw EConvertError("cannot assign a " + ClassName() + " to a " + Dest->ClassName());
 }
 
-KEL_DEFINE_CLASS(TComponent, TPersistent,
-                 Property("Name", &TComponent::Name, &TComponent::SetName).Stored(false),
+KEL_DEFINE_CLASS(TComponent, TPersistent, Property("Name", &TComponent::Name, &TComponent::SetName).Stored(false),
                  Property("Tag", &TComponent::Tag, &TComponent::SetTag).Default(0))
 
 bool IsValidIdent(const std::string& s) {

@@ -8,20 +8,18 @@
 namespace kel {
 
 // Declares the reflection hooks of a class; the .cpp defines StaticClass() with KEL_DEFINE_CLASS.
-#define KEL_CLASS(Cls)                                   \
- public:                                                 \
-  static const ::kel::TClassInfo& StaticClass();         \
-  const ::kel::TClassInfo& ClassType() const override {  \
-    return Cls::StaticClass();                           \
-  }
+#define KEL_CLASS(Cls)                           \
+ public:                                         \
+  static const ::kel::TClassInfo& StaticClass(); \
+  const ::kel::TClassInfo& ClassType() const override { return Cls::StaticClass(); }
 
 // Defines StaticClass(): the name, the parent, a factory when the class is creatable, and the
 // published properties declared in this class (inherited ones come from the parent).
-#define KEL_DEFINE_CLASS(Cls, Base, ...)                                                          \
-  const ::kel::TClassInfo& Cls::StaticClass() {                                                   \
+#define KEL_DEFINE_CLASS(Cls, Base, ...)                                                             \
+  const ::kel::TClassInfo& Cls::StaticClass() {                                                      \
     static const ::kel::TClassInfo info(#Cls, &Base::StaticClass(), ::kel::detail::FactoryOf<Cls>(), \
-                                        std::vector<::kel::TPropInfo>{__VA_ARGS__});             \
-    return info;                                                                                  \
+                                        std::vector<::kel::TPropInfo>{__VA_ARGS__});                 \
+    return info;                                                                                     \
   }
 
 class TObject {

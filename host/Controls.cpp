@@ -6,18 +6,19 @@
 
 namespace kel {
 
-KEL_DEFINE_CLASS(TControl, TComponent,
-                 Property("Left", &TControl::Left, &TControl::SetLeft),
+KEL_DEFINE_CLASS(TControl, TComponent, Property("Left", &TControl::Left, &TControl::SetLeft),
                  Property("Top", &TControl::Top, &TControl::SetTop),
                  Property("Width", &TControl::Width, &TControl::SetWidth),
                  Property("Height", &TControl::Height, &TControl::SetHeight),
                  Property("Align", &TControl::Align, &TControl::SetAlign).Default(alNone),
                  Property("Caption", &TControl::Caption, &TControl::SetCaption),
-                 Property("Color", &TControl::Color, &TControl::SetColor)
-                     .StoredIf([](const TObject& o) { return !static_cast<const TControl&>(o).ParentColor(); }),
+                 Property("Color", &TControl::Color, &TControl::SetColor).StoredIf([](const TObject& o) {
+                   return !static_cast<const TControl&>(o).ParentColor();
+                 }),
                  Property("Enabled", &TControl::Enabled, &TControl::SetEnabled).Default(true),
-                 Property("Font", &TControl::Font, &TControl::SetFont)
-                     .StoredIf([](const TObject& o) { return !static_cast<const TControl&>(o).ParentFont(); }),
+                 Property("Font", &TControl::Font, &TControl::SetFont).StoredIf([](const TObject& o) {
+                   return !static_cast<const TControl&>(o).ParentFont();
+                 }),
                  Property("Hint", &TControl::Hint, &TControl::SetHint),
                  Property("ParentColor", &TControl::ParentColor, &TControl::SetParentColor).Default(true),
                  Property("ParentFont", &TControl::ParentFont, &TControl::SetParentFont).Default(true),
@@ -190,8 +191,7 @@ TSize TControl::TextExtent(const std::string& text) const { return CurrentPlatfo
 
 KEL_DEFINE_CLASS(TGraphicControl, TControl)
 
-KEL_DEFINE_CLASS(TWinControl, TControl,
-                 Property("TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder),
+KEL_DEFINE_CLASS(TWinControl, TControl, Property("TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder),
                  Property("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop).Default(false),
                  Property("OnKeyPress", &TWinControl::OnKeyPress, &TWinControl::SetOnKeyPress)
                      .Type("TKeyPressEvent")
@@ -304,12 +304,23 @@ void TWinControl::AlignControls() {
     for (TControl* c : FControls) {
       if (c->Align() != which || !c->Visible()) continue;
       switch (which) {
-        case alTop: c->SetBounds(r.Left, r.Top, r.Width(), c->Height()), r.Top += c->Height(); break;
-        case alBottom: c->SetBounds(r.Left, r.Bottom - c->Height(), r.Width(), c->Height()), r.Bottom -= c->Height(); break;
-        case alLeft: c->SetBounds(r.Left, r.Top, c->Width(), r.Height()), r.Left += c->Width(); break;
-        case alRight: c->SetBounds(r.Right - c->Width(), r.Top, c->Width(), r.Height()), r.Right -= c->Width(); break;
-        case alClient: c->SetBounds(r.Left, r.Top, r.Width(), r.Height()); break;
-        case alNone: break;
+        case alTop:
+          c->SetBounds(r.Left, r.Top, r.Width(), c->Height()), r.Top += c->Height();
+          break;
+        case alBottom:
+          c->SetBounds(r.Left, r.Bottom - c->Height(), r.Width(), c->Height()), r.Bottom -= c->Height();
+          break;
+        case alLeft:
+          c->SetBounds(r.Left, r.Top, c->Width(), r.Height()), r.Left += c->Width();
+          break;
+        case alRight:
+          c->SetBounds(r.Right - c->Width(), r.Top, c->Width(), r.Height()), r.Right -= c->Width();
+          break;
+        case alClient:
+          c->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+          break;
+        case alNone:
+          break;
       }
     }
   };

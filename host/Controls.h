@@ -108,8 +108,8 @@ class TControl : public TComponent {
     field = value;
     Changed(aspect);
   }
-  virtual void FontChanged();        // the font changed (own or inherited)
-  virtual void CaptionChanged() {}   // labels resize here
+  virtual void FontChanged();       // the font changed (own or inherited)
+  virtual void CaptionChanged() {}  // labels resize here
   void ParentFontChanged(const TFont& parentFont);
   void ParentColorChanged(TColor parentColor);
   void DropFocus();

@@ -18,21 +18,30 @@ struct ButtonKind {
   const char* Caption;
   TModalResult Result;
 };
-constexpr ButtonKind kButtons[] = {
-    {mbYes, "Yes", "&Yes", mrYes},       {mbNo, "No", "&No", mrNo},
-    {mbOK, "OK", "OK", mrOk},            {mbCancel, "Cancel", "Cancel", mrCancel},
-    {mbAbort, "Abort", "&Abort", mrAbort}, {mbRetry, "Retry", "&Retry", mrRetry},
-    {mbIgnore, "Ignore", "&Ignore", mrIgnore}, {mbAll, "All", "&All", mrAll},
-    {mbNoToAll, "NoToAll", "N&o to All", mrNoToAll}, {mbYesToAll, "YesToAll", "Yes to &All", mrYesToAll},
-    {mbHelp, "Help", "&Help", mrNone}};
+constexpr ButtonKind kButtons[] = {{mbYes, "Yes", "&Yes", mrYes},
+                                   {mbNo, "No", "&No", mrNo},
+                                   {mbOK, "OK", "OK", mrOk},
+                                   {mbCancel, "Cancel", "Cancel", mrCancel},
+                                   {mbAbort, "Abort", "&Abort", mrAbort},
+                                   {mbRetry, "Retry", "&Retry", mrRetry},
+                                   {mbIgnore, "Ignore", "&Ignore", mrIgnore},
+                                   {mbAll, "All", "&All", mrAll},
+                                   {mbNoToAll, "NoToAll", "N&o to All", mrNoToAll},
+                                   {mbYesToAll, "YesToAll", "Yes to &All", mrYesToAll},
+                                   {mbHelp, "Help", "&Help", mrNone}};
 
 const char* TitleOf(TMsgDlgType t) {
   switch (t) {
-    case mtWarning: return "Warning";
-    case mtError: return "Error";
-    case mtInformation: return "Information";
-    case mtConfirmation: return "Confirm";
-    case mtCustom: break;
+    case mtWarning:
+      return "Warning";
+    case mtError:
+      return "Error";
+    case mtInformation:
+      return "Information";
+    case mtConfirmation:
+      return "Confirm";
+    case mtCustom:
+      break;
   }
   return nullptr;
 }

@@ -2,8 +2,7 @@
 
 namespace kel {
 
-KEL_DEFINE_CLASS(TImage, TGraphicControl,
-                 Property("AutoSize", &TImage::AutoSize, &TImage::SetAutoSize).Default(false),
+KEL_DEFINE_CLASS(TImage, TGraphicControl, Property("AutoSize", &TImage::AutoSize, &TImage::SetAutoSize).Default(false),
                  Property("Center", &TImage::Center, &TImage::SetCenter).Default(false),
                  Property("Picture", &TImage::Picture, &TImage::SetPicture),
                  Property("Stretch", &TImage::Stretch, &TImage::SetStretch).Default(false),
@@ -35,8 +34,7 @@ TRect TImage::PictureRect() const {
   return {x, y, x + g->Width(), y + g->Height()};
 }
 
-KEL_DEFINE_CLASS(TBevel, TGraphicControl,
-                 Property("Shape", &TBevel::Shape, &TBevel::SetShape).Default(bsBox),
+KEL_DEFINE_CLASS(TBevel, TGraphicControl, Property("Shape", &TBevel::Shape, &TBevel::SetShape).Default(bsBox),
                  Property("Style", &TBevel::Style, &TBevel::SetStyle).Default(bsLowered))
 
 TBevel::TBevel(TComponent* AOwner) : TGraphicControl(AOwner) { SetBounds(0, 0, 50, 50); }

@@ -37,13 +37,20 @@ bool IsIdentChar(char c) { return IsIdentStart(c) || IsDigit(c); }
 
 std::string TValue::KindName() const {
   switch (Kind) {
-    case Int: return "an integer";
-    case Float: return "a floating-point number";
-    case String: return "a string";
-    case Ident: return "the identifier " + Text;
-    case Set: return "a set";
-    case List: return "a list of strings";
-    case Binary: return "binary data";
+    case Int:
+      return "an integer";
+    case Float:
+      return "a floating-point number";
+    case String:
+      return "a string";
+    case Ident:
+      return "the identifier " + Text;
+    case Set:
+      return "a set";
+    case List:
+      return "a list of strings";
+    case Binary:
+      return "binary data";
   }
   return "a value";
 }

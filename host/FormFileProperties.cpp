@@ -83,21 +83,31 @@ void ApplySpecial(const TTarget& t, const TValue& v, const std::string& what) {
       });
       return;
     }
-    case TSpecial::None: break;
+    case TSpecial::None:
+      break;
   }
 }
 
 std::string ExpectedFor(const TPropInfo& p) {
   switch (p.Kind) {
-    case TTypeKind::Integer: return p.Idents ? "an integer or a colour name" : "an integer";
-    case TTypeKind::Char: return "a character ('x' or #N)";
-    case TTypeKind::Boolean: return "True or False";
-    case TTypeKind::Enumeration: return "one of " + p.Enum->TypeName + "'s names";
-    case TTypeKind::Set: return "a set [a, b]";
-    case TTypeKind::Float: return "a number";
-    case TTypeKind::String: return "a string";
-    case TTypeKind::Class: return "a component name";
-    case TTypeKind::Method: return "an event";
+    case TTypeKind::Integer:
+      return p.Idents ? "an integer or a colour name" : "an integer";
+    case TTypeKind::Char:
+      return "a character ('x' or #N)";
+    case TTypeKind::Boolean:
+      return "True or False";
+    case TTypeKind::Enumeration:
+      return "one of " + p.Enum->TypeName + "'s names";
+    case TTypeKind::Set:
+      return "a set [a, b]";
+    case TTypeKind::Float:
+      return "a number";
+    case TTypeKind::String:
+      return "a string";
+    case TTypeKind::Class:
+      return "a component name";
+    case TTypeKind::Method:
+      return "an event";
   }
   return "a value";
 }
@@ -148,11 +158,9 @@ void Apply(const TTarget& t, const TValue& v, const std::string& written, std::v
       Fail("events cannot be set from form files (" + p.Name + ")", v.Pos);
     case TTypeKind::Integer: {
       int64_t value = v.IntValue;
-      if (v.Kind != TValue::Int && !(v.Kind == TValue::Ident && p.Idents && p.Idents->ValueOf(v.Text, value)))
-        wrong();
+      if (v.Kind != TValue::Int && !(v.Kind == TValue::Ident && p.Idents && p.Idents->ValueOf(v.Text, value))) wrong();
       // $80000005 is the 32-bit pattern of a negative Integer (a system colour, say).
-      if (v.Hex && value > p.MaxOrd && p.MaxOrd == INT32_MAX && value <= int64_t{UINT32_MAX})
-        value -= int64_t{1} << 32;
+      if (v.Hex && value > p.MaxOrd && p.MaxOrd == INT32_MAX && value <= int64_t{UINT32_MAX}) value -= int64_t{1} << 32;
       if (value < p.MinOrd || value > p.MaxOrd)
         Fail(std::to_string(value) + " is out of range for " + p.Name + " (" + std::to_string(p.MinOrd) + " to " +
                  std::to_string(p.MaxOrd) + ")",
@@ -254,7 +262,8 @@ void SetPropertyText(TObject& obj, const std::string& path, const std::string& v
     if (dot == std::string::npos) break;
     start = dot + 1;
   }
-  if (static_cast<int>(segments.size()) > kMaxPathDepth) throw EPropertyError("property name nested too deeply: " + path);
+  if (static_cast<int>(segments.size()) > kMaxPathDepth)
+    throw EPropertyError("property name nested too deeply: " + path);
   TTarget t;
   try {
     t = Resolve(obj, segments, [](const TObject& o, const TSegment& seg) {

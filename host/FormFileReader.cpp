@@ -1,9 +1,8 @@
-#include "host/FormFiles.h"
-
 #include <memory>
 #include <set>
 
 #include "host/FormFileProperties.h"
+#include "host/FormFiles.h"
 #include "host/SysUtils.h"
 
 namespace kel {

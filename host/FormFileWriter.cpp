@@ -1,11 +1,10 @@
-#include "host/FormFiles.h"
-
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 
 #include "host/FormFileProperties.h"
+#include "host/FormFiles.h"
 #include "host/Graphics.h"
 #include "host/Strings.h"
 
@@ -99,14 +98,21 @@ std::string SimpleValueText(const TObject& obj, const TPropInfo& p) {
       }
       return std::to_string(v);
     }
-    case TTypeKind::Char: return QuoteString(std::string(1, static_cast<char>(p.GetOrd(obj))));
-    case TTypeKind::Boolean: return p.GetOrd(obj) ? "True" : "False";
-    case TTypeKind::Enumeration: return p.Enum->NameOf(p.GetOrd(obj));
-    case TTypeKind::Set: return SetText(*p.Enum, static_cast<uint64_t>(p.GetOrd(obj)));
-    case TTypeKind::Float: return FloatText(p.GetFloat(obj));
-    case TTypeKind::String: return QuoteString(p.GetStr(obj));
+    case TTypeKind::Char:
+      return QuoteString(std::string(1, static_cast<char>(p.GetOrd(obj))));
+    case TTypeKind::Boolean:
+      return p.GetOrd(obj) ? "True" : "False";
+    case TTypeKind::Enumeration:
+      return p.Enum->NameOf(p.GetOrd(obj));
+    case TTypeKind::Set:
+      return SetText(*p.Enum, static_cast<uint64_t>(p.GetOrd(obj)));
+    case TTypeKind::Float:
+      return FloatText(p.GetFloat(obj));
+    case TTypeKind::String:
+      return QuoteString(p.GetStr(obj));
     case TTypeKind::Class:
-    case TTypeKind::Method: break;
+    case TTypeKind::Method:
+      break;
   }
   return "";
 }
@@ -187,8 +193,10 @@ std::string PropertyValueText(const TObject& obj, const TPropInfo& prop) {
       if (auto* picture = dynamic_cast<const TPicture*>(o)) return HexBlock(PictureBytes(*picture), "");
       return "(" + o->ClassName() + ")";
     }
-    case TTypeKind::Method: return prop.IsAssigned(obj) ? "(assigned)" : "";
-    default: return SimpleValueText(obj, prop);
+    case TTypeKind::Method:
+      return prop.IsAssigned(obj) ? "(assigned)" : "";
+    default:
+      return SimpleValueText(obj, prop);
   }
 }
 

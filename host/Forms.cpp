@@ -125,9 +125,12 @@ void TForm::PlaceOnScreen() {
       SetBounds((screen.cx - Width()) / 2, (screen.cy - Height()) / 2, Width(), Height());
       break;
     case poDefault:
-    case poDefaultPosOnly: SetBounds(40, 40, Width(), Height()); break;
+    case poDefaultPosOnly:
+      SetBounds(40, 40, Width(), Height());
+      break;
     case poDesigned:
-    case poDefaultSizeOnly: break;
+    case poDefaultSizeOnly:
+      break;
   }
 }
 
@@ -214,12 +217,23 @@ void TForm::CloseBoxClicked() {
 void TForm::KeyDown(TKey key) {
   char ch = 0;
   switch (key) {
-    case TKey::Enter: ch = '\r'; break;
-    case TKey::Escape: ch = 27; break;
-    case TKey::Space: ch = ' '; break;
-    case TKey::Backspace: ch = 8; break;
-    case TKey::Tab: ch = '\t'; break;
-    default: break;
+    case TKey::Enter:
+      ch = '\r';
+      break;
+    case TKey::Escape:
+      ch = 27;
+      break;
+    case TKey::Space:
+      ch = ' ';
+      break;
+    case TKey::Backspace:
+      ch = 8;
+      break;
+    case TKey::Tab:
+      ch = '\t';
+      break;
+    default:
+      break;
   }
   if (FKeyPreview && ch) {
     KeyPress(ch);
@@ -239,7 +253,8 @@ void TForm::KeyDown(TKey key) {
     case TKey::Space:
       if (focusedButton || focusedCheck) return focus->Click();
       break;
-    case TKey::Backspace: break;  // the focused edit deletes a character
+    case TKey::Backspace:
+      break;  // the focused edit deletes a character
     case TKey::Tab: {
       auto list = TabList();
       std::erase_if(list, [](TWinControl* w) { return !w->CanFocus(); });
@@ -248,7 +263,8 @@ void TForm::KeyDown(TKey key) {
       SetActiveControl(it == list.end() || ++it == list.end() ? list.front() : *it);
       return;
     }
-    default: return;
+    default:
+      return;
   }
   if (ch == 0) return;
   if (focus)

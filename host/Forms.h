@@ -14,7 +14,13 @@ enum TFormBorderStyle : uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsTool
 KEL_ENUM(TFormBorderStyle, "bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin");
 
 enum TPosition : uint8_t {
-  poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter, poMainFormCenter,
+  poDesigned,
+  poDefault,
+  poDefaultPosOnly,
+  poDefaultSizeOnly,
+  poScreenCenter,
+  poDesktopCenter,
+  poMainFormCenter,
   poOwnerFormCenter
 };
 KEL_ENUM(TPosition, "poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter",
@@ -93,8 +99,8 @@ class TForm : public TWinControl {
   bool IsModal() const { return FModal; }
 
   // What a person does, in the model's terms: the platforms and the scripted user call these.
-  void KeyDown(TKey key);        // Enter, Escape, Tab, Space, Backspace...
-  void CloseBoxClicked();        // the title bar's close button
+  void KeyDown(TKey key);  // Enter, Escape, Tab, Space, Backspace...
+  void CloseBoxClicked();  // the title bar's close button
   bool HasCloseBox() const;
 
   // What the scripted user calls this kind of window ("message", "input", ... or empty).

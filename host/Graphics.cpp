@@ -15,8 +15,7 @@ void TGraphicsObject::Changed() {
   if (FOnChange) FOnChange(this);
 }
 
-KEL_DEFINE_CLASS(TFont, TGraphicsObject,
-                 Property("Color", &TFont::Color, &TFont::SetColor).Default(clWindowText),
+KEL_DEFINE_CLASS(TFont, TGraphicsObject, Property("Color", &TFont::Color, &TFont::SetColor).Default(clWindowText),
                  Property("Name", &TFont::Name, &TFont::SetName),
                  Property("Size", &TFont::Size, &TFont::SetSize).Default(TFont::DefaultSize),
                  Property("Style", &TFont::Style, &TFont::SetStyle).Default(TFontStyles{}))
@@ -61,9 +60,7 @@ void TGraphic::CopyImage(const TGraphic& from) {
 }
 
 namespace {
-void Put16(std::vector<uint8_t>& b, uint32_t v) {
-  b.push_back(v & 0xFF), b.push_back((v >> 8) & 0xFF);
-}
+void Put16(std::vector<uint8_t>& b, uint32_t v) { b.push_back(v & 0xFF), b.push_back((v >> 8) & 0xFF); }
 void Put32(std::vector<uint8_t>& b, uint32_t v) { Put16(b, v & 0xFFFF), Put16(b, v >> 16); }
 uint32_t Get(const std::vector<uint8_t>& b, size_t at, int bytes) {
   if (at + static_cast<size_t>(bytes) > b.size()) throw EInvalidOperation("bitmap image is truncated");
@@ -79,8 +76,7 @@ std::vector<uint8_t> TGraphic::SaveToBytes() const {
   b.push_back('B'), b.push_back('M');
   Put32(b, 54 + imageSize), Put32(b, 0), Put32(b, 54);
   Put32(b, 40), Put32(b, static_cast<uint32_t>(FWidth)), Put32(b, static_cast<uint32_t>(-FHeight));
-  Put16(b, 1), Put16(b, 32), Put32(b, 0), Put32(b, imageSize), Put32(b, 2835), Put32(b, 2835), Put32(b, 0),
-      Put32(b, 0);
+  Put16(b, 1), Put16(b, 32), Put32(b, 0), Put32(b, imageSize), Put32(b, 2835), Put32(b, 2835), Put32(b, 0), Put32(b, 0);
   for (uint32_t px : FPixels) Put32(b, px);
   return b;
 }

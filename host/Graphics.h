@@ -120,7 +120,7 @@ class TPicture : public TPersistent {
   void Assign(const TPersistent* Source) override;
   TGraphic* Graphic() const { return FGraphic; }
   void SetGraphic(const TGraphic* g);  // copies
-  TBitmap* Bitmap();                    // replaces a graphic of another kind by an empty bitmap
+  TBitmap* Bitmap();                   // replaces a graphic of another kind by an empty bitmap
   const TNotifyEvent& OnChange() const { return FOnChange; }
   void SetOnChange(TNotifyEvent e) { FOnChange = std::move(e); }
 

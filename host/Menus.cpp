@@ -4,8 +4,7 @@
 
 namespace kel {
 
-KEL_DEFINE_CLASS(TMenuItem, TComponent,
-                 Property("Caption", &TMenuItem::Caption, &TMenuItem::SetCaption),
+KEL_DEFINE_CLASS(TMenuItem, TComponent, Property("Caption", &TMenuItem::Caption, &TMenuItem::SetCaption),
                  Property("Checked", &TMenuItem::Checked, &TMenuItem::SetChecked).Default(false),
                  Property("Enabled", &TMenuItem::Enabled, &TMenuItem::SetEnabled).Default(true),
                  Property("GroupIndex", &TMenuItem::GroupIndex, &TMenuItem::SetGroupIndex).Default(0),
@@ -95,7 +94,8 @@ std::vector<TMenuItem*> TMainMenu::ShownItems() const {
     });
     out.insert(out.end(), incoming.begin(), incoming.end());
   }
-  std::stable_sort(out.begin(), out.end(), [](TMenuItem* a, TMenuItem* b) { return a->GroupIndex() < b->GroupIndex(); });
+  std::stable_sort(out.begin(), out.end(),
+                   [](TMenuItem* a, TMenuItem* b) { return a->GroupIndex() < b->GroupIndex(); });
   return out;
 }
 

@@ -17,7 +17,21 @@ class TMenuItem;
 
 // What changed in a control, so that a peer updates only that.
 enum class TAspect : uint8_t {
-  Bounds, Visible, Enabled, Caption, Text, Font, Color, Image, State, Items, Focus, Style, Hint, Cursor, Selection
+  Bounds,
+  Visible,
+  Enabled,
+  Caption,
+  Text,
+  Font,
+  Color,
+  Image,
+  State,
+  Items,
+  Focus,
+  Style,
+  Hint,
+  Cursor,
+  Selection
 };
 
 // The on-screen counterpart of one control, kept in step with the model.

@@ -14,9 +14,12 @@ std::string PropertyDisplayText(const TObject& obj, const TPropInfo& prop) {
         if (const std::string* name = prop.Idents->NameOf(v)) return *name;
       return std::to_string(v);
     }
-    case TTypeKind::Char: return std::string(1, static_cast<char>(prop.GetOrd(obj)));
-    case TTypeKind::Boolean: return prop.GetOrd(obj) ? "True" : "False";
-    case TTypeKind::Enumeration: return prop.Enum->NameOf(prop.GetOrd(obj));
+    case TTypeKind::Char:
+      return std::string(1, static_cast<char>(prop.GetOrd(obj)));
+    case TTypeKind::Boolean:
+      return prop.GetOrd(obj) ? "True" : "False";
+    case TTypeKind::Enumeration:
+      return prop.Enum->NameOf(prop.GetOrd(obj));
     case TTypeKind::Set: {
       auto bits = static_cast<uint64_t>(prop.GetOrd(obj));
       std::string out = "[";
@@ -28,16 +31,19 @@ std::string PropertyDisplayText(const TObject& obj, const TPropInfo& prop) {
       // As "%.15g" would give in the C locale: a script's expected value must not depend on
       // the decimal separator of the process locale.
       char buf[64];
-      return std::string(buf, std::to_chars(buf, buf + sizeof buf, prop.GetFloat(obj), std::chars_format::general, 15).ptr);
+      return std::string(buf,
+                         std::to_chars(buf, buf + sizeof buf, prop.GetFloat(obj), std::chars_format::general, 15).ptr);
     }
-    case TTypeKind::String: return prop.GetStr(obj);
+    case TTypeKind::String:
+      return prop.GetStr(obj);
     case TTypeKind::Class: {
       const TObject* o = prop.GetObj(obj);
       if (!o) return "";
       if (auto* c = dynamic_cast<const TComponent*>(o)) return c->Name();
       return "(" + o->ClassName() + ")";
     }
-    case TTypeKind::Method: return prop.IsAssigned(obj) ? "(assigned)" : "";
+    case TTypeKind::Method:
+      return prop.IsAssigned(obj) ? "(assigned)" : "";
   }
   return "";
 }

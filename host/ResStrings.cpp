@@ -79,8 +79,12 @@ std::map<int, std::string> ParseCatalog(const std::string& text) {
       }
       if (++i >= line.size()) fail("unterminated text");
       switch (line[i]) {
-        case 'n': value += '\n'; break;
-        case 't': value += '\t'; break;
+        case 'n':
+          value += '\n';
+          break;
+        case 't':
+          value += '\t';
+          break;
         case 'x':
           if (i + 2 >= line.size() || !std::isxdigit(static_cast<unsigned char>(line[i + 1])) ||
               !std::isxdigit(static_cast<unsigned char>(line[i + 2])))
@@ -88,7 +92,8 @@ std::map<int, std::string> ParseCatalog(const std::string& text) {
           value += static_cast<char>(std::stoi(line.substr(i + 1, 2), nullptr, 16));
           i += 2;
           break;
-        default: value += line[i];
+        default:
+          value += line[i];
       }
     }
     // Anything after the closing quote would be lost without a word (a second text, a stray

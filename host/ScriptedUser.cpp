@@ -14,10 +14,10 @@ struct VerbRule {
   size_t MinArgs, MaxArgs;
 };
 const std::map<std::string, VerbRule>& Verbs() {
-  static const std::map<std::string, VerbRule> verbs{
-      {"type", {1, 2}},   {"key", {1, 1}},     {"click", {1, 1}},  {"check", {1, 1}},
-      {"uncheck", {1, 1}}, {"close", {0, 0}},  {"menu", {1, 16}},  {"select", {1, 2}},
-      {"answer", {2, 3}}, {"expect", {3, 3}}, {"call", {0, 0}}};
+  static const std::map<std::string, VerbRule> verbs{{"type", {1, 2}},   {"key", {1, 1}},     {"click", {1, 1}},
+                                                     {"check", {1, 1}},  {"uncheck", {1, 1}}, {"close", {0, 0}},
+                                                     {"menu", {1, 16}},  {"select", {1, 2}},  {"answer", {2, 3}},
+                                                     {"expect", {3, 3}}, {"call", {0, 0}}};
   return verbs;
 }
 
@@ -53,16 +53,23 @@ std::vector<std::string> Tokenize(const std::string& line, int lineNo) {
           if (i >= line.size()) fail("unterminated string");
           char e = line[i++];
           switch (e) {
-            case 'n': tok += '\n'; break;
-            case 't': tok += '\t'; break;
-            case 'r': tok += '\r'; break;
+            case 'n':
+              tok += '\n';
+              break;
+            case 't':
+              tok += '\t';
+              break;
+            case 'r':
+              tok += '\r';
+              break;
             case 'x': {
               if (i + 2 > line.size()) fail("\\x needs two hex digits");
               tok += static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16));
               i += 2;
               break;
             }
-            default: tok += e;
+            default:
+              tok += e;
           }
         } else {
           tok += d;
@@ -96,7 +103,8 @@ void MustBeUsable(const TScriptStep& step, TForm& form, TControl& c) {
 }
 
 void MustHaveRole(const TScriptStep& step, TForm& form, const std::string& role) {
-  if (form.ScriptRole() != role) Fail(step, form, "the active window is not " + std::string(role == "input" ? "an " : "a ") + role + " box");
+  if (form.ScriptRole() != role)
+    Fail(step, form, "the active window is not " + std::string(role == "input" ? "an " : "a ") + role + " box");
 }
 
 TMenuItem* FindMenuItem(const TScriptStep& step, TForm& form) {
@@ -111,7 +119,8 @@ TMenuItem* FindMenuItem(const TScriptStep& step, TForm& form) {
       next = item->Find(caption);
     }
     if (!next) Fail(step, form, "there is no menu item " + Quote(caption));
-    if (!next->Visible() || !next->Enabled()) Fail(step, form, "menu item " + Quote(caption) + " is hidden or disabled");
+    if (!next->Visible() || !next->Enabled())
+      Fail(step, form, "menu item " + Quote(caption) + " is hidden or disabled");
     item = next;
   }
   return item;
@@ -231,7 +240,8 @@ TScript TScript::Parse(const std::string& text) {
       if (rule == Verbs().end() || step.Verb == "call")
         throw EScriptError("script line " + std::to_string(lineNo) + ": unknown step '" + step.Verb + "'");
       if (step.Args.size() < rule->second.MinArgs || step.Args.size() > rule->second.MaxArgs)
-        throw EScriptError("script line " + std::to_string(lineNo) + ": wrong number of arguments for '" + step.Verb + "'");
+        throw EScriptError("script line " + std::to_string(lineNo) + ": wrong number of arguments for '" + step.Verb +
+                           "'");
       if (step.Verb == "key") ParseKey(step.Args[0]);
       if (step.Verb == "answer" && step.Args[0] != "message" && step.Args[0] != "input" && step.Args.size() < 2)
         throw EScriptError("script line " + std::to_string(lineNo) + ": answer needs a kind and a value");
@@ -248,7 +258,9 @@ TScript& TScript::Add(TScriptStep step) {
   return *this;
 }
 TScript& TScript::Type(const std::string& text) { return Add({"type", {text}, {}, 0}); }
-TScript& TScript::Type(const std::string& control, const std::string& text) { return Add({"type", {control, text}, {}, 0}); }
+TScript& TScript::Type(const std::string& control, const std::string& text) {
+  return Add({"type", {control, text}, {}, 0});
+}
 TScript& TScript::Key(const std::string& key) {
   ParseKey(key);
   return Add({"key", {key}, {}, 0});
@@ -315,10 +327,19 @@ std::string DescribeForm(const TForm& form) {
 }
 
 TKey ParseKey(const std::string& name) {
-  static const std::map<std::string, TKey> keys{
-      {"enter", TKey::Enter}, {"escape", TKey::Escape}, {"tab", TKey::Tab},   {"space", TKey::Space},
-      {"backspace", TKey::Backspace}, {"up", TKey::Up}, {"down", TKey::Down}, {"left", TKey::Left},
-      {"right", TKey::Right}, {"home", TKey::Home}, {"end", TKey::End}, {"delete", TKey::Delete}, {"f1", TKey::F1}};
+  static const std::map<std::string, TKey> keys{{"enter", TKey::Enter},
+                                                {"escape", TKey::Escape},
+                                                {"tab", TKey::Tab},
+                                                {"space", TKey::Space},
+                                                {"backspace", TKey::Backspace},
+                                                {"up", TKey::Up},
+                                                {"down", TKey::Down},
+                                                {"left", TKey::Left},
+                                                {"right", TKey::Right},
+                                                {"home", TKey::Home},
+                                                {"end", TKey::End},
+                                                {"delete", TKey::Delete},
+                                                {"f1", TKey::F1}};
   std::string lower;
   for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   auto it = keys.find(lower);

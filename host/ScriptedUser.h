@@ -10,10 +10,10 @@
 namespace kel {
 
 struct TScriptStep {
-  std::string Verb;               // type, key, click, check, uncheck, close, menu, select, answer, expect, call
-  std::vector<std::string> Args;  // as written (quotes removed)
+  std::string Verb;                      // type, key, click, check, uncheck, close, menu, select, answer, expect, call
+  std::vector<std::string> Args;         // as written (quotes removed)
   std::function<void(TForm&)> Callback;  // for "call"
-  int Line = 0;                   // line in the script text, 0 when built in code
+  int Line = 0;                          // line in the script text, 0 when built in code
   std::string Describe() const;
   // The same, with text typed into a secret edit of `form` replaced by its length.
   std::string Describe(const TForm& form) const;

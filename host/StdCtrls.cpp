@@ -73,8 +73,7 @@ void TLabel::AdjustSize() {
   SetBounds(Left(), Top(), FWordWrap ? Width() : width, height);
 }
 
-KEL_DEFINE_CLASS(TEdit, TWinControl,
-                 Property("MaxLength", &TEdit::MaxLength, &TEdit::SetMaxLength).Default(0),
+KEL_DEFINE_CLASS(TEdit, TWinControl, Property("MaxLength", &TEdit::MaxLength, &TEdit::SetMaxLength).Default(0),
                  Property("PasswordChar", &TEdit::PasswordChar, &TEdit::SetPasswordChar).Default(0),
                  Property("ReadOnly", &TEdit::ReadOnly, &TEdit::SetReadOnly).Default(false),
                  Property("Text", &TEdit::Text, &TEdit::SetText),
@@ -124,8 +123,7 @@ void TEdit::HandleChar(char Key) {
   Wipe(next);
 }
 
-KEL_DEFINE_CLASS(TButton, TWinControl,
-                 Property("Cancel", &TButton::Cancel, &TButton::SetCancel).Default(false),
+KEL_DEFINE_CLASS(TButton, TWinControl, Property("Cancel", &TButton::Cancel, &TButton::SetCancel).Default(false),
                  Property("Default", &TButton::Default, &TButton::SetDefault).Default(false),
                  Property("ModalResult", &TButton::ModalResult, &TButton::SetModalResult).Default(0))
 

@@ -86,7 +86,8 @@ void TStrings::SetText(const std::string& S) {
 void TStrings::LoadFromFile(const std::string& FileName) {
   // A folder opens as a stream that reads nothing: without this it would load as an empty list.
   std::error_code ec;
-  if (std::filesystem::is_directory(FileName, ec)) throw EInOutError("cannot open file " + FileName + ": it is a folder");
+  if (std::filesystem::is_directory(FileName, ec))
+    throw EInOutError("cannot open file " + FileName + ": it is a folder");
   std::ifstream in(FileName, std::ios::binary);
   if (!in) throw EInOutError("cannot open file " + FileName);
   std::stringstream ss;

@@ -70,7 +70,9 @@ KEL_DEFINE_CLASS(TShellAboutForm, TForm)
 
 int ShellAboutA(HWND hWnd, const char* szApp, const char* szOtherStuff, HICON hIcon) {
   RecordSysCall({"ShellAboutA",
-                 {{"hWnd", std::to_string(hWnd)}, {"szApp", Str(szApp)}, {"szOtherStuff", Str(szOtherStuff)},
+                 {{"hWnd", std::to_string(hWnd)},
+                  {"szApp", Str(szApp)},
+                  {"szOtherStuff", Str(szOtherStuff)},
                   {"hIcon", std::to_string(hIcon)}}});
   const std::string app = szApp ? szApp : "";
   const size_t hash = app.find('#');
@@ -118,8 +120,11 @@ int ShellAboutA(HWND hWnd, const char* szApp, const char* szOtherStuff, HICON hI
 HINSTANCE ShellExecuteA(HWND hwnd, const char* lpOperation, const char* lpFile, const char* lpParameters,
                         const char* lpDirectory, int nShowCmd) {
   RecordSysCall({"ShellExecuteA",
-                 {{"hwnd", std::to_string(hwnd)}, {"lpOperation", Str(lpOperation)}, {"lpFile", Str(lpFile)},
-                  {"lpParameters", Str(lpParameters)}, {"lpDirectory", Str(lpDirectory)},
+                 {{"hwnd", std::to_string(hwnd)},
+                  {"lpOperation", Str(lpOperation)},
+                  {"lpFile", Str(lpFile)},
+                  {"lpParameters", Str(lpParameters)},
+                  {"lpDirectory", Str(lpDirectory)},
                   {"nShowCmd", std::to_string(nShowCmd)}}});
   if (!lpFile || !*lpFile) return 2;  // file not found
   CurrentPlatform().OpenDocument(lpFile);

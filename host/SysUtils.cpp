@@ -62,8 +62,8 @@ std::string FormatFloat(const std::string& format, double value) {
   // to_chars, not printf: the process locale (which a toolkit may set from the environment)
   // must not turn the decimal point into a comma.
   std::string digits(330 + static_cast<size_t>(maxFrac), '\0');
-  auto [end, ec] = std::to_chars(digits.data(), digits.data() + digits.size(), std::fabs(value),
-                                 std::chars_format::fixed, maxFrac);
+  auto [end, ec] =
+      std::to_chars(digits.data(), digits.data() + digits.size(), std::fabs(value), std::chars_format::fixed, maxFrac);
   digits.resize(ec == std::errc() ? static_cast<size_t>(end - digits.data()) : 0);
   std::string ip = digits.substr(0, digits.find('.'));
   std::string fp = maxFrac ? digits.substr(digits.find('.') + 1) : "";
@@ -99,9 +99,7 @@ std::mt19937& Engine() {
 }
 }  // namespace
 
-void Randomize() {
-  Engine().seed(static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
-}
+void Randomize() { Engine().seed(static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count())); }
 
 void RandSeed(unsigned seed) { Engine().seed(seed); }
 

@@ -7,7 +7,7 @@ namespace kel {
 std::string UpperCase(const std::string& s);  // a..z only; other bytes unchanged
 std::string LowerCase(const std::string& s);  // A..Z only
 std::string Trim(const std::string& s);
-bool FileExists(const std::string& path);     // a regular file (not a folder)
+bool FileExists(const std::string& path);  // a regular file (not a folder)
 bool DirectoryExists(const std::string& path);
 std::string IntToStr(long long v);
 // Formats with a pattern of '0' (digit), '#' (optional digit), '.', ',' (thousands) and literal

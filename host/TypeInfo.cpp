@@ -30,11 +30,21 @@ std::string JsonQuote(const std::string& bytes) {
   std::string out = "\"";
   for (unsigned char c : bytes) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20 || c >= 0x7f) {
           char buf[8];
@@ -72,10 +82,14 @@ bool TPropInfo::IsDefault(const TObject& obj) const {
     case TTypeKind::Set:
       // An ordinal without a declared default is always written.
       return OrdDefault && GetOrd(obj) == *OrdDefault;
-    case TTypeKind::Float: return GetFloat(obj) == 0.0;
-    case TTypeKind::String: return GetStr(obj).empty();
-    case TTypeKind::Class: return GetObj(obj) == nullptr;
-    case TTypeKind::Method: return !IsAssigned(obj);
+    case TTypeKind::Float:
+      return GetFloat(obj) == 0.0;
+    case TTypeKind::String:
+      return GetStr(obj).empty();
+    case TTypeKind::Class:
+      return GetObj(obj) == nullptr;
+    case TTypeKind::Method:
+      return !IsAssigned(obj);
   }
   return false;
 }

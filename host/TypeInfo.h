@@ -32,7 +32,7 @@ struct TPropInfo {
   std::string Name;
   TTypeKind Kind = TTypeKind::Integer;
   std::string TypeName;
-  const TEnumInfo* Enum = nullptr;       // enumerations, and the element type of sets
+  const TEnumInfo* Enum = nullptr;        // enumerations, and the element type of sets
   const TClassInfo* PropClass = nullptr;  // class-typed properties
   const TIdentMap* Idents = nullptr;      // integers with named values (colours)
   bool ReadOnly = false;                  // no setter: nested objects are changed in place
@@ -83,7 +83,7 @@ struct TPropInfo {
     return *this;
   }
 
-  bool IsStored(const TObject& obj) const;  // the stored flag or predicate
+  bool IsStored(const TObject& obj) const;   // the stored flag or predicate
   bool IsDefault(const TObject& obj) const;  // equal to the declared default (or the empty value)
   bool IsComponentRef() const;               // a class-typed property that names a TComponent
 };
@@ -135,20 +135,16 @@ inline std::string EventArgJson(bool value) { return value ? "true" : "false"; }
 inline std::string EventArgJson(const std::string& value) { return JsonQuote(value); }
 inline std::string EventArgJson(char value) { return JsonQuote(std::string(1, value)); }
 template <class T>
-  requires std::is_arithmetic_v<T>
-std::string EventArgJson(T value) {
-  return std::to_string(value);
-}
+requires std::is_arithmetic_v<T> std::string EventArgJson(T value) { return std::to_string(value); }
 template <class T>
-  requires std::is_enum_v<T>
-std::string EventArgJson(T value) {
+requires std::is_enum_v<T> std::string EventArgJson(T value) {
   if constexpr (HasEnumTraits<T>::value) return JsonQuote(EnumTraits<T>::Info().NameOf(static_cast<int64_t>(value)));
   return std::to_string(static_cast<int64_t>(value));
 }
 
 template <class... A>
-std::function<void(A...)> MakeTracer(const std::string& event, const std::vector<std::string>& names,
-                                     TEventSink sink, std::function<void(A...)>*) {
+std::function<void(A...)> MakeTracer(const std::string& event, const std::vector<std::string>& names, TEventSink sink,
+                                     std::function<void(A...)>*) {
   return [event, names, sink](A... args) {
     std::vector<TEventArg> out;
     size_t i = 0;

@@ -35,13 +35,13 @@ struct TEnumInfo {
 template <class E>
 struct EnumTraits;
 
-#define KEL_ENUM(E, ...)                                  \
-  template <>                                             \
-  struct EnumTraits<E> {                                  \
-    static const TEnumInfo& Info() {                      \
-      static const TEnumInfo info{#E, {__VA_ARGS__}};     \
-      return info;                                        \
-    }                                                     \
+#define KEL_ENUM(E, ...)                              \
+  template <>                                         \
+  struct EnumTraits<E> {                              \
+    static const TEnumInfo& Info() {                  \
+      static const TEnumInfo info{#E, {__VA_ARGS__}}; \
+      return info;                                    \
+    }                                                 \
   }
 
 template <class E, class = void>
@@ -87,27 +87,56 @@ struct IsTSet<TSet<E>> : std::true_type {};
 
 // Modal results.
 using TModalResult = int;
-constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
-                       mrYes = 6, mrNo = 7, mrAll = 8, mrNoToAll = 9, mrYesToAll = 10;
+constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7,
+                       mrAll = 8, mrNoToAll = 9, mrYesToAll = 10;
 
 using THelpContext = int32_t;
 
 // A colour: 0x00BBGGRR, or a system colour (high bit set, low byte the system colour index).
 enum TColor : int32_t {
-  clBlack = 0x000000, clMaroon = 0x000080, clGreen = 0x008000, clOlive = 0x008080, clNavy = 0x800000,
-  clPurple = 0x800080, clTeal = 0x808000, clGray = 0x808080, clSilver = 0xC0C0C0, clRed = 0x0000FF,
-  clLime = 0x00FF00, clYellow = 0x00FFFF, clBlue = 0xFF0000, clFuchsia = 0xFF00FF, clAqua = 0xFFFF00,
+  clBlack = 0x000000,
+  clMaroon = 0x000080,
+  clGreen = 0x008000,
+  clOlive = 0x008080,
+  clNavy = 0x800000,
+  clPurple = 0x800080,
+  clTeal = 0x808000,
+  clGray = 0x808080,
+  clSilver = 0xC0C0C0,
+  clRed = 0x0000FF,
+  clLime = 0x00FF00,
+  clYellow = 0x00FFFF,
+  clBlue = 0xFF0000,
+  clFuchsia = 0xFF00FF,
+  clAqua = 0xFFFF00,
   clWhite = 0xFFFFFF,
-  clScrollBar = int32_t(0x80000000), clBackground = int32_t(0x80000001), clActiveCaption = int32_t(0x80000002),
-  clInactiveCaption = int32_t(0x80000003), clMenu = int32_t(0x80000004), clWindow = int32_t(0x80000005),
-  clWindowFrame = int32_t(0x80000006), clMenuText = int32_t(0x80000007), clWindowText = int32_t(0x80000008),
-  clCaptionText = int32_t(0x80000009), clActiveBorder = int32_t(0x8000000A), clInactiveBorder = int32_t(0x8000000B),
-  clAppWorkSpace = int32_t(0x8000000C), clHighlight = int32_t(0x8000000D), clHighlightText = int32_t(0x8000000E),
-  clBtnFace = int32_t(0x8000000F), clBtnShadow = int32_t(0x80000010), clGrayText = int32_t(0x80000011),
-  clBtnText = int32_t(0x80000012), clInactiveCaptionText = int32_t(0x80000013), clBtnHighlight = int32_t(0x80000014),
-  cl3DDkShadow = int32_t(0x80000015), cl3DLight = int32_t(0x80000016), clInfoText = int32_t(0x80000017),
+  clScrollBar = int32_t(0x80000000),
+  clBackground = int32_t(0x80000001),
+  clActiveCaption = int32_t(0x80000002),
+  clInactiveCaption = int32_t(0x80000003),
+  clMenu = int32_t(0x80000004),
+  clWindow = int32_t(0x80000005),
+  clWindowFrame = int32_t(0x80000006),
+  clMenuText = int32_t(0x80000007),
+  clWindowText = int32_t(0x80000008),
+  clCaptionText = int32_t(0x80000009),
+  clActiveBorder = int32_t(0x8000000A),
+  clInactiveBorder = int32_t(0x8000000B),
+  clAppWorkSpace = int32_t(0x8000000C),
+  clHighlight = int32_t(0x8000000D),
+  clHighlightText = int32_t(0x8000000E),
+  clBtnFace = int32_t(0x8000000F),
+  clBtnShadow = int32_t(0x80000010),
+  clGrayText = int32_t(0x80000011),
+  clBtnText = int32_t(0x80000012),
+  clInactiveCaptionText = int32_t(0x80000013),
+  clBtnHighlight = int32_t(0x80000014),
+  cl3DDkShadow = int32_t(0x80000015),
+  cl3DLight = int32_t(0x80000016),
+  clInfoText = int32_t(0x80000017),
   clInfoBk = int32_t(0x80000018),
-  clNone = 0x1FFFFFFF, clDefault = 0x20000000,
+  clNone = 0x1FFFFFFF,
+  clDefault = 0x20000000,
 };
 
 // Value <-> name of the named colours, for form files and tools.

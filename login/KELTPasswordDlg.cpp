@@ -111,15 +111,13 @@ void TPasswordForm::PASSKeyPress(TObject*, char& Key) {
 // The component.
 
 using D = TKELPasswordDlg;
-KEL_DEFINE_CLASS(TKELPasswordDlg, TKELAdvDialogComponent,
-                 Property("Fonts", &D::Fonts, &D::SetFonts),
+KEL_DEFINE_CLASS(TKELPasswordDlg, TKELAdvDialogComponent, Property("Fonts", &D::Fonts, &D::SetFonts),
                  Property("Passwordchar", &D::Passwordchar, &D::SetPasswordchar),
                  Property("GlyphCancel", &D::GlyphCancel, &D::SetGlyphCancel),
                  Property("GlyphOk", &D::GlyphOk, &D::SetGlyphOk),
                  Property("OnRightPassword", &D::OnRightPassword, &D::SetOnRightPassword),
                  Property("OnWrongPassword", &D::OnWrongPassword, &D::SetOnWrongPassword),
-                 Property("OnOk", &D::OnOk, &D::SetOnOk),
-                 Property("OnCancel", &D::OnCancel, &D::SetOnCancel),
+                 Property("OnOk", &D::OnOk, &D::SetOnOk), Property("OnCancel", &D::OnCancel, &D::SetOnCancel),
                  Property("OnRetry", &D::OnRetry, &D::SetOnRetry).Type("TKELOnRetry").Args({"Sender", "RetriesLeft"}),
                  Property("AfterRetries", &D::AfterRetries, &D::SetAfterRetries),
                  Property("Scramble", &D::Scramble, &D::SetScramble),

@@ -8,15 +8,15 @@
 namespace kel {
 
 using Q = TKELQueryAccess;
-KEL_DEFINE_CLASS(TKELQueryAccess, TKELDialogComponent,
-                 Property("AccessCode", &Q::AccessCode, &Q::SetAccessCode),
+KEL_DEFINE_CLASS(TKELQueryAccess, TKELDialogComponent, Property("AccessCode", &Q::AccessCode, &Q::SetAccessCode),
                  Property("OnWrongCode", &Q::OnWrongCode, &Q::SetOnWrongCode),
                  Property("OnRightCode", &Q::OnRightCode, &Q::SetOnRightCode),
-                 Property("Query", &Q::Query, &Q::SetQuery),
-                 Property("Caption", &Q::Caption, &Q::SetCaption))
+                 Property("Query", &Q::Query, &Q::SetQuery), Property("Caption", &Q::Caption, &Q::SetCaption))
 
 TKELQueryAccess::TKELQueryAccess(TComponent* AOwner)
-    : TKELDialogComponent(AOwner), FCaption(LoadResString(SAccessCodeRequired)), FQuery(LoadResString(SEnterAccessCode)) {}
+    : TKELDialogComponent(AOwner),
+      FCaption(LoadResString(SAccessCodeRequired)),
+      FQuery(LoadResString(SEnterAccessCode)) {}
 
 TKELQueryAccess::~TKELQueryAccess() { WipeSecret(FAccessCode); }
 

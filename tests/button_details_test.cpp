@@ -113,7 +113,8 @@ TEST(ButtonDetails, SettersStoreMirrorAndAnnounceEveryCall) {
       Subject s(kind);
       std::optional<ButtonState> expected;
       if (s.Button) expected = Snap(*s.Button);
-      const bool mirrors = (kind == Association::BitBtn && c.OnBitBtn) || (kind == Association::SpeedButton && c.OnSpeedButton);
+      const bool mirrors =
+          (kind == Association::BitBtn && c.OnBitBtn) || (kind == Association::SpeedButton && c.OnSpeedButton);
       if (mirrors) c.Effect(*expected);
 
       c.Set(*s.Details);

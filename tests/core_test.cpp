@@ -1,7 +1,6 @@
 // The core of the library: the base classes' sound and window properties, the shell about box's
 // text, the captions table and language modules.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <clocale>
@@ -47,7 +46,8 @@ TEST(BaseSound, ExecutePlaysTheTableSoundAndReturnsFalse) {
     ClearSysCalls();
     EXPECT_FALSE(c.Execute());
     if (r.Beep)
-      EXPECT_EQ(CallsJson(), std::vector<std::string>{R"({"call":"MessageBeep","uType":)" + std::to_string(*r.Beep) + "}"});
+      EXPECT_EQ(CallsJson(),
+                std::vector<std::string>{R"({"call":"MessageBeep","uType":)" + std::to_string(*r.Beep) + "}"});
     else
       EXPECT_TRUE(RecordedSysCalls().empty());
   }
@@ -134,7 +134,7 @@ TEST(WindowProperties, AreAssignedInTheirFixedOrder) {
   form.Recording = true;
   c.SetFormProperties(&form);
   EXPECT_EQ(form.Log, (std::vector<std::string>{
-                          "caption 'Probe' pos=0 help=0 border=2",  // 1. Caption
+                          "caption 'Probe' pos=0 help=0 border=2",     // 1. Caption
                           "bounds 0,0,400,240 pos=0 help=0 border=2",  // 2. Width
                           "bounds 0,0,400,300 pos=0 help=0 border=2",  // 3. Height
                           // 4. Position (seen at the next step)
@@ -152,12 +152,18 @@ TEST(WindowProperties, ArePublishedInOrderWithTheirDeclaredDefaults) {
     const char* Name;
     std::optional<int64_t> Default;
   };
-  const Row rows[] = {{"Name", std::nullopt},         {"Tag", 0},
-                      {"About", std::nullopt},        {"Sound", bNone},
-                      {"FormCaption", std::nullopt},  {"FormWidth", 500},
-                      {"FormHeight", 350},            {"Position", poScreenCenter},
-                      {"FormTop", 0},                 {"FormLeft", 0},
-                      {"HelpContext", 0},             {"Helpfile", std::nullopt},
+  const Row rows[] = {{"Name", std::nullopt},
+                      {"Tag", 0},
+                      {"About", std::nullopt},
+                      {"Sound", bNone},
+                      {"FormCaption", std::nullopt},
+                      {"FormWidth", 500},
+                      {"FormHeight", 350},
+                      {"Position", poScreenCenter},
+                      {"FormTop", 0},
+                      {"FormLeft", 0},
+                      {"HelpContext", 0},
+                      {"Helpfile", std::nullopt},
                       {"BorderStyle", bsDialog}};
   const auto& props = TKELAdvDialogComponent::StaticClass().Properties();
   ASSERT_EQ(props.size(), std::size(rows));
@@ -338,17 +344,30 @@ void CheckNumberHelpers() {
     double Value;
     const char* Text;
   };
-  const FormatRow formats[] = {{"0.00", 12.5, "12.50"},     {"0.##", 12.5, "12.5"},  {"#,##0.0", 1234567.26, "1,234,567.3"},
-                               {"0", 2.5, "2"},             {"0.0 mm", -0.04, "0.0 mm"}, {"0.0", -1.25, "-1.2"},
-                               {"#.##", 0.5, ".5"},         {"x", 3, "x"}};
+  const FormatRow formats[] = {{"0.00", 12.5, "12.50"},
+                               {"0.##", 12.5, "12.5"},
+                               {"#,##0.0", 1234567.26, "1,234,567.3"},
+                               {"0", 2.5, "2"},
+                               {"0.0 mm", -0.04, "0.0 mm"},
+                               {"0.0", -1.25, "-1.2"},
+                               {"#.##", 0.5, ".5"},
+                               {"x", 3, "x"}};
   for (const FormatRow& r : formats) EXPECT_EQ(FormatFloat(r.Format, r.Value), r.Text) << r.Format << " " << r.Value;
   struct ParseRow {
     const char* Text;
     std::optional<double> Value;
   };
-  const ParseRow parses[] = {{"1.5", 1.5},  {" 2,25 ", 2.25},     {"+3", 3.0},           {"-0.5", -0.5},
-                             {"1e3", 1000}, {"", std::nullopt},   {"1.5x", std::nullopt}, {"+-1", std::nullopt},
-                             {"inf", std::nullopt}, {"1e999", std::nullopt}, {"0x10", std::nullopt}};
+  const ParseRow parses[] = {{"1.5", 1.5},
+                             {" 2,25 ", 2.25},
+                             {"+3", 3.0},
+                             {"-0.5", -0.5},
+                             {"1e3", 1000},
+                             {"", std::nullopt},
+                             {"1.5x", std::nullopt},
+                             {"+-1", std::nullopt},
+                             {"inf", std::nullopt},
+                             {"1e999", std::nullopt},
+                             {"0x10", std::nullopt}};
   for (const ParseRow& r : parses) {
     if (r.Value)
       EXPECT_EQ(StrToFloat(r.Text), *r.Value) << r.Text;
@@ -461,9 +480,8 @@ TEST(Captions, AnUnknownIdentifierGivesAnEmptyString) { EXPECT_EQ(LoadResString(
 class LanguageModule : public ::testing::Test {
  protected:
   void SetUp() override {
-    FDir = std::filesystem::temp_directory_path() /
-           ("kel-lang-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    FDir = std::filesystem::temp_directory_path() / ("kel-lang-" + std::to_string(::getpid()) + "-" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(FDir);
     for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
       const char* v = std::getenv(var);

@@ -78,8 +78,8 @@ class BrowseTest : public ::testing::Test {
     chmod(Base.c_str(), 0755);  // readable by the unprivileged child of the unreadable-folder test
     Home = Base + "/home";
     Tree = Base + "/tree";
-    for (auto d : {Home, Home + "/Docs", Home + "/Desk", Home + "/.config", Tree, Tree + "/a", Tree + "/b",
-                   Tree + "/C", Tree + "/.hidden", Tree + "/locked"})
+    for (auto d : {Home, Home + "/Docs", Home + "/Desk", Home + "/.config", Tree, Tree + "/a", Tree + "/b", Tree + "/C",
+                   Tree + "/.hidden", Tree + "/locked"})
       fs::create_directories(d);
     std::ofstream(Home + "/.config/user-dirs.dirs") << "# written by a test\n"
                                                        "XDG_DESKTOP_DIR=\"$HOME/Desk\"\n"
@@ -139,19 +139,31 @@ TEST(FolderBrowserStatusPath, IsShortenedToThirtyFiveCharactersKeepingFirstAndLa
 
 TEST(FolderBrowserTables, MapEveryRootAndOptionToTheShellsNumber) {
   const std::pair<TKELBrowseRoots, int> roots[] = {
-      {csidlDesktop, 0x00},          {csidlDesktopExpanded, -1},      {csidlPrograms, 0x02},
-      {csidlControlPanel, 0x03},     {csidlPrinters, 0x04},           {csidlPersonal, 0x05},
-      {csidlFavorites, 0x06},        {csidlStartup, 0x07},            {csidlRecent, 0x08},
-      {csidlSendto, 0x09},           {csidlRecycleBin, 0x0A},         {csidlStartMenu, 0x0B},
-      {csidlDesktopDirectory, 0x10}, {csidlMyComputer, 0x11},         {csidlNetwork, 0x12},
-      {csidlNetworkNeighborhood, 0x13}, {csidlFonts, 0x14},           {csidlTemplates, 0x15},
+      {csidlDesktop, 0x00},
+      {csidlDesktopExpanded, -1},
+      {csidlPrograms, 0x02},
+      {csidlControlPanel, 0x03},
+      {csidlPrinters, 0x04},
+      {csidlPersonal, 0x05},
+      {csidlFavorites, 0x06},
+      {csidlStartup, 0x07},
+      {csidlRecent, 0x08},
+      {csidlSendto, 0x09},
+      {csidlRecycleBin, 0x0A},
+      {csidlStartMenu, 0x0B},
+      {csidlDesktopDirectory, 0x10},
+      {csidlMyComputer, 0x11},
+      {csidlNetwork, 0x12},
+      {csidlNetworkNeighborhood, 0x13},
+      {csidlFonts, 0x14},
+      {csidlTemplates, 0x15},
   };
   for (size_t i = 0; i < std::size(roots); ++i) {
     EXPECT_EQ(static_cast<size_t>(roots[i].first), i) << "ordinal";
     EXPECT_EQ(BrowseRootFolder(roots[i].first), roots[i].second) << i;
   }
   const std::pair<TKELBrowseInfoFlags, UINT> flags[] = {
-      {bifFileSystemDirsOnly, 0x0001}, {bifDontGoBelowDomain, 0x0002},  {bifStatusText, 0x0004},
+      {bifFileSystemDirsOnly, 0x0001},  {bifDontGoBelowDomain, 0x0002}, {bifStatusText, 0x0004},
       {bifFileSystemAncestors, 0x0008}, {bifBrowseForComputer, 0x1000}, {bifBrowseForPrinter, 0x2000},
   };
   UINT all = 0;
@@ -175,8 +187,8 @@ TEST(FolderBrowserProperties, StartAtTheirDeclaredDefaults) {
     EXPECT_TRUE(p->IsDefault(browser)) << p->Name << " would be written to a new form file";
   }
   EXPECT_EQ(names, (std::vector<std::string>{"Name", "Tag", "About", "Sound", "ReturnPath", "Caption", "Options",
-                                             "ShowPath", "BrowseRoot", "BeforeBrowse", "AfterBrowse",
-                                             "IsValidPath", "OnPathChanged", "OnCancel"}));
+                                             "ShowPath", "BrowseRoot", "BeforeBrowse", "AfterBrowse", "IsValidPath",
+                                             "OnPathChanged", "OnCancel"}));
   EXPECT_EQ(info.FindProperty("Options")->OrdDefault, 5);
   EXPECT_EQ(info.FindProperty("BrowseRoot")->OrdDefault, 1);
   EXPECT_EQ(info.FindProperty("IsValidPath")->ArgNames, (std::vector<std::string>{"Sender", "NewPath", "ValidPath"}));
@@ -224,7 +236,10 @@ TEST_F(ShellFolders, SpecialFoldersMapOntoTheUserFolders) {
   char buffer[MAX_PATH + 1] = "garbage";
   struct PathCase {
     std::string id, path;
-  } paths[] = {{"::desktop", Home + "/Desk"}, {"::controls", ""}, {"::computer", ""}, {Tree + "/a", Tree + "/a"},
+  } paths[] = {{"::desktop", Home + "/Desk"},
+               {"::controls", ""},
+               {"::computer", ""},
+               {Tree + "/a", Tree + "/a"},
                {"/" + std::string(MAX_PATH, 'x'), ""}};  // a path that does not fit the buffer
   for (const auto& p : paths) {
     LPITEMIDLIST pidl = MakeItemIDList(p.id);
@@ -421,10 +436,14 @@ TEST_F(FolderBrowserDialog, RaisesItsEventsInOrder) {
     EXPECT_EQ(browser.Execute(), !cancel);
     user.Finish();
     SetSysCallListener(previous);
-    std::vector<std::string> expected{"MessageBeep 32",         "BeforeBrowse",
-                                      "IsValidPath " + Tree,      "OnPathChanged " + Tree,
-                                      "IsValidPath " + Tree + "/a", "OnPathChanged " + Tree + "/a",
-                                      "IsValidPath " + Tree + "/b", "OnPathChanged " + Tree + "/b"};
+    std::vector<std::string> expected{"MessageBeep 32",
+                                      "BeforeBrowse",
+                                      "IsValidPath " + Tree,
+                                      "OnPathChanged " + Tree,
+                                      "IsValidPath " + Tree + "/a",
+                                      "OnPathChanged " + Tree + "/a",
+                                      "IsValidPath " + Tree + "/b",
+                                      "OnPathChanged " + Tree + "/b"};
     if (cancel) expected.push_back("OnCancel");
     expected.push_back("AfterBrowse");
     EXPECT_EQ(log.Events, expected);
@@ -491,17 +510,13 @@ TEST_F(FolderBrowserDialog, TalksToTheShellStepByStep) {
 
     const std::string me = std::to_string(reinterpret_cast<LONG_PTR>(&browser));
     std::vector<std::string> expected{
-        "MessageBeep 32",
-        "BeforeBrowse",
-        "IsWindow " + std::to_string(owner),
+        "MessageBeep 32", "BeforeBrowse", "IsWindow " + std::to_string(owner),
         "SHGetSpecialFolderLocation " + std::to_string(Application->Handle()) + " 0",
         "SHBrowseForFolderA " + std::to_string(owner) + " \"Chosen late\" 12 \"::desktop\" 0",
         // The initialisation notice.
-        "SendMessageA " + Msg[0] + " 0 \"Chosen late\"",
-        "GetWindowRect",
+        "SendMessageA " + Msg[0] + " 0 \"Chosen late\"", "GetWindowRect",
         "SetWindowPos " + std::to_string(SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE),
-        "SetWindowLongA " + std::to_string(GWL_USERDATA) + " " + me,
-        "GetFileAttributesA " + JsonQuote(Tree),
+        "SetWindowLongA " + std::to_string(GWL_USERDATA) + " " + me, "GetFileAttributesA " + JsonQuote(Tree),
         "SendMessageA " + Msg[2] + " 1 " + JsonQuote(Tree)};
     for (auto& step : selected(Tree, false)) expected.push_back(step);
     for (auto& step : selected(Tree + "/a", true)) expected.push_back(step);
@@ -620,9 +635,12 @@ TEST_F(FolderBrowserDialog, EnablesOKForItemsWithAPathOrAsTheHandlerSays) {
     TKELFolderBrowser browser(nullptr);
     browser.SetOptions({});
     TScriptedUser user(TScript()
-                           .Select(controlPanel).Call(noteOK)
-                           .Select(Tree + "/a").Call(noteOK)
-                           .Select("Desktop/Network").Call(noteOK)
+                           .Select(controlPanel)
+                           .Call(noteOK)
+                           .Select(Tree + "/a")
+                           .Call(noteOK)
+                           .Select("Desktop/Network")
+                           .Call(noteOK)
                            .Call([&](TForm&) {
                              LPITEMIDLIST pidl = nullptr;
                              SHGetSpecialFolderLocation(Application->Handle(), CSIDL_DESKTOP, &pidl);
@@ -645,10 +663,7 @@ TEST_F(FolderBrowserDialog, EnablesOKForItemsWithAPathOrAsTheHandlerSays) {
       asked.emplace_back(p, valid);
       valid = p != Tree + "/b";
     });
-    TScriptedUser user(TScript()
-                           .Select(Tree + "/b").Call(noteOK)
-                           .Select(controlPanel).Call(noteOK)
-                           .Click("OK"));
+    TScriptedUser user(TScript().Select(Tree + "/b").Call(noteOK).Select(controlPanel).Call(noteOK).Click("OK"));
     EXPECT_TRUE(browser.Execute());
     user.Finish();
     EXPECT_EQ(okStates, (std::vector<bool>{false, true}));
@@ -703,8 +718,10 @@ TEST_F(FolderBrowserDialog, StatusLineShowsTheShortenedPathOrKeepsTheCaption) {
     TScriptedUser user(TScript()
                            .Call([&](TForm& f) { instruction = Control(f, "Title").Caption(); })
                            .Call(note)
-                           .Select(deep).Call(note)
-                           .Select("Desktop/Computer/Control Panel").Call(note)
+                           .Select(deep)
+                           .Call(note)
+                           .Select("Desktop/Computer/Control Panel")
+                           .Call(note)
                            .Click("Cancel"));
     EXPECT_FALSE(browser.Execute());
     user.Finish();

@@ -167,7 +167,8 @@ TEST_F(FormFiles, RoundTripsEveryPropertyKind) {
 
 TEST_F(FormFiles, DefaultsAreNotWritten) {
   TEveryKind c(nullptr);
-  EXPECT_EQ(WriteComponent(c), "object TEveryKind\n  Plain = 0\n  Fonts.Name = 'Sans Serif'\n  Parts.Font.Name = 'Sans Serif'\nend\n");
+  EXPECT_EQ(WriteComponent(c),
+            "object TEveryKind\n  Plain = 0\n  Fonts.Name = 'Sans Serif'\n  Parts.Font.Name = 'Sans Serif'\nend\n");
 }
 
 TEST_F(FormFiles, FloatsRoundTrip) {
@@ -526,8 +527,8 @@ TEST_F(FormFiles, PropertyValueTextIsWhatAFormFileHolds) {
   EXPECT_EQ(text("Fonts"), "(TFont)");
   EXPECT_EQ(text("OnPing"), "");
   // Every value written can be set back.
-  for (const char* name : {"Count", "Letter", "Flag", "Mood", "Styles", "Ratio", "Shade", "Buddy", "Tips", "Text",
-                           "Glyph", "Picture"}) {
+  for (const char* name :
+       {"Count", "Letter", "Flag", "Mood", "Styles", "Ratio", "Shade", "Buddy", "Tips", "Text", "Glyph", "Picture"}) {
     TEveryKind other(&owner);
     SetPropertyText(other, name, text(name));
     EXPECT_EQ(PropertyValueText(other, *info.FindProperty(name)), text(name)) << name;
@@ -537,8 +538,8 @@ TEST_F(FormFiles, PropertyValueTextIsWhatAFormFileHolds) {
 TEST_F(FormFiles, DisplayTextOfAFloatKeepsAPointUnderAnyLocale) {
   const TPropInfo& ratio = *TEveryKind::StaticClass().FindProperty("Ratio");
   auto check = [&] {
-    const std::pair<double, const char*> rows[] = {{0.1, "0.1"}, {2.5, "2.5"}, {1.0 / 3, "0.333333333333333"},
-                                                   {-1e20, "-1e+20"}, {0, "0"}};
+    const std::pair<double, const char*> rows[] = {
+        {0.1, "0.1"}, {2.5, "2.5"}, {1.0 / 3, "0.333333333333333"}, {-1e20, "-1e+20"}, {0, "0"}};
     for (auto [value, text] : rows) {
       TEveryKind c(nullptr);
       c.SetRatio(value);

@@ -18,15 +18,19 @@ void SetFromText(TObject& obj, const std::string& name, const std::string& value
   const TPropInfo* p = obj.ClassType().FindProperty(name);
   ASSERT_NE(p, nullptr) << name;
   switch (p->Kind) {
-    case TTypeKind::String: return p->SetStr(obj, value);
-    case TTypeKind::Char: return p->SetOrd(obj, value.empty() ? 0 : static_cast<unsigned char>(value[0]));
-    case TTypeKind::Integer: return p->SetOrd(obj, std::stoll(value));
+    case TTypeKind::String:
+      return p->SetStr(obj, value);
+    case TTypeKind::Char:
+      return p->SetOrd(obj, value.empty() ? 0 : static_cast<unsigned char>(value[0]));
+    case TTypeKind::Integer:
+      return p->SetOrd(obj, std::stoll(value));
     case TTypeKind::Enumeration: {
       const int ordinal = p->Enum->IndexOf(value);
       ASSERT_GE(ordinal, 0) << value;
       return p->SetOrd(obj, ordinal);
     }
-    default: FAIL() << "no text form for " << name;
+    default:
+      FAIL() << "no text form for " << name;
   }
 }
 

@@ -79,8 +79,8 @@ TEST(ObjectModelOwnership, AnOwnerFreesWhatItOwns) {
   delete owner;
   // Every owned component is destroyed, the last inserted first; the owner is told, and passes the
   // news on to the components it still owns.
-  EXPECT_EQ(journal, (std::vector<std::string>{"owner -b", "a -b", "a1 -b", "~b", "owner -a", "a1 -a", "a -a1", "~a1", "~a",
-                                                "~owner"}));
+  EXPECT_EQ(journal, (std::vector<std::string>{"owner -b", "a -b", "a1 -b", "~b", "owner -a", "a1 -a", "a -a1", "~a1",
+                                               "~a", "~owner"}));
 }
 
 TEST(ObjectModelOwnership, AnOwnedComponentFreedAloneLeavesItsOwner) {

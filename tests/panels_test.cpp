@@ -1,6 +1,7 @@
+#include "host/Panels.h"
+
 #include <gtest/gtest.h>
 
-#include "host/Panels.h"
 #include "host/StdCtrls.h"
 
 using namespace kel;
@@ -11,8 +12,11 @@ TEST(Panels, AlignedChildrenStayInsideBorderAndBevels) {
     TPanelBevel Outer, Inner;
     int BevelWidth, BorderWidth, Inset;
   };
-  const Case cases[] = {{bvRaised, bvNone, 1, 0, 1},  {bvLowered, bvLowered, 1, 0, 2}, {bvNone, bvNone, 1, 0, 0},
-                        {bvRaised, bvSpace, 3, 0, 6}, {bvRaised, bvLowered, 2, 5, 9}};
+  const Case cases[] = {{bvRaised, bvNone, 1, 0, 1},
+                        {bvLowered, bvLowered, 1, 0, 2},
+                        {bvNone, bvNone, 1, 0, 0},
+                        {bvRaised, bvSpace, 3, 0, 6},
+                        {bvRaised, bvLowered, 2, 5, 9}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Inset);
     TPanel panel(nullptr);

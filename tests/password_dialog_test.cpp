@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-
-#include <unistd.h>
 
 #include "KELDialogs.h"
 #include "host/FormFiles.h"
@@ -52,7 +51,9 @@ std::vector<std::string> WrongAttempt(int retriesLeft) {
   return out;
 }
 
-void Append(std::vector<std::string>& to, const std::vector<std::string>& more) { to.insert(to.end(), more.begin(), more.end()); }
+void Append(std::vector<std::string>& to, const std::vector<std::string>& more) {
+  to.insert(to.end(), more.begin(), more.end());
+}
 
 TPasswordForm& Window(TForm& f) {
   auto* pf = dynamic_cast<TPasswordForm*>(&f);
@@ -140,8 +141,8 @@ TEST(PasswordDialog, ComparisonIsExactAndCaseSensitive) {
     bool right;
   };
   const Case cases[] = {
-      {"Secret", "Secret", true},      {"Secret", "secret", false},   {"Secret", "SECRET", false},
-      {"Secret", "Secre", false},      {"Secret", "Secrets", false},  {"Secret", " Secret", false},
+      {"Secret", "Secret", true},       {"Secret", "secret", false},       {"Secret", "SECRET", false},
+      {"Secret", "Secre", false},       {"Secret", "Secrets", false},      {"Secret", " Secret", false},
       {"\xE9t\xE9", "\xE9t\xE9", true}, {"\xE9t\xE9", "\xC9T\xC9", false},
   };
   for (const auto& c : cases) {
@@ -191,7 +192,8 @@ TEST(PasswordDialog, EscapeDoesNothingOfItsOwn) {
   TKELPasswordDlg dlg(nullptr);
   EventLog log;
   log.Attach(dlg);
-  EXPECT_FALSE(RunDialog(dlg, TScript().Key("Escape").Call([](TForm& f) { EXPECT_EQ(f.ModalResult(), mrNone); }).Close()));
+  EXPECT_FALSE(
+      RunDialog(dlg, TScript().Key("Escape").Call([](TForm& f) { EXPECT_EQ(f.ModalResult(), mrNone); }).Close()));
   EXPECT_TRUE(log.events.empty());
 }
 
@@ -225,15 +227,15 @@ TEST(PasswordDialog, OkFollowsTheTextOfThePasswordEdit) {
   TKELPasswordDlg dlg(nullptr);
   auto okEnabled = [](bool want) { return [want](TForm& f) { EXPECT_EQ(Window(f).BitBtn1->Enabled(), want); }; };
   EXPECT_FALSE(RunDialog(dlg, TScript()
-                            .Call(okEnabled(false))
-                            .Type("a")
-                            .Call(okEnabled(true))
-                            .Key("Backspace")
-                            .Call(okEnabled(false))
-                            .Type("b")
-                            .Call([](TForm& f) { Window(f).PassEdit->SetText(""); })
-                            .Call(okEnabled(false))
-                            .Close()));
+                                  .Call(okEnabled(false))
+                                  .Type("a")
+                                  .Call(okEnabled(true))
+                                  .Key("Backspace")
+                                  .Call(okEnabled(false))
+                                  .Type("b")
+                                  .Call([](TForm& f) { Window(f).PassEdit->SetText(""); })
+                                  .Call(okEnabled(false))
+                                  .Close()));
 }
 
 TEST(PasswordDialog, ClickingTheDisabledOkFailsAndStillFreesTheWindow) {
@@ -291,15 +293,12 @@ TEST(PasswordDialog, NestedExecuteGetsItsOwnWindow) {
       EXPECT_EQ(Passform, depth ? innerWindow : outerWindow);
     });
     TScript script;
-    script.Call([&](TForm& f) { outerWindow = &Window(f); })
-        .Type("bad")
-        .Key("Enter")
-        .Call([&](TForm& f) {
-          innerWindow = &Window(f);
-          EXPECT_NE(innerWindow, outerWindow);
-          EXPECT_EQ(innerWindow->Attempt(), 1);
-          EXPECT_EQ(outerWindow->Attempt(), 1);
-        });
+    script.Call([&](TForm& f) { outerWindow = &Window(f); }).Type("bad").Key("Enter").Call([&](TForm& f) {
+      innerWindow = &Window(f);
+      EXPECT_NE(innerWindow, outerWindow);
+      EXPECT_EQ(innerWindow->Attempt(), 1);
+      EXPECT_EQ(outerWindow->Attempt(), 1);
+    });
     if (sameComponent) script.Type("worse").Key("Enter");
     script.Type("abc").Key("Enter").Call([&](TForm& f) {
       EXPECT_EQ(&f, outerWindow);
@@ -324,8 +323,8 @@ struct Box {
 // The layout table, against the client size W x H at the time SetupForm runs.
 std::vector<Box> LayoutTable(int W, int H) {
   return {{"Bevel1", 10, 10, W - 20, H - 20}, {"FPasswordLabel", 16, 60, 55, 13}, {"FUserLabel", 16, 20, 57, 13},
-          {"Image1", W - 55, 20, 32, 32},    {"PassEdit", 16, 76, 201, 24},       {"BitBtn1", 15, 104, 75, 25},
-          {"BitBtn2", 94, 104, 75, 25},      {"UserEdit", 16, 36, 201, 24}};
+          {"Image1", W - 55, 20, 32, 32},     {"PassEdit", 16, 76, 201, 24},      {"BitBtn1", 15, 104, 75, 25},
+          {"BitBtn2", 94, 104, 75, 25},       {"UserEdit", 16, 36, 201, 24}};
 }
 }  // namespace
 
@@ -433,49 +432,49 @@ TEST(PasswordDialog, TheShownWindowKeepsTheLayoutAndTheComponentsSettings) {
   dlg.SetGlyphCancel(&cancel);
   bool checked = false;
   EXPECT_FALSE(RunDialog(dlg, TScript()
-                            .Call([&](TForm& f) {
-                              TPasswordForm& w = Window(f);
-                              EXPECT_EQ(w.Caption(), LoadResString(SEnterPassword));
-                              EXPECT_EQ(w.Width(), 320);
-                              EXPECT_EQ(w.Height(), 200);
-                              EXPECT_EQ(w.BorderStyle(), bsDialog);
-                              // Centred on the screen.
-                              EXPECT_EQ(w.Left(), (Screen->Width() - 320) / 2);
-                              EXPECT_EQ(w.Top(), (Screen->Height() - 200) / 2);
-                              for (const Box& b : LayoutTable(w.ClientWidth(), w.ClientHeight())) {
-                                TControl* ctl = FindControl(w, b.name);
-                                EXPECT_EQ(ctl->Left(), b.left) << b.name;
-                                EXPECT_EQ(ctl->Top(), b.top) << b.name;
-                                if (dynamic_cast<TLabel*>(ctl)) {
-                                  // Auto-sized to the caption in the window's font.
-                                  EXPECT_EQ(ctl->Width(), ctl->TextExtent(ctl->Caption()).cx) << b.name;
-                                  continue;
-                                }
-                                EXPECT_EQ(ctl->Width(), b.width) << b.name;
-                                EXPECT_EQ(ctl->Height(), b.height) << b.name;
-                              }
-                              EXPECT_FALSE(w.FUserLabel->Visible());
-                              EXPECT_FALSE(w.UserEdit->Visible());
-                              EXPECT_TRUE(w.PassEdit->Focused());
-                              EXPECT_FALSE(w.BitBtn1->Enabled());
-                              EXPECT_TRUE(w.BitBtn2->Enabled());
-                              // Copies of the component's font and glyphs, not the objects.
-                              EXPECT_EQ(*w.Font(), *dlg.Fonts());
-                              EXPECT_NE(w.Font(), dlg.Fonts());
-                              EXPECT_EQ(*w.PassEdit->Font(), *dlg.Fonts());
-                              EXPECT_EQ(*w.BitBtn1->Font(), *dlg.Fonts());
-                              EXPECT_EQ(w.BitBtn1->Glyph()->Pixels(), ok.Pixels());
-                              EXPECT_EQ(w.BitBtn1->Glyph()->Width(), 2);
-                              EXPECT_EQ(w.BitBtn2->Glyph()->Pixels(), cancel.Pixels());
-                              EXPECT_EQ(w.BitBtn2->Glyph()->Height(), 3);
-                              ASSERT_NE(w.Image1->Picture()->Graphic(), nullptr);
-                              EXPECT_EQ(w.Image1->Picture()->Graphic()->Pixels(), Application->Icon()->Pixels());
-                              EXPECT_EQ(w.PassEdit->PasswordChar(), '*');
-                              checked = true;
-                            })
-                            .Type("abc")
-                            .Call([](TForm& f) { EXPECT_EQ(Window(f).PassEdit->DisplayText(), "***"); })
-                            .Close()));
+                                  .Call([&](TForm& f) {
+                                    TPasswordForm& w = Window(f);
+                                    EXPECT_EQ(w.Caption(), LoadResString(SEnterPassword));
+                                    EXPECT_EQ(w.Width(), 320);
+                                    EXPECT_EQ(w.Height(), 200);
+                                    EXPECT_EQ(w.BorderStyle(), bsDialog);
+                                    // Centred on the screen.
+                                    EXPECT_EQ(w.Left(), (Screen->Width() - 320) / 2);
+                                    EXPECT_EQ(w.Top(), (Screen->Height() - 200) / 2);
+                                    for (const Box& b : LayoutTable(w.ClientWidth(), w.ClientHeight())) {
+                                      TControl* ctl = FindControl(w, b.name);
+                                      EXPECT_EQ(ctl->Left(), b.left) << b.name;
+                                      EXPECT_EQ(ctl->Top(), b.top) << b.name;
+                                      if (dynamic_cast<TLabel*>(ctl)) {
+                                        // Auto-sized to the caption in the window's font.
+                                        EXPECT_EQ(ctl->Width(), ctl->TextExtent(ctl->Caption()).cx) << b.name;
+                                        continue;
+                                      }
+                                      EXPECT_EQ(ctl->Width(), b.width) << b.name;
+                                      EXPECT_EQ(ctl->Height(), b.height) << b.name;
+                                    }
+                                    EXPECT_FALSE(w.FUserLabel->Visible());
+                                    EXPECT_FALSE(w.UserEdit->Visible());
+                                    EXPECT_TRUE(w.PassEdit->Focused());
+                                    EXPECT_FALSE(w.BitBtn1->Enabled());
+                                    EXPECT_TRUE(w.BitBtn2->Enabled());
+                                    // Copies of the component's font and glyphs, not the objects.
+                                    EXPECT_EQ(*w.Font(), *dlg.Fonts());
+                                    EXPECT_NE(w.Font(), dlg.Fonts());
+                                    EXPECT_EQ(*w.PassEdit->Font(), *dlg.Fonts());
+                                    EXPECT_EQ(*w.BitBtn1->Font(), *dlg.Fonts());
+                                    EXPECT_EQ(w.BitBtn1->Glyph()->Pixels(), ok.Pixels());
+                                    EXPECT_EQ(w.BitBtn1->Glyph()->Width(), 2);
+                                    EXPECT_EQ(w.BitBtn2->Glyph()->Pixels(), cancel.Pixels());
+                                    EXPECT_EQ(w.BitBtn2->Glyph()->Height(), 3);
+                                    ASSERT_NE(w.Image1->Picture()->Graphic(), nullptr);
+                                    EXPECT_EQ(w.Image1->Picture()->Graphic()->Pixels(), Application->Icon()->Pixels());
+                                    EXPECT_EQ(w.PassEdit->PasswordChar(), '*');
+                                    checked = true;
+                                  })
+                                  .Type("abc")
+                                  .Call([](TForm& f) { EXPECT_EQ(Window(f).PassEdit->DisplayText(), "***"); })
+                                  .Close()));
   EXPECT_TRUE(checked);
   // The component kept its own objects.
   EXPECT_EQ(dlg.GlyphOk()->Pixels(), ok.Pixels());
@@ -485,10 +484,13 @@ TEST(PasswordDialog, TheShownWindowKeepsTheLayoutAndTheComponentsSettings) {
 TEST(PasswordDialog, PasswordcharZeroShowsTheTypedText) {
   TKELPasswordDlg dlg(nullptr);
   EXPECT_EQ(dlg.Passwordchar(), '\0');
-  EXPECT_FALSE(RunDialog(dlg, TScript().Type("open").Call([](TForm& f) {
-    EXPECT_EQ(Window(f).PassEdit->PasswordChar(), '\0');
-    EXPECT_EQ(Window(f).PassEdit->DisplayText(), "open");
-  }).Close()));
+  EXPECT_FALSE(RunDialog(dlg, TScript()
+                                  .Type("open")
+                                  .Call([](TForm& f) {
+                                    EXPECT_EQ(Window(f).PassEdit->PasswordChar(), '\0');
+                                    EXPECT_EQ(Window(f).PassEdit->DisplayText(), "open");
+                                  })
+                                  .Close()));
 }
 
 TEST(PasswordDialog, FormLeftAndFormTopHaveNoEffect) {
@@ -502,8 +504,8 @@ TEST(PasswordDialog, FormLeftAndFormTopHaveNoEffect) {
     dlg.SetFormHeight(180);
     TPoint at;
     EXPECT_FALSE(RunDialog(dlg, TScript().Call([&](TForm& f) { at = {f.Left(), f.Top()}; }).Close()));
-    const TPoint want = pos == poDesigned ? TPoint{100, 100}
-                                          : TPoint{(Screen->Width() - 300) / 2, (Screen->Height() - 180) / 2};
+    const TPoint want =
+        pos == poDesigned ? TPoint{100, 100} : TPoint{(Screen->Width() - 300) / 2, (Screen->Height() - 180) / 2};
     EXPECT_EQ(at, want);
   }
 }
@@ -513,9 +515,11 @@ TEST(PasswordDialog, SoundPlaysBeforeTheWindowIsCreated) {
   dlg.SetSound(bCriticalStop);
   ClearSysCalls();
   std::vector<std::string> seen;
-  EXPECT_FALSE(RunDialog(dlg, TScript().Call([&](TForm&) {
-    for (auto& c : RecordedSysCalls()) seen.push_back(c.Json());
-  }).Close()));
+  EXPECT_FALSE(RunDialog(dlg, TScript()
+                                  .Call([&](TForm&) {
+                                    for (auto& c : RecordedSysCalls()) seen.push_back(c.Json());
+                                  })
+                                  .Close()));
   EXPECT_EQ(seen, std::vector<std::string>{R"({"call":"MessageBeep","uType":16})"});
 }
 
@@ -523,11 +527,13 @@ TEST(PasswordDialog, CaptionsComeFromTheStringTable) {
   // The window's texts: caption, OK, Cancel, the password label and the user-name label.
   auto shownCaptions = [](TKELPasswordDlg& dlg) {
     std::vector<std::string> captions;
-    EXPECT_FALSE(RunDialog(dlg, TScript().Call([&](TForm& f) {
-      TPasswordForm& w = Window(f);
-      captions = {w.Caption(), w.BitBtn1->Caption(), w.BitBtn2->Caption(), w.FPasswordLabel->Caption(),
-                  w.FUserLabel->Caption()};
-    }).Close()));
+    EXPECT_FALSE(RunDialog(dlg, TScript()
+                                    .Call([&](TForm& f) {
+                                      TPasswordForm& w = Window(f);
+                                      captions = {w.Caption(), w.BitBtn1->Caption(), w.BitBtn2->Caption(),
+                                                  w.FPasswordLabel->Caption(), w.FUserLabel->Caption()};
+                                    })
+                                    .Close()));
     return captions;
   };
   TKELPasswordDlg plain(nullptr);
@@ -556,7 +562,8 @@ TEST(PasswordDialog, CaptionsComeFromTheStringTable) {
 
 TEST(PasswordDialog, ScriptFailuresNeverShowTheTypedPassword) {
   // A script that runs out, and a failed check of the edit's text: neither message has it.
-  const TScript scripts[] = {TScript().Type("hunter2x"), TScript().Type("hunter2x").Expect("PassEdit", "Text", "other")};
+  const TScript scripts[] = {TScript().Type("hunter2x"),
+                             TScript().Type("hunter2x").Expect("PassEdit", "Text", "other")};
   for (const TScript& script : scripts) {
     TKELPasswordDlg dlg(nullptr);
     dlg.SetPassword("hunter2");
@@ -592,9 +599,9 @@ TEST(PasswordComponent, ConstructorValuesAndPublishedProperties) {
   const TClassInfo& info = TKELPasswordDlg::StaticClass();
   std::vector<std::string> names;
   for (const TPropInfo* p : info.Properties()) names.push_back(p->Name);
-  const std::vector<std::string> own{"Fonts",   "Passwordchar", "GlyphCancel", "GlyphOk",      "OnRightPassword",
-                                     "OnWrongPassword", "OnOk", "OnCancel", "OnRetry", "AfterRetries",
-                                     "Scramble", "Password", "NoOfRetries"};
+  const std::vector<std::string> own{"Fonts",           "Passwordchar", "GlyphCancel", "GlyphOk", "OnRightPassword",
+                                     "OnWrongPassword", "OnOk",         "OnCancel",    "OnRetry", "AfterRetries",
+                                     "Scramble",        "Password",     "NoOfRetries"};
   ASSERT_GE(names.size(), own.size());
   EXPECT_EQ(std::vector<std::string>(names.end() - static_cast<std::ptrdiff_t>(own.size()), names.end()), own);
   EXPECT_EQ(info.FindProperty("Passwordchar")->Kind, TTypeKind::Char);
@@ -634,8 +641,8 @@ TEST(PasswordComponent, FormFilesHoldEveryPropertyAndTheReplacedSize) {
   dlg.SetNoOfRetries(5);
   dlg.SetPasswordchar('*');
   const std::string text = WriteComponent(dlg);
-  for (const char* line : {"  Scramble = #172#173#174\n", "  Password = 'abc'\n", "  NoOfRetries = 5\n",
-                           "  Passwordchar = '*'\n"})
+  for (const char* line :
+       {"  Scramble = #172#173#174\n", "  Password = 'abc'\n", "  NoOfRetries = 5\n", "  Passwordchar = '*'\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
   std::unique_ptr<TComponent> copy(ReadComponent(text, nullptr));
   auto& back = static_cast<TKELPasswordDlg&>(*copy);
@@ -708,8 +715,7 @@ TEST(PasswordScramble, EveryByteRoundTripsAndTheLaterWriteWins) {
   TKELPasswordDlg dlg(nullptr);
   dlg.SetPassword(all);
   ASSERT_EQ(dlg.Scramble().size(), 256u);
-  for (int c = 0; c < 256; ++c)
-    EXPECT_EQ(static_cast<uint8_t>(dlg.Scramble()[static_cast<size_t>(c)]), (c + 75) % 256);
+  for (int c = 0; c < 256; ++c) EXPECT_EQ(static_cast<uint8_t>(dlg.Scramble()[static_cast<size_t>(c)]), (c + 75) % 256);
   dlg.SetScramble(dlg.Scramble());  // writing a property with its own value
   EXPECT_EQ(dlg.Password(), all);
   dlg.SetPassword(dlg.Password());

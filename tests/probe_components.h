@@ -33,11 +33,12 @@ class TProbeParts : public TPersistent {
   int FDepth = 1;
 };
 
-inline KEL_DEFINE_CLASS(TProbeParts, TPersistent, Property("Depth", &TProbeParts::Depth, &TProbeParts::SetDepth).Default(1),
-                 Property("Font", &TProbeParts::Font, &TProbeParts::SetFont),
-                 Property("Lines", &TProbeParts::Lines, nullptr))
+inline KEL_DEFINE_CLASS(TProbeParts, TPersistent,
+                        Property("Depth", &TProbeParts::Depth, &TProbeParts::SetDepth).Default(1),
+                        Property("Font", &TProbeParts::Font, &TProbeParts::SetFont),
+                        Property("Lines", &TProbeParts::Lines, nullptr))
 
-class TEveryKind : public TComponent {
+    class TEveryKind : public TComponent {
   KEL_CLASS(TEveryKind)
  public:
   static inline int Alive = 0;
@@ -141,17 +142,18 @@ class TEveryKind : public TComponent {
 
 using EK = TEveryKind;
 inline KEL_DEFINE_CLASS(TEveryKind, TComponent, Property("Count", &EK::Count, &EK::SetCount).Default(7),
-                 Property("Plain", &EK::Plain, &EK::SetPlain), Property("Small", &EK::Small, &EK::SetSmall).Default(0),
-                 Property("Short", &EK::Short, &EK::SetShort).Default(0),
-                 Property("Letter", &EK::Letter, &EK::SetLetter).Default('a'),
-                 Property("Flag", &EK::Flag, &EK::SetFlag).Default(false),
-                 Property("Mood", &EK::Mood, &EK::SetMood).Default(pmCalm),
-                 Property("Styles", &EK::Styles, &EK::SetStyles).Default(TFontStyles{}),
-                 Property("Ratio", &EK::Ratio, &EK::SetRatio), Property("Text", &EK::Text, &EK::SetText),
-                 Property("Shade", &EK::Shade, &EK::SetShade).Default(clBtnFace),
-                 Property("Fonts", &EK::Fonts, &EK::SetFonts), Property("Tips", &EK::Tips, &EK::SetTips),
-                 Property("Glyph", &EK::Glyph, &EK::SetGlyph), Property("Icon", &EK::Icon, &EK::SetIcon),
-                 Property("Picture", &EK::Picture, &EK::SetPicture), Property("Parts", &EK::Parts, nullptr),
-                 Property("Buddy", &EK::Buddy, &EK::SetBuddy), Property("OnPing", &EK::OnPing, &EK::SetOnPing))
+                        Property("Plain", &EK::Plain, &EK::SetPlain),
+                        Property("Small", &EK::Small, &EK::SetSmall).Default(0),
+                        Property("Short", &EK::Short, &EK::SetShort).Default(0),
+                        Property("Letter", &EK::Letter, &EK::SetLetter).Default('a'),
+                        Property("Flag", &EK::Flag, &EK::SetFlag).Default(false),
+                        Property("Mood", &EK::Mood, &EK::SetMood).Default(pmCalm),
+                        Property("Styles", &EK::Styles, &EK::SetStyles).Default(TFontStyles{}),
+                        Property("Ratio", &EK::Ratio, &EK::SetRatio), Property("Text", &EK::Text, &EK::SetText),
+                        Property("Shade", &EK::Shade, &EK::SetShade).Default(clBtnFace),
+                        Property("Fonts", &EK::Fonts, &EK::SetFonts), Property("Tips", &EK::Tips, &EK::SetTips),
+                        Property("Glyph", &EK::Glyph, &EK::SetGlyph), Property("Icon", &EK::Icon, &EK::SetIcon),
+                        Property("Picture", &EK::Picture, &EK::SetPicture), Property("Parts", &EK::Parts, nullptr),
+                        Property("Buddy", &EK::Buddy, &EK::SetBuddy), Property("OnPing", &EK::OnPing, &EK::SetOnPing))
 
 }  // namespace kel

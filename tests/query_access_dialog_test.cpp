@@ -133,7 +133,7 @@ TEST(QueryAccessDialog, BlanksAreNotTrimmed) {
     bool right;
   };
   const Case cases[] = {
-      {"code", " code", false}, {"code", "code ", false}, {"code", "co de", false},
+      {"code", " code", false},  {"code", "code ", false},   {"code", "co de", false},
       {" code ", "code", false}, {" code ", " CODE ", true}, {"", " ", false},
   };
   for (const auto& c : cases) {
@@ -151,11 +151,12 @@ TEST(QueryAccessDialog, EachExecuteAsksOnceAndStartsFromAnEmptyAnswer) {
   query.SetOnRightCode([&](TObject*) { ++right; });
   query.SetOnWrongCode([&](TObject*) { ++wrong; });
   std::vector<std::string> editTexts;
-  TScriptedUser user(TScript()
-                         .Call([&](TForm& f) { editTexts.push_back(static_cast<TEdit*>(FindControl(f, "Edit"))->Text()); })
-                         .AnswerInput("open")
-                         .Call([&](TForm& f) { editTexts.push_back(static_cast<TEdit*>(FindControl(f, "Edit"))->Text()); })
-                         .AnswerInput("shut"));
+  TScriptedUser user(
+      TScript()
+          .Call([&](TForm& f) { editTexts.push_back(static_cast<TEdit*>(FindControl(f, "Edit"))->Text()); })
+          .AnswerInput("open")
+          .Call([&](TForm& f) { editTexts.push_back(static_cast<TEdit*>(FindControl(f, "Edit"))->Text()); })
+          .AnswerInput("shut"));
   EXPECT_TRUE(query.Execute());
   EXPECT_FALSE(query.Execute());
   user.Finish();

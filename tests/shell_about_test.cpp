@@ -29,7 +29,8 @@ TEST(ShellAboutDialog, ComposesApplicationTextAndShowsTheBox) {
   EXPECT_EQ(first, "F");
   ASSERT_EQ(RecordedSysCalls().size(), 2u);
   EXPECT_EQ(RecordedSysCalls()[0].Json(), R"({"call":"MessageBeep","uType":48})");
-  EXPECT_EQ(RecordedSysCalls()[1].Json(), R"({"call":"ShellAboutA","hWnd":0,"szApp":"T#F","szOtherStuff":"I","hIcon":0})");
+  EXPECT_EQ(RecordedSysCalls()[1].Json(),
+            R"({"call":"ShellAboutA","hWnd":0,"szApp":"T#F","szOtherStuff":"I","hIcon":0})");
   EXPECT_EQ(Application->ComponentCount(), 0);
 }
 

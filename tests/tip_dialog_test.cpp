@@ -113,10 +113,11 @@ TEST(TipDialogComponent, ConstructionDefaults) {
 
   std::vector<std::string> names;
   for (const TPropInfo* p : t.ClassType().Properties()) names.push_back(p->Name);
-  EXPECT_EQ(names, (std::vector<std::string>{"Name", "Tag", "About", "Sound", "SetupCheckbox", "Custom1BitBtn",
-                                             "Custom2BitBtn", "TipGlyph", "TipAlign", "Color", "OkBitBtn",
-                                             "NextTipBitBtn", "Tips", "OnCustom1", "OnCustom2", "OnOk", "OnNewTip",
-                                             "OnNext", "OnCheckClick", "TipDlgCaption", "DidYouKnow", "Fonts"}));
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "Name",          "Tag",           "About",      "Sound", "SetupCheckbox", "Custom1BitBtn",
+                       "Custom2BitBtn", "TipGlyph",      "TipAlign",   "Color", "OkBitBtn",      "NextTipBitBtn",
+                       "Tips",          "OnCustom1",     "OnCustom2",  "OnOk",  "OnNewTip",      "OnNext",
+                       "OnCheckClick",  "TipDlgCaption", "DidYouKnow", "Fonts"}));
   const TPropInfo* onNewTip = t.ClassType().FindProperty("OnNewTip");
   EXPECT_EQ(onNewTip->TypeName, "TKELOnNewTip");
   EXPECT_EQ(onNewTip->ArgNames, (std::vector<std::string>{"Sender", "TipNo"}));
@@ -215,10 +216,10 @@ TEST(TipDialogComponent, NoMoreTipsTextIsReadAtEachPick) {
     if (++picks == 2) LoadLanguageModule(path);
   });
   EXPECT_TRUE(RunTips(t, TScript()
-                         .Expect("TipLabel", "Caption", "No more Tips found")
-                         .Click("NextTipBtn")
-                         .Expect("TipLabel", "Caption", "Keine Tipps")
-                         .Close()));
+                             .Expect("TipLabel", "Caption", "No more Tips found")
+                             .Click("NextTipBtn")
+                             .Expect("TipLabel", "Caption", "Keine Tipps")
+                             .Close()));
 }
 
 TEST(TipDialogComponent, NextTipAndCloseTipsWithoutAWindowDoNothing) {
@@ -253,140 +254,139 @@ TEST(TipDialogLayout, WindowIsBuiltAsTheLayoutSays) {
   const int before = Application->ComponentCount();
   bool checked = false;
 
-  EXPECT_TRUE(RunTips(t, TScript()
-                         .Call([&](TForm& f) {
-                           TTipDialog& d = Tip(f);
-                           EXPECT_EQ(TipDialog, &d);
-                           EXPECT_EQ(d.Tricks, &t);
-                           EXPECT_EQ(d.Owner(), Application);
-                           // The window.
-                           EXPECT_EQ(d.ClientWidth(), 371);
-                           EXPECT_EQ(d.ClientHeight(), 251);
-                           EXPECT_EQ(d.Caption(), "Tips");
-                           EXPECT_EQ(d.BorderIcons(), TBorderIcons{biSystemMenu});
-                           EXPECT_EQ(d.BorderStyle(), bsDialog);
-                           EXPECT_EQ(d.Color(), clBtnFace);
-                           EXPECT_EQ(d.Position(), poScreenCenter);
-                           EXPECT_EQ(d.Left(), (Screen->Width() - d.Width()) / 2);
-                           EXPECT_EQ(d.Top(), (Screen->Height() - d.Height()) / 2);
-                           EXPECT_EQ(*d.Font(), *t.Fonts());
+  EXPECT_TRUE(RunTips(
+      t,
+      TScript()
+          .Call([&](TForm& f) {
+            TTipDialog& d = Tip(f);
+            EXPECT_EQ(TipDialog, &d);
+            EXPECT_EQ(d.Tricks, &t);
+            EXPECT_EQ(d.Owner(), Application);
+            // The window.
+            EXPECT_EQ(d.ClientWidth(), 371);
+            EXPECT_EQ(d.ClientHeight(), 251);
+            EXPECT_EQ(d.Caption(), "Tips");
+            EXPECT_EQ(d.BorderIcons(), TBorderIcons{biSystemMenu});
+            EXPECT_EQ(d.BorderStyle(), bsDialog);
+            EXPECT_EQ(d.Color(), clBtnFace);
+            EXPECT_EQ(d.Position(), poScreenCenter);
+            EXPECT_EQ(d.Left(), (Screen->Width() - d.Width()) / 2);
+            EXPECT_EQ(d.Top(), (Screen->Height() - d.Height()) / 2);
+            EXPECT_EQ(*d.Font(), *t.Fonts());
 
-                           // Created in the order of the layout, each with its name.
-                           std::vector<std::string> names;
-                           for (int i = 0; i < d.ComponentCount(); ++i) names.push_back(d.Components(i)->Name());
-                           EXPECT_EQ(names, (std::vector<std::string>{
-                                                "MainPanel", "FrameBevel", "TipPanel", "TipLabel", "TipImage",
-                                                "DidYouKnowLabel", "OkBtn", "NextTipBtn", "Custom1Btn",
-                                                "Custom2Btn", "SetupCheck", "TipStatusBar"}));
-                           for (TControl* c : AllControls(d)) EXPECT_EQ(*c->Font(), *t.Fonts()) << c->Name();
+            // Created in the order of the layout, each with its name.
+            std::vector<std::string> names;
+            for (int i = 0; i < d.ComponentCount(); ++i) names.push_back(d.Components(i)->Name());
+            EXPECT_EQ(names, (std::vector<std::string>{"MainPanel", "FrameBevel", "TipPanel", "TipLabel", "TipImage",
+                                                       "DidYouKnowLabel", "OkBtn", "NextTipBtn", "Custom1Btn",
+                                                       "Custom2Btn", "SetupCheck", "TipStatusBar"}));
+            for (TControl* c : AllControls(d)) EXPECT_EQ(*c->Font(), *t.Fonts()) << c->Name();
 
-                           // The status bar at the foot, the main panel over the rest.
-                           TStatusBar* bar = d.TipStatusBar;
-                           EXPECT_EQ(bar->Parent(), &d);
-                           EXPECT_EQ(bar->BoundsRect(), (TRect{0, d.ClientHeight() - 19, d.ClientWidth(), d.ClientHeight()}));
-                           EXPECT_FALSE(bar->ParentShowHint());
-                           EXPECT_FALSE(bar->ShowHint());
-                           EXPECT_TRUE(bar->SimplePanel());
-                           EXPECT_EQ(bar->Text(), "");
-                           TPanel* main = d.MainPanel;
-                           EXPECT_EQ(main->Parent(), &d);
-                           EXPECT_EQ(main->BoundsRect(), (TRect{0, 0, d.ClientWidth(), bar->Top()}));
-                           EXPECT_EQ(main->Height(), 232);
-                           EXPECT_EQ(main->Align(), alClient);
-                           EXPECT_EQ(main->BevelOuter(), bvLowered);
-                           EXPECT_EQ(main->BevelInner(), bvNone);
-                           EXPECT_EQ(main->TabOrder(), 0);
+            // The status bar at the foot, the main panel over the rest.
+            TStatusBar* bar = d.TipStatusBar;
+            EXPECT_EQ(bar->Parent(), &d);
+            EXPECT_EQ(bar->BoundsRect(), (TRect{0, d.ClientHeight() - 19, d.ClientWidth(), d.ClientHeight()}));
+            EXPECT_FALSE(bar->ParentShowHint());
+            EXPECT_FALSE(bar->ShowHint());
+            EXPECT_TRUE(bar->SimplePanel());
+            EXPECT_EQ(bar->Text(), "");
+            TPanel* main = d.MainPanel;
+            EXPECT_EQ(main->Parent(), &d);
+            EXPECT_EQ(main->BoundsRect(), (TRect{0, 0, d.ClientWidth(), bar->Top()}));
+            EXPECT_EQ(main->Height(), 232);
+            EXPECT_EQ(main->Align(), alClient);
+            EXPECT_EQ(main->BevelOuter(), bvLowered);
+            EXPECT_EQ(main->BevelInner(), bvNone);
+            EXPECT_EQ(main->TabOrder(), 0);
 
-                           auto* bevel = dynamic_cast<TBevel*>(FindControl(d, "FrameBevel"));
-                           ASSERT_NE(bevel, nullptr);
-                           EXPECT_EQ(bevel->Parent(), main);
-                           EXPECT_EQ(bevel->BoundsRect(), (TRect{8, 8, 8 + 257, 8 + 201}));
-                           EXPECT_EQ(bevel->Shape(), bsFrame);
+            auto* bevel = dynamic_cast<TBevel*>(FindControl(d, "FrameBevel"));
+            ASSERT_NE(bevel, nullptr);
+            EXPECT_EQ(bevel->Parent(), main);
+            EXPECT_EQ(bevel->BoundsRect(), (TRect{8, 8, 8 + 257, 8 + 201}));
+            EXPECT_EQ(bevel->Shape(), bsFrame);
 
-                           TPanel* tipPanel = d.TipPanel;
-                           EXPECT_EQ(tipPanel->Parent(), main);
-                           EXPECT_EQ(tipPanel->BoundsRect(), (TRect{16, 16, 16 + 241, 16 + 185}));
-                           EXPECT_EQ(tipPanel->BevelInner(), bvLowered);
-                           EXPECT_EQ(tipPanel->BevelOuter(), bvRaised);
-                           EXPECT_EQ(tipPanel->Color(), clAqua);
-                           EXPECT_EQ(tipPanel->TabOrder(), 0);
+            TPanel* tipPanel = d.TipPanel;
+            EXPECT_EQ(tipPanel->Parent(), main);
+            EXPECT_EQ(tipPanel->BoundsRect(), (TRect{16, 16, 16 + 241, 16 + 185}));
+            EXPECT_EQ(tipPanel->BevelInner(), bvLowered);
+            EXPECT_EQ(tipPanel->BevelOuter(), bvRaised);
+            EXPECT_EQ(tipPanel->Color(), clAqua);
+            EXPECT_EQ(tipPanel->TabOrder(), 0);
 
-                           // Glyph band on top, tip text below it, both inside the bevels.
-                           const int inset = tipPanel->FrameWidth();
-                           EXPECT_EQ(inset, 2);
-                           const int inner = tipPanel->ClientWidth() - 2 * inset;
-                           auto* image = dynamic_cast<TImage*>(FindControl(d, "TipImage"));
-                           ASSERT_NE(image, nullptr);
-                           EXPECT_EQ(image->Parent(), tipPanel);
-                           EXPECT_EQ(image->BoundsRect(), (TRect{inset, inset, inset + inner, inset + 41}));
-                           EXPECT_EQ(image->Align(), alTop);
-                           EXPECT_TRUE(image->Transparent());
-                           EXPECT_EQ(image->PictureRect(), (TRect{0, 0, 20, 10}));
-                           ASSERT_NE(dynamic_cast<TBitmap*>(image->Picture()->Graphic()), nullptr);
-                           EXPECT_NE(image->Picture()->Graphic(), t.TipGlyph());
+            // Glyph band on top, tip text below it, both inside the bevels.
+            const int inset = tipPanel->FrameWidth();
+            EXPECT_EQ(inset, 2);
+            const int inner = tipPanel->ClientWidth() - 2 * inset;
+            auto* image = dynamic_cast<TImage*>(FindControl(d, "TipImage"));
+            ASSERT_NE(image, nullptr);
+            EXPECT_EQ(image->Parent(), tipPanel);
+            EXPECT_EQ(image->BoundsRect(), (TRect{inset, inset, inset + inner, inset + 41}));
+            EXPECT_EQ(image->Align(), alTop);
+            EXPECT_TRUE(image->Transparent());
+            EXPECT_EQ(image->PictureRect(), (TRect{0, 0, 20, 10}));
+            ASSERT_NE(dynamic_cast<TBitmap*>(image->Picture()->Graphic()), nullptr);
+            EXPECT_NE(image->Picture()->Graphic(), t.TipGlyph());
 
-                           TLabel* tip = d.TipLabel;
-                           EXPECT_EQ(tip->Parent(), tipPanel);
-                           EXPECT_EQ(tip->BoundsRect(),
-                                     (TRect{inset, inset + 41, inset + inner, tipPanel->ClientHeight() - inset}));
-                           EXPECT_EQ(tip->Height(), 140);
-                           EXPECT_EQ(tip->Align(), alClient);
-                           EXPECT_TRUE(tip->WordWrap());
-                           EXPECT_EQ(tip->Alignment(), taRightJustify);
-                           EXPECT_FALSE(tip->AutoSize());
-                           EXPECT_TRUE(tip->Transparent());
-                           EXPECT_EQ(tip->Caption(), "A tip");
+            TLabel* tip = d.TipLabel;
+            EXPECT_EQ(tip->Parent(), tipPanel);
+            EXPECT_EQ(tip->BoundsRect(), (TRect{inset, inset + 41, inset + inner, tipPanel->ClientHeight() - inset}));
+            EXPECT_EQ(tip->Height(), 140);
+            EXPECT_EQ(tip->Align(), alClient);
+            EXPECT_TRUE(tip->WordWrap());
+            EXPECT_EQ(tip->Alignment(), taRightJustify);
+            EXPECT_FALSE(tip->AutoSize());
+            EXPECT_TRUE(tip->Transparent());
+            EXPECT_EQ(tip->Caption(), "A tip");
 
-                           auto* heading = dynamic_cast<TLabel*>(FindControl(d, "DidYouKnowLabel"));
-                           ASSERT_NE(heading, nullptr);
-                           EXPECT_EQ(heading->Parent(), tipPanel);
-                           EXPECT_EQ(heading->Left(), 56);
-                           EXPECT_EQ(heading->Top(), 18);
-                           EXPECT_EQ(heading->Caption(), "Did you?");
-                           EXPECT_EQ(heading->Alignment(), taCenter);
-                           EXPECT_TRUE(heading->Transparent());
-                           EXPECT_TRUE(heading->AutoSize());
-                           EXPECT_EQ(heading->Width(), heading->TextExtent("Did you?").cx);
-                           EXPECT_GT(IndexIn(*tipPanel, heading), IndexIn(*tipPanel, image));  // drawn over the band
+            auto* heading = dynamic_cast<TLabel*>(FindControl(d, "DidYouKnowLabel"));
+            ASSERT_NE(heading, nullptr);
+            EXPECT_EQ(heading->Parent(), tipPanel);
+            EXPECT_EQ(heading->Left(), 56);
+            EXPECT_EQ(heading->Top(), 18);
+            EXPECT_EQ(heading->Caption(), "Did you?");
+            EXPECT_EQ(heading->Alignment(), taCenter);
+            EXPECT_TRUE(heading->Transparent());
+            EXPECT_TRUE(heading->AutoSize());
+            EXPECT_EQ(heading->Width(), heading->TextExtent("Did you?").cx);
+            EXPECT_GT(IndexIn(*tipPanel, heading), IndexIn(*tipPanel, image));  // drawn over the band
 
-                           // The buttons down the right, each from its description.
-                           struct B {
-                             TBitBtn* Btn;
-                             int Top, Tab;
-                             const TKELButtonDetails* Details;
-                           };
-                           for (const B& b : {B{d.OkBtn, 8, 1, t.OkBitBtn()}, B{d.NextTipBtn, 40, 2, t.NextTipBitBtn()},
-                                              B{d.Custom1Btn, 72, 3, t.Custom1BitBtn()},
-                                              B{d.Custom2Btn, 104, 4, t.Custom2BitBtn()}}) {
-                             SCOPED_TRACE(b.Btn->Name());
-                             EXPECT_EQ(b.Btn->Parent(), main);
-                             EXPECT_EQ(b.Btn->BoundsRect(), (TRect{272, b.Top, 272 + 89, b.Top + 27}));
-                             EXPECT_EQ(b.Btn->TabOrder(), b.Tab);
-                             EXPECT_EQ(b.Btn->Caption(), b.Details->Caption());
-                             EXPECT_EQ(b.Btn->Hint(), b.Details->Hint());
-                             EXPECT_EQ(b.Btn->ShowHint(), b.Details->ShowHint());
-                             EXPECT_EQ(b.Btn->Visible(), b.Details->Visible());
-                             EXPECT_EQ(b.Btn->Enabled(), b.Details->Enabled());
-                             EXPECT_EQ(b.Btn->Glyph()->Width(), b.Details->Glyph()->Width());
-                             EXPECT_NE(b.Btn->Glyph(), b.Details->Glyph());
-                             EXPECT_FALSE(b.Btn->Default());
-                             EXPECT_FALSE(b.Btn->Cancel());
-                             EXPECT_EQ(b.Btn->ModalResult(), mrNone);
-                           }
-                           EXPECT_EQ(d.Custom1Btn->Caption(), "Web");
-                           EXPECT_EQ(d.Custom1Btn->Glyph()->Width(), 16);
-                           EXPECT_FALSE(d.Custom2Btn->Enabled());
-                           EXPECT_EQ(d.ActiveControl(), d.OkBtn);
+            // The buttons down the right, each from its description.
+            struct B {
+              TBitBtn* Btn;
+              int Top, Tab;
+              const TKELButtonDetails* Details;
+            };
+            for (const B& b : {B{d.OkBtn, 8, 1, t.OkBitBtn()}, B{d.NextTipBtn, 40, 2, t.NextTipBitBtn()},
+                               B{d.Custom1Btn, 72, 3, t.Custom1BitBtn()}, B{d.Custom2Btn, 104, 4, t.Custom2BitBtn()}}) {
+              SCOPED_TRACE(b.Btn->Name());
+              EXPECT_EQ(b.Btn->Parent(), main);
+              EXPECT_EQ(b.Btn->BoundsRect(), (TRect{272, b.Top, 272 + 89, b.Top + 27}));
+              EXPECT_EQ(b.Btn->TabOrder(), b.Tab);
+              EXPECT_EQ(b.Btn->Caption(), b.Details->Caption());
+              EXPECT_EQ(b.Btn->Hint(), b.Details->Hint());
+              EXPECT_EQ(b.Btn->ShowHint(), b.Details->ShowHint());
+              EXPECT_EQ(b.Btn->Visible(), b.Details->Visible());
+              EXPECT_EQ(b.Btn->Enabled(), b.Details->Enabled());
+              EXPECT_EQ(b.Btn->Glyph()->Width(), b.Details->Glyph()->Width());
+              EXPECT_NE(b.Btn->Glyph(), b.Details->Glyph());
+              EXPECT_FALSE(b.Btn->Default());
+              EXPECT_FALSE(b.Btn->Cancel());
+              EXPECT_EQ(b.Btn->ModalResult(), mrNone);
+            }
+            EXPECT_EQ(d.Custom1Btn->Caption(), "Web");
+            EXPECT_EQ(d.Custom1Btn->Glyph()->Width(), 16);
+            EXPECT_FALSE(d.Custom2Btn->Enabled());
+            EXPECT_EQ(d.ActiveControl(), d.OkBtn);
 
-                           TCheckBox* check = d.SetupCheck;
-                           EXPECT_EQ(check->Parent(), main);
-                           EXPECT_EQ(check->BoundsRect(), (TRect{8, 210, 8 + 249, 210 + 17}));
-                           EXPECT_EQ(check->Caption(), "Again?");
-                           EXPECT_TRUE(check->Checked());
-                           EXPECT_EQ(check->TabOrder(), 5);
-                           checked = true;
-                         })
-                         .Close()));
+            TCheckBox* check = d.SetupCheck;
+            EXPECT_EQ(check->Parent(), main);
+            EXPECT_EQ(check->BoundsRect(), (TRect{8, 210, 8 + 249, 210 + 17}));
+            EXPECT_EQ(check->Caption(), "Again?");
+            EXPECT_TRUE(check->Checked());
+            EXPECT_EQ(check->TabOrder(), 5);
+            checked = true;
+          })
+          .Close()));
   EXPECT_TRUE(checked);
   EXPECT_EQ(Application->ComponentCount(), before);
   EXPECT_EQ(TipDialog, nullptr);
@@ -418,13 +418,13 @@ TEST(TipDialogLayout, CheckBoxIsBuiltFromItsDescription) {
 TEST(TipDialog, ByDefaultBothCustomButtonsAreVisibleWithEmptyCaptions) {
   TKELTipTricks t(nullptr);
   EXPECT_TRUE(RunTips(t, TScript()
-                         .Expect("Custom1Btn", "Visible", "True")
-                         .Expect("Custom1Btn", "Caption", "")
-                         .Expect("Custom2Btn", "Visible", "True")
-                         .Expect("Custom2Btn", "Caption", "")
-                         .Expect("OkBtn", "Caption", "Ok")
-                         .Expect("NextTipBtn", "Caption", "Next Tip")
-                         .Close()));
+                             .Expect("Custom1Btn", "Visible", "True")
+                             .Expect("Custom1Btn", "Caption", "")
+                             .Expect("Custom2Btn", "Visible", "True")
+                             .Expect("Custom2Btn", "Caption", "")
+                             .Expect("OkBtn", "Caption", "Ok")
+                             .Expect("NextTipBtn", "Caption", "Next Tip")
+                             .Close()));
 }
 
 TEST(TipDialog, UntickedCheckBoxShowsNothing) {
@@ -448,12 +448,12 @@ TEST(TipDialog, FirstTipEventsComeBeforeTheSoundAndTheSoundBeforeTheWindow) {
   t.SetSound(bAsterix);
   TTipDialog* shown = nullptr;
   EXPECT_TRUE(RunTips(t, TScript()
-                         .Call([&](TForm& f) {
-                           r.Log.push_back("shown");
-                           shown = &Tip(f);
-                           EXPECT_EQ(Tip(f).TipLabel->Caption(), "Only");
-                         })
-                         .Click("OkBtn")));
+                             .Call([&](TForm& f) {
+                               r.Log.push_back("shown");
+                               shown = &Tip(f);
+                               EXPECT_EQ(Tip(f).TipLabel->Caption(), "Only");
+                             })
+                             .Click("OkBtn")));
   EXPECT_EQ(r.Log, (std::vector<std::string>{"OnNext", "OnNewTip 0", "beep 64", "shown", "OnOk"}));
   // Every event is sent by the open window, not by the component.
   for (TObject* s : r.Senders) EXPECT_EQ(s, shown);
@@ -466,12 +466,12 @@ TEST(TipDialog, EveryEventIsSentByTheOpenWindow) {
   SetTips(t, {"a", "b"});
   TTipDialog* shown = nullptr;
   EXPECT_TRUE(RunTips(t, TScript()
-                         .Call([&](TForm& f) { shown = &Tip(f); })
-                         .Click("NextTipBtn")
-                         .Click("Custom1Btn")
-                         .Click("Custom2Btn")
-                         .Uncheck("SetupCheck")
-                         .Click("OkBtn")));
+                             .Call([&](TForm& f) { shown = &Tip(f); })
+                             .Click("NextTipBtn")
+                             .Click("Custom1Btn")
+                             .Click("Custom2Btn")
+                             .Uncheck("SetupCheck")
+                             .Click("OkBtn")));
   ASSERT_EQ(r.Log.size(), 8u);
   EXPECT_EQ(std::vector<std::string>(r.Log.begin() + 4, r.Log.end()),
             (std::vector<std::string>{"OnCustom1", "OnCustom2", "OnCheckClick", "OnOk"}));
@@ -517,8 +517,7 @@ TEST(TipDialog, SingleTipIsShownAgainOnEveryPick) {
   TKELTipTricks t(nullptr);
   Recorder r(t);
   SetTips(t, {"Only"});
-  for (int run = 0; run < 2; ++run)
-    EXPECT_TRUE(RunTips(t, ClickNext(2).Expect("TipLabel", "Caption", "Only").Close()));
+  for (int run = 0; run < 2; ++run) EXPECT_TRUE(RunTips(t, ClickNext(2).Expect("TipLabel", "Caption", "Only").Close()));
   EXPECT_EQ(r.Picks, (std::vector<int>(6, 0)));
   EXPECT_EQ(t.LastTip(), 0);
 }
@@ -528,10 +527,10 @@ TEST(TipDialog, EmptyListShowsNoMoreTipsAndNeverRaisesOnNewTip) {
   Recorder r(t);
   t.SetSound(bQuestion);
   EXPECT_TRUE(RunTips(t, TScript()
-                         .Expect("TipLabel", "Caption", "No more Tips found")
-                         .Click("NextTipBtn")
-                         .Expect("TipLabel", "Caption", "No more Tips found")
-                         .Close()));
+                             .Expect("TipLabel", "Caption", "No more Tips found")
+                             .Click("NextTipBtn")
+                             .Expect("TipLabel", "Caption", "No more Tips found")
+                             .Close()));
   EXPECT_EQ(r.Log, (std::vector<std::string>{"OnNext", "beep 32", "OnNext"}));
   EXPECT_EQ(t.LastTip(), -1);
 }
@@ -625,29 +624,29 @@ TEST(TipDialog, ButtonDescriptionsReachTheOpenWindowOtherPropertiesDoNot) {
   });
   bool looked = false;
   EXPECT_TRUE(RunTips(t, TScript()
-                         .Click("Custom1Btn")
-                         .Call([&](TForm& f) {
-                           TTipDialog& d = Tip(f);
-                           EXPECT_EQ(d.Custom1Btn->Caption(), "Pressed");
-                           EXPECT_FALSE(d.Custom2Btn->Visible());
-                           EXPECT_FALSE(d.OkBtn->Enabled());
-                           EXPECT_EQ(d.NextTipBtn->Hint(), "More");
-                           EXPECT_TRUE(d.NextTipBtn->ShowHint());
-                           EXPECT_EQ(d.NextTipBtn->Glyph()->Width(), 32);
-                           EXPECT_EQ(d.TipPanel->Color(), clWhite);
-                           EXPECT_EQ(d.Caption(), "");
-                           EXPECT_EQ(FindControl(d, "DidYouKnowLabel")->Caption(), "Did You Know ... ?");
-                           looked = true;
-                         })
-                         .Close()));
+                             .Click("Custom1Btn")
+                             .Call([&](TForm& f) {
+                               TTipDialog& d = Tip(f);
+                               EXPECT_EQ(d.Custom1Btn->Caption(), "Pressed");
+                               EXPECT_FALSE(d.Custom2Btn->Visible());
+                               EXPECT_FALSE(d.OkBtn->Enabled());
+                               EXPECT_EQ(d.NextTipBtn->Hint(), "More");
+                               EXPECT_TRUE(d.NextTipBtn->ShowHint());
+                               EXPECT_EQ(d.NextTipBtn->Glyph()->Width(), 32);
+                               EXPECT_EQ(d.TipPanel->Color(), clWhite);
+                               EXPECT_EQ(d.Caption(), "");
+                               EXPECT_EQ(FindControl(d, "DidYouKnowLabel")->Caption(), "Did You Know ... ?");
+                               looked = true;
+                             })
+                             .Close()));
   EXPECT_TRUE(looked);
   // The next window is built from the changed values.
   t.SetOnCustom1(nullptr);
   EXPECT_TRUE(RunTips(t, TScript()
-                         .Expect("Custom1Btn", "Caption", "Pressed")
-                         .Expect("TipPanel", "Color", "clRed")
-                         .Expect("Custom2Btn", "Visible", "False")
-                         .Close()));
+                             .Expect("Custom1Btn", "Caption", "Pressed")
+                             .Expect("TipPanel", "Color", "clRed")
+                             .Expect("Custom2Btn", "Visible", "False")
+                             .Close()));
 }
 
 // An exception from an application handler leaves no window behind and no open-window reference.
@@ -659,7 +658,8 @@ TEST(TipDialog, ExceptionFromAHandlerFreesTheWindow) {
   };
   std::vector<Case> cases;
   cases.push_back({"OnNext during the first pick",
-                   [](TKELTipTricks& t) { t.SetOnNext([](TObject*) { throw std::runtime_error("boom"); }); }, TScript()});
+                   [](TKELTipTricks& t) { t.SetOnNext([](TObject*) { throw std::runtime_error("boom"); }); },
+                   TScript()});
   cases.push_back({"OnNewTip during the first pick",
                    [](TKELTipTricks& t) { t.SetOnNewTip([](TObject*, int) { throw std::runtime_error("boom"); }); },
                    TScript()});
@@ -738,13 +738,13 @@ TEST(TipDialog, TipWindowOpenedFromAHandlerOfAnotherIsTheOpenOneUntilItCloses) {
     EXPECT_TRUE(outer.NextTip());
   });
   EXPECT_TRUE(RunTips(outer, TScript()
-                             .Click("Custom1Btn")
-                             .Call([&](TForm& f) {
-                               innerShown = Tip(f).Tricks == &inner;
-                               EXPECT_EQ(TipDialog, &f);
-                             })
-                             .Close()
-                             .Close()));
+                                 .Click("Custom1Btn")
+                                 .Call([&](TForm& f) {
+                                   innerShown = Tip(f).Tricks == &inner;
+                                   EXPECT_EQ(TipDialog, &f);
+                                 })
+                                 .Close()
+                                 .Close()));
   EXPECT_TRUE(innerShown);
   EXPECT_EQ(TipDialog, nullptr);
 }
@@ -755,11 +755,11 @@ TEST(TipDialog, HiddenOkButtonIsPassedOverForTheFocus) {
   TWinControl* focus = nullptr;
   TWinControl* next = nullptr;
   EXPECT_TRUE(RunTips(t, TScript()
-                         .Call([&](TForm& f) {
-                           focus = f.ActiveControl();
-                           next = Tip(f).NextTipBtn;
-                         })
-                         .Close()));
+                             .Call([&](TForm& f) {
+                               focus = f.ActiveControl();
+                               next = Tip(f).NextTipBtn;
+                             })
+                             .Close()));
   EXPECT_EQ(focus, next);
 }
 
@@ -767,18 +767,19 @@ TEST(TipDialog, HiddenOkButtonIsPassedOverForTheFocus) {
 TEST(TipWindowHeadless, FrameHeadingAndWrappedTip) {
   TKELTipTricks t(nullptr);
   SetTips(t, {"Press the Next Tip button to see another tip of the day."});
-  EXPECT_TRUE(RunTips(t, TScript()
-                         .Call([&](TForm& f) {
-                           TTipDialog& d = Tip(f);
-                           EXPECT_EQ(d.BoundsRect(), (TRect{(1024 - 377) / 2, (768 - 279) / 2, (1024 - 377) / 2 + 377,
-                                                            (768 - 279) / 2 + 279}));
-                           TControl* heading = FindControl(d, "DidYouKnowLabel");
-                           EXPECT_EQ(heading->BoundsRect(), (TRect{56, 18, 56 + 18 * 6, 18 + 13}));
-                           // 237 pixels hold 39 characters a line.
-                           EXPECT_EQ(d.TipLabel->Lines(),
-                                     (std::vector<std::string>{"Press the Next Tip button to see", "another tip of the day."}));
-                         })
-                         .Close()));
+  EXPECT_TRUE(RunTips(
+      t, TScript()
+             .Call([&](TForm& f) {
+               TTipDialog& d = Tip(f);
+               EXPECT_EQ(d.BoundsRect(),
+                         (TRect{(1024 - 377) / 2, (768 - 279) / 2, (1024 - 377) / 2 + 377, (768 - 279) / 2 + 279}));
+               TControl* heading = FindControl(d, "DidYouKnowLabel");
+               EXPECT_EQ(heading->BoundsRect(), (TRect{56, 18, 56 + 18 * 6, 18 + 13}));
+               // 237 pixels hold 39 characters a line.
+               EXPECT_EQ(d.TipLabel->Lines(),
+                         (std::vector<std::string>{"Press the Next Tip button to see", "another tip of the day."}));
+             })
+             .Close()));
 }
 
 // A button that its own handler hides or disables keeps no focus: Enter or Space cannot press it.

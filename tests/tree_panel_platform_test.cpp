@@ -89,7 +89,8 @@ struct TreeForm {
         node->SetHasChildren(false);
       }
     });
-    tree->SetOnChange([this](TObject*, TTreeNode* node) { log.push_back("change " + (node ? node->TextPath() : "(none)")); });
+    tree->SetOnChange(
+        [this](TObject*, TTreeNode* node) { log.push_back("change " + (node ? node->TextPath() : "(none)")); });
   }
 
   TModalResult Run(TScript script) {
@@ -107,7 +108,10 @@ TEST(TreeViewOnPlatform, SelectingByPathOpensNodesOnTheWayAndRaisesOnChangeOnce)
     const char* selected;
   };
   const Case cases[] = {
-      {"a node listed two levels down", {"top/lazy/c2"}, {"expanding top", "expanding top/lazy", "change top/lazy/c2"}, "top/lazy/c2"},
+      {"a node listed two levels down",
+       {"top/lazy/c2"},
+       {"expanding top", "expanding top/lazy", "change top/lazy/c2"},
+       "top/lazy/c2"},
       {"children made before, parent closed", {"other/y"}, {"expanding other", "change other/y"}, "other/y"},
       {"the same node twice changes once", {"other/x", "other/x"}, {"expanding other", "change other/x"}, "other/x"},
       {"down and up again", {"top/a", "top"}, {"expanding top", "change top/a", "change top"}, "top"},
@@ -330,7 +334,11 @@ TEST(PanelOnPlatform, BevelsBorderAndCaptionAreDrawnAsSet) {
   const Case cases[] = {
       {"raised", bvRaised, bvNone, 1, 0, {{0, light, shadow}, {1, face, face}}},
       {"lowered, two wide", bvLowered, bvNone, 2, 0, {{0, shadow, light}, {1, shadow, light}, {2, face, face}}},
-      {"raised outer, border, lowered inner", bvRaised, bvLowered, 1, 2,
+      {"raised outer, border, lowered inner",
+       bvRaised,
+       bvLowered,
+       1,
+       2,
        {{0, light, shadow}, {1, face, face}, {2, face, face}, {3, shadow, light}, {4, face, face}}},
       {"space keeps the room, draws nothing", bvSpace, bvLowered, 1, 0, {{0, face, face}, {1, shadow, light}}},
       {"none", bvNone, bvNone, 1, 0, {{0, face, face}}},

@@ -61,19 +61,15 @@ void TTipDialog::SetupCheckClick(TObject*) {
 }
 
 using TT = TKELTipTricks;
-KEL_DEFINE_CLASS(TKELTipTricks, TKELDialogComponent,
-                 Property("SetupCheckbox", &TT::SetupCheckbox, nullptr),
+KEL_DEFINE_CLASS(TKELTipTricks, TKELDialogComponent, Property("SetupCheckbox", &TT::SetupCheckbox, nullptr),
                  Property("Custom1BitBtn", &TT::Custom1BitBtn, nullptr),
                  Property("Custom2BitBtn", &TT::Custom2BitBtn, nullptr),
                  Property("TipGlyph", &TT::TipGlyph, &TT::SetTipGlyph),
                  Property("TipAlign", &TT::TipAlign, &TT::SetTipAlign).Default(taCenter),
                  Property("Color", &TT::Color, &TT::SetColor).Default(clWhite),
-                 Property("OkBitBtn", &TT::OkBitBtn, nullptr),
-                 Property("NextTipBitBtn", &TT::NextTipBitBtn, nullptr),
-                 Property("Tips", &TT::Tips, &TT::SetTips),
-                 Property("OnCustom1", &TT::OnCustom1, &TT::SetOnCustom1),
-                 Property("OnCustom2", &TT::OnCustom2, &TT::SetOnCustom2),
-                 Property("OnOk", &TT::OnOk, &TT::SetOnOk),
+                 Property("OkBitBtn", &TT::OkBitBtn, nullptr), Property("NextTipBitBtn", &TT::NextTipBitBtn, nullptr),
+                 Property("Tips", &TT::Tips, &TT::SetTips), Property("OnCustom1", &TT::OnCustom1, &TT::SetOnCustom1),
+                 Property("OnCustom2", &TT::OnCustom2, &TT::SetOnCustom2), Property("OnOk", &TT::OnOk, &TT::SetOnOk),
                  Property("OnNewTip", &TT::OnNewTip, &TT::SetOnNewTip).Type("TKELOnNewTip").Args({"Sender", "TipNo"}),
                  Property("OnNext", &TT::OnNext, &TT::SetOnNext),
                  Property("OnCheckClick", &TT::OnCheckClick, &TT::SetOnCheckClick),

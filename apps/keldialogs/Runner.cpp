@@ -103,9 +103,12 @@ std::string ValueJson(const TObject& obj, const TPropInfo& p) {
       if (p.Idents)
         if (const std::string* name = p.Idents->NameOf(p.GetOrd(obj))) return JsonQuote(*name);
       return std::to_string(p.GetOrd(obj));
-    case TTypeKind::Char: return JsonQuote(std::string(1, static_cast<char>(p.GetOrd(obj))));
-    case TTypeKind::Boolean: return p.GetOrd(obj) ? "true" : "false";
-    case TTypeKind::Enumeration: return JsonQuote(p.Enum->NameOf(p.GetOrd(obj)));
+    case TTypeKind::Char:
+      return JsonQuote(std::string(1, static_cast<char>(p.GetOrd(obj))));
+    case TTypeKind::Boolean:
+      return p.GetOrd(obj) ? "true" : "false";
+    case TTypeKind::Enumeration:
+      return JsonQuote(p.Enum->NameOf(p.GetOrd(obj)));
     case TTypeKind::Set: {
       std::string out = "[";
       auto bits = static_cast<uint64_t>(p.GetOrd(obj));
@@ -113,8 +116,10 @@ std::string ValueJson(const TObject& obj, const TPropInfo& p) {
         if ((bits >> i) & 1u) out += (out.size() > 1 ? "," : "") + JsonQuote(p.Enum->NameOf(i));
       return out + "]";
     }
-    case TTypeKind::Float: return PropertyValueText(obj, p);
-    case TTypeKind::String: return JsonQuote(p.GetStr(obj));
+    case TTypeKind::Float:
+      return PropertyValueText(obj, p);
+    case TTypeKind::String:
+      return JsonQuote(p.GetStr(obj));
     case TTypeKind::Class: {
       const TObject* o = p.GetObj(obj);
       if (!o) return "null";
@@ -128,7 +133,8 @@ std::string ValueJson(const TObject& obj, const TPropInfo& p) {
         return "{\"Width\":" + std::to_string(g->Width()) + ",\"Height\":" + std::to_string(g->Height()) + "}";
       return PropertiesJson(*o);
     }
-    case TTypeKind::Method: break;
+    case TTypeKind::Method:
+      break;
   }
   return "null";
 }

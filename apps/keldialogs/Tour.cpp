@@ -81,7 +81,8 @@ Stop ReadStop(const fs::path& file, int position) {
       const std::string event = rest.substr(0, space2);
       const std::string action = space2 == std::string::npos ? "" : rest.substr(space2 + 1);
       const size_t eq = action.find('=');
-      if (event.empty() || action.rfind("set ", 0) != 0 || eq == std::string::npos) fail("on needs EVENT set Name=Value");
+      if (event.empty() || action.rfind("set ", 0) != 0 || eq == std::string::npos)
+        fail("on needs EVENT set Name=Value");
       stop.Reactions.push_back({event, action.substr(4, eq - 4), action.substr(eq + 1)});
     } else if (word == "script") {
       inScript = true;

@@ -26,12 +26,19 @@ TSize HeadlessPlatform::TextExtent(const TFont& font, const std::string& text) {
 TFrameInsets HeadlessPlatform::FrameInsets(TFormBorderStyle style, bool hasMenu) {
   TFrameInsets f;
   switch (style) {
-    case bsNone: break;
+    case bsNone:
+      break;
     case bsSingle:
-    case bsDialog: f = {3, 25, 3, 3}; break;
+    case bsDialog:
+      f = {3, 25, 3, 3};
+      break;
     case bsSizeable:
-    case bsSizeToolWin: f = {4, 26, 4, 4}; break;
-    case bsToolWindow: f = {3, 19, 3, 3}; break;
+    case bsSizeToolWin:
+      f = {4, 26, 4, 4};
+      break;
+    case bsToolWindow:
+      f = {3, 19, 3, 3};
+      break;
   }
   if (hasMenu) f.Top += 20;
   return f;

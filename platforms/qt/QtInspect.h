@@ -11,10 +11,10 @@ class TControl;
 
 struct TQtTreeInfo {
   bool Exists = false;
-  std::string Selected;            // text path of the row Qt shows selected; empty for none
-  bool SelectedInView = false;     // that row lies inside the visible part of the tree
-  std::vector<std::string> Rows;   // text paths of the rows a person can scroll to, top to bottom
-  std::vector<std::string> Greyed; // rows drawn as unreadable
+  std::string Selected;             // text path of the row Qt shows selected; empty for none
+  bool SelectedInView = false;      // that row lies inside the visible part of the tree
+  std::vector<std::string> Rows;    // text paths of the rows a person can scroll to, top to bottom
+  std::vector<std::string> Greyed;  // rows drawn as unreadable
 };
 TQtTreeInfo InspectQtTree(const TControl& tree);
 
@@ -23,7 +23,9 @@ TQtTreeInfo InspectQtTree(const TControl& tree);
 struct TQtPixels {
   int Width = 0, Height = 0;
   std::vector<uint32_t> Colors;
-  uint32_t At(int x, int y) const { return Colors.at(static_cast<size_t>(y) * static_cast<size_t>(Width) + static_cast<size_t>(x)); }
+  uint32_t At(int x, int y) const {
+    return Colors.at(static_cast<size_t>(y) * static_cast<size_t>(Width) + static_cast<size_t>(x));
+  }
 };
 TQtPixels GrabQtPeer(const TControl& control);
 

@@ -25,8 +25,7 @@ void QtPeer::Attach(QWidget* w) {
   if (parent && parent->Container()) w->setParent(parent->Container());
   auto* win = dynamic_cast<TWinControl*>(&FControl);
   // A form's window keeps its own; a control without a window never takes the focus.
-  if (!dynamic_cast<TForm*>(&FControl))
-    w->setFocusPolicy(win && win->TabStop() ? Qt::StrongFocus : Qt::NoFocus);
+  if (!dynamic_cast<TForm*>(&FControl)) w->setFocusPolicy(win && win->TabStop() ? Qt::StrongFocus : Qt::NoFocus);
   // Font applies the colours too.
   for (TAspect a : {TAspect::Bounds, TAspect::Font, TAspect::Caption, TAspect::Text, TAspect::Style, TAspect::State,
                     TAspect::Image, TAspect::Hint, TAspect::Cursor, TAspect::Enabled, TAspect::Visible, TAspect::Focus})

@@ -291,7 +291,8 @@ class TreeWidget : public Linked<QTreeView> {
       case Qt::Key_PageDown:
         if (!(e->modifiers() & (Qt::AltModifier | Qt::ControlModifier))) return QTreeView::keyPressEvent(e);
         break;
-      default: break;
+      default:
+        break;
     }
     Linked<QTreeView>::keyPressEvent(e);
   }
