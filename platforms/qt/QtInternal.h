@@ -123,6 +123,7 @@ class FormPeer : public QtPeer {
 std::unique_ptr<TControlPeer> CreatePeerFor(TControl& control);
 // The peers of each family of controls; null for a control of another family.
 std::unique_ptr<TControlPeer> CreateControlPeer(TControl& control);    // edit, buttons, check box
+std::unique_ptr<TControlPeer> CreateMemoPeer(TControl& control);       // multi-line edits
 std::unique_ptr<TControlPeer> CreateTreePeer(TControl& control);       // tree views
 std::unique_ptr<TControlPeer> CreateContainerPeer(TControl& control);  // any other windowed control
 // Any control without a window of its own.
