@@ -367,3 +367,43 @@ TEST_P(DBLoginDialog, FormFilesHoldTheTableAndTheReferences) {
 
 INSTANTIATE_TEST_SUITE_P(Drivers, DBLoginDialog, ::testing::ValuesIn(kel::test::DriversUnderTest()),
                          kel::test::DriverTestName);
+
+// --- A server that goes away ----------------------------------------------------------------
+
+TEST(DBLoginDialogServer, AnAttemptWhileTheServerIsDownFailsAndTheNextOneWorks) {
+  const char* ctl = std::getenv("KEL_TEST_PGCTL");
+  if (!ctl || !std::getenv("KEL_TEST_POSTGRES")) GTEST_SKIP() << "no throw-away PostgreSQL server";
+  auto server = [ctl](const char* what) {
+    ASSERT_EQ(std::system((std::string(ctl) + " " + what + " >/dev/null 2>&1").c_str()), 0) << what;
+  };
+  TestDatabase db("postgres");
+  db.CreateUsers();
+  db.AddUsers({{"alice", "secret"}});
+  TComponent owner(nullptr);
+  auto* table = new TTable(&owner);
+  table->SetDatabaseName(db.Name);
+  table->SetTableName("users");
+  auto* source = new TDataSource(&owner);
+  source->SetDataSet(table);
+  auto* dlg = new TKELDBPasswordDlg(&owner);
+  dlg->SetDataSource(source);
+  dlg->SetDataUserName("name");
+  dlg->SetDataPassword("password");
+  int logins = 0;
+  dlg->SetOnRightPassword([&](TObject*) { ++logins; });
+
+  // Down before the table was ever opened, then down between two attempts on the open table.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    TScript s;
+    s.Type("UserEdit", "alice").Type("PassEdit", "secret").Call([&](TForm&) { server("stop -m fast"); });
+    s.Key("Enter").Call([&](TForm& f) {
+      EXPECT_EQ(logins, round) << "no login while the server is away";
+      EXPECT_NE(FindControl(f, "Message")->Caption(), "");
+    });
+    s.AnswerMessage("OK").Call([&](TForm&) { server("start"); }).Key("Enter");
+    EXPECT_TRUE(RunScripted(std::move(s), [&] { return dlg->Execute(); }));
+    EXPECT_EQ(logins, round + 1);
+    EXPECT_TRUE(table->Active());
+  }
+}
