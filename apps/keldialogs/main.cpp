@@ -7,6 +7,7 @@
 #include "KELDialogsVersion.h"
 #include "apps/keldialogs/Runner.h"
 #include "apps/keldialogs/Tour.h"
+#include "data/Drivers.h"
 #include "host/Platform.h"
 #include "platforms/Select.h"
 
@@ -27,6 +28,7 @@ int Dispatch(std::vector<std::string> args);
 
 int main(int argc, char** argv) {
   kel::RegisterKELClasses();
+  kel::data::InstallDrivers();
   const int status = Dispatch(std::vector<std::string>(argv + 1, argv + argc));
   // Take the platform down while the process is whole, not among the static destructors.
   kel::InstallPlatform(nullptr);
