@@ -139,6 +139,15 @@ std::string ValueJson(const TObject& obj, const TPropInfo& p) {
   return "null";
 }
 
+// A message box answered by the script, as one line: its text and the button that answered it.
+void PrintMessageAnswer(std::ostream& out, const TScriptStep& step, TForm& window) {
+  if (window.ScriptRole() != "message" || step.Verb != "answer" || step.Args.size() < 2 || step.Args[0] != "message")
+    return;
+  const TControl* text = FindControl(window, "Message");
+  out << "{\"message\":" << JsonQuote(text ? text->Caption() : std::string())
+      << ",\"button\":" << JsonQuote(step.Args[1]) << "}" << std::endl;
+}
+
 }  // namespace
 
 std::string PropertiesJson(const TObject& obj) {
@@ -157,6 +166,7 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     // Parse the script before anything runs, so a bad script shows no window.
     std::unique_ptr<TScriptedUser> user;
     if (!o.ScriptFile.empty()) user = std::make_unique<TScriptedUser>(TScript::Parse(ReadFile(o.ScriptFile)));
+    if (user) user->OnStep = [&out](const TScriptStep& step, TForm& window) { PrintMessageAnswer(out, step, window); };
     Subject subject = MakeSubject(o);
 
     for (const TPropInfo* p : subject.Component->ClassType().Properties()) {
