@@ -48,6 +48,8 @@ class Connection : public TDBConnection {
       throw EDatabaseError("Cannot connect to the database: " + message);
     }
     PQsetClientEncoding(FConn, "UTF8");
+    // The server's notices (NOTICE, WARNING) are no errors; they are not printed either.
+    PQsetNoticeProcessor(FConn, [](void*, const char*) {}, nullptr);
   }
   ~Connection() override { PQfinish(FConn); }
 
