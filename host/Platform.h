@@ -14,6 +14,7 @@ class TWinControl;
 class TForm;
 class TFont;
 class TMenuItem;
+class TCommonDialog;
 
 // What changed in a control, so that a peer updates only that.
 enum class TAspect : uint8_t {
@@ -83,6 +84,15 @@ class Platform {
   // Services.
   virtual void Beep(uint32_t type) = 0;
   virtual void OpenDocument(const std::string& target) = 0;
+  // The desktop's own open, save, font or colour dialog for a person to answer; true when
+  // confirmed. A platform without a person there fails with EScriptError.
+  virtual bool RunCommonDialog(TCommonDialog& dialog);
+  // The clipboard; a platform without a desktop keeps one for the process.
+  virtual std::string ClipboardText() { return FClipboard; }
+  virtual void SetClipboardText(const std::string& text) { FClipboard = text; }
+
+ private:
+  std::string FClipboard;
 };
 
 // The installed platform; EInvalidOperation when an application has installed none

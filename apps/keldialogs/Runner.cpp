@@ -1,11 +1,16 @@
 #include "apps/keldialogs/Runner.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <typeinfo>
 
 #include "KELDialogs.h"
+#include "host/CommonDialogs.h"
 #include "host/FormFiles.h"
 #include "host/ScriptedUser.h"
 #include "host/Strings.h"
@@ -139,6 +144,16 @@ std::string ValueJson(const TObject& obj, const TPropInfo& p) {
   return "null";
 }
 
+// "EInOutError" for a kel::EInOutError: the class as the application knows it.
+std::string ExceptionClassName(const std::exception& e) {
+  int status = 0;
+  std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status),
+                                                   &std::free);
+  std::string full = status == 0 && name ? name.get() : typeid(e).name();
+  const size_t colon = full.rfind("::");
+  return colon == std::string::npos ? full : full.substr(colon + 2);
+}
+
 }  // namespace
 
 std::string PropertiesJson(const TObject& obj) {
@@ -173,10 +188,25 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
       TSysCallListener previous;
       ~Restore() { SetSysCallListener(std::move(previous)); }
     } restore{std::move(previous)};
+    auto previousDialogs = SetDialogListener([&out](const std::string& json) { out << json << std::endl; });
+    struct RestoreDialogs {
+      TDialogListener previous;
+      ~RestoreDialogs() { SetDialogListener(std::move(previous)); }
+    } restoreDialogs{std::move(previousDialogs)};
 
     auto* dialog = dynamic_cast<TKELDialogComponent*>(subject.Component);
     if (!dialog) throw UsageError(subject.Component->ClassName() + " is not a dialog component");
-    const bool result = dialog->Execute();
+    bool result = false;
+    try {
+      result = dialog->Execute();
+    } catch (const EScriptError&) {
+      throw;
+    } catch (const std::exception& e) {
+      // The application's own failure, left by Execute: what it was, and a status of its own.
+      out << "{\"exception\":" << JsonQuote(ExceptionClassName(e)) << ",\"message\":" << JsonQuote(e.what()) << "}"
+          << std::endl;
+      return ExitException;
+    }
     if (user) user->Finish();
     out << "{\"result\":" << (result ? "true" : "false") << ",\"properties\":" << PropertiesJson(*dialog) << "}"
         << std::endl;

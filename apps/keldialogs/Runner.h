@@ -12,7 +12,7 @@ class TObject;
 namespace kel::app {
 
 // Exit statuses.
-constexpr int ExitTrue = 0, ExitFalse = 1, ExitUsage = 2;
+constexpr int ExitTrue = 0, ExitFalse = 1, ExitUsage = 2, ExitException = 3;
 
 int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int SaveCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -18,7 +18,8 @@ const char* kUsage =
     "  keldialogs list\n"
     "  keldialogs platforms\n"
     "  keldialogs tour [--shots DIR] [--platform NAME]\n"
-    "exit status: 0 when Execute returned True, 1 when False, 2 for bad arguments or a failed script\n";
+    "exit status: 0 when Execute returned True, 1 when False, 2 for bad arguments or a failed script,\n"
+    "  3 when an exception left Execute\n";
 }
 
 int Dispatch(std::vector<std::string> args);
