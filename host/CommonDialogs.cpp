@@ -54,9 +54,10 @@ void ReportDialog(const std::string& json) {
 KEL_DEFINE_CLASS(TCommonDialog, TComponent)
 
 bool TCommonDialog::Execute() {
+  const std::string settings = SettingsJson();  // as the dialog opened, before the answer
   TScriptedUser* user = Application->ScriptedUser();
   const bool confirmed = user ? user->AnswerCommonDialog(*this) : CurrentPlatform().RunCommonDialog(*this);
-  ReportDialog("{\"dialog\":" + JsonQuote(Kind()) + SettingsJson() +
+  ReportDialog("{\"dialog\":" + JsonQuote(Kind()) + settings +
                ",\"answer\":" + (confirmed ? AnswerJson() : std::string("null")) + "}");
   return confirmed;
 }

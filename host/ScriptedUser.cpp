@@ -178,8 +178,12 @@ void Apply(const TScriptStep& step, TForm& form) {
       Fail(step, form, "no " + a[0] + " dialog is showing");
     }
   } else if (v == "expect") {
-    // "window" names the active window itself (its Caption, its size...).
-    TControl& c = a[0] == "window" ? form : Named(step, form, a[0]);
+    // "window" names the active window itself (its Caption, its size...); a name that is no
+    // control may be another part of the window, such as a menu item.
+    TComponent* part = a[0] == "window" ? &form : FindControl(form, a[0]);
+    if (!part) part = form.FindComponent(a[0]);
+    if (!part) Fail(step, form, "there is no control named " + a[0]);
+    TComponent& c = *part;
     const TPropInfo* p = c.ClassType().FindProperty(a[1]);
     if (!p) Fail(step, form, a[0] + " has no property " + a[1]);
     std::string actual = PropertyDisplayText(c, *p);
