@@ -10,6 +10,7 @@
 
 #include "KELDialogs.h"
 #include "host/FormFiles.h"
+#include "host/Menus.h"
 #include "host/ScriptedUser.h"
 #include "host/SysCalls.h"
 #include "platforms/Select.h"
@@ -38,6 +39,12 @@ struct Stop {
     std::string Event, Property, Value;
   };
   std::vector<Reaction> Reactions;
+  // An application menu handed to the component's Menus: a group index, a caption, its items.
+  struct AppMenu {
+    int Group;
+    std::vector<std::string> Captions;
+  };
+  std::vector<AppMenu> AppMenus;
   std::string Script;
   int ScriptLine = 0;
 };
@@ -58,6 +65,9 @@ Stop ReadStop(const fs::path& file, int position) {
   for (std::string line; std::getline(in, line);) {
     ++lineNo;
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    // %TOUR% is the folder of the stops, so that a stop can name the files beside it.
+    for (size_t at; (at = line.find("%TOUR%")) != std::string::npos;)
+      line.replace(at, 6, fs::absolute(file.parent_path()).string());
     if (inScript) {
       stop.Script += line + "\n";
       continue;
@@ -84,6 +94,14 @@ Stop ReadStop(const fs::path& file, int position) {
       if (event.empty() || action.rfind("set ", 0) != 0 || eq == std::string::npos)
         fail("on needs EVENT set Name=Value");
       stop.Reactions.push_back({event, action.substr(4, eq - 4), action.substr(eq + 1)});
+    } else if (word == "appmenu") {
+      // appmenu GROUP CAPTION|ITEM|ITEM...
+      const size_t space2 = rest.find(' ');
+      Stop::AppMenu menu{std::atoi(rest.substr(0, space2).c_str()), {}};
+      std::stringstream captions(space2 == std::string::npos ? "" : rest.substr(space2 + 1));
+      for (std::string c; std::getline(captions, c, '|');) menu.Captions.push_back(c);
+      if (menu.Captions.size() < 2) fail("appmenu needs GROUP CAPTION|ITEM...");
+      stop.AppMenus.push_back(std::move(menu));
     } else if (word == "script") {
       inScript = true;
       stop.ScriptLine = lineNo;
@@ -124,7 +142,28 @@ bool RunStop(const Stop& stop, const fs::path& shots, bool pictures, std::ostrea
     TSysCallListener& previous;
     ~Restore() { SetSysCallListener(std::move(previous)); }
   } restore{previousListener};
+  TMainMenu appMenu(nullptr);
   try {
+    for (const auto& m : stop.AppMenus) {
+      auto* top = new TMenuItem(&appMenu);
+      top->SetCaption(m.Captions[0]);
+      top->SetGroupIndex(static_cast<uint8_t>(m.Group));
+      for (size_t i = 1; i < m.Captions.size(); ++i) {
+        auto* item = new TMenuItem(&appMenu);
+        item->SetCaption(m.Captions[i]);
+        item->SetOnClick([&out, what = m.Captions[0] + " " + m.Captions[i]](TObject*) {
+          out << "   application menu " << what << " chosen\n";
+        });
+        top->Add(item);
+      }
+      appMenu.Items()->Add(top);
+    }
+    if (!stop.AppMenus.empty()) {
+      const TPropInfo* menus = info->FindProperty("Menus");
+      if (!menus || !menus->SetObj) throw EInvalidOperation(stop.Class + " takes no application menu");
+      menus->SetObj(*component, &appMenu);
+      out << "   application menu with " << stop.AppMenus.size() << " item(s) merged\n";
+    }
     for (const auto& [name, value] : stop.Sets) {
       SetPropertyText(*component, name, value);
       out << "   set " << name << "=" << value << "\n";
