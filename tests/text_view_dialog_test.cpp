@@ -12,6 +12,11 @@
 #include "host/SysUtils.h"
 #include "tests/scripted_run.h"
 
+#ifdef KEL_HAVE_QT
+#include "platforms/qt/QtInspect.h"
+#include "platforms/qt/QtPlatform.h"
+#endif
+
 using namespace kel;
 namespace fs = std::filesystem;
 
@@ -406,3 +411,32 @@ TEST(TextViewDialog, AFailureLoadingTheExecuteTimeFileLeavesExecute) {
   EXPECT_EQ(Application->ComponentCount(), before);  // the window is freed
   EXPECT_EQ(Application->ActiveModalForm(), nullptr);
 }
+
+#ifdef KEL_HAVE_QT
+TEST(TextViewDialog, OnQtOnlyTheLinesInViewArePaintedAndAltOpensMenus) {
+  if (CurrentPlatform().Name() != "qt") GTEST_SKIP() << "Qt peers only";
+  TempDir dir;
+  {
+    std::ofstream out(dir / "long.txt", std::ios::binary);
+    for (int i = 0; i < 200000; ++i) out << "line " << i << "\n";
+  }
+  TKELTextFileView v(nullptr);
+  v.SetOpenFilename(dir / "long.txt");
+  v.SetOpenFileOnExecute(true);
+  RunView(v, TScript().Call([](TForm& f) {
+    TRichEdit& editor = *View(f).Editor;
+    GrabQtPeer(editor);  // paints it
+    const std::string shown = InspectQtPeer(editor).Text;
+    EXPECT_EQ(shown.rfind("line 0\nline 1\n", 0), 0u) << shown;
+    EXPECT_LT(std::count(shown.begin(), shown.end(), '\n'), 60) << "rows painted";
+    // A keystroke at the very end shows there, the view following the caret.
+    editor.MoveCaret(TCaretMove::TextEnd, false);
+    editor.SetSelText("Z");
+    GrabQtPeer(editor);
+    const std::string after = InspectQtPeer(editor).Text;
+    EXPECT_NE(after.find("line 199999\nZ\n"), std::string::npos) << after;
+    EXPECT_EQ(QtMenuOpenedByAlt(f, 'f'), "&File");
+    EXPECT_EQ(QtMenuOpenedByAlt(f, 'e'), "&Edit");
+  }));
+}
+#endif
