@@ -146,18 +146,28 @@ class EditorView : public QAbstractScrollArea, public ModelLink {
       for (const Row& r : rows) {
         if (y >= viewport()->height()) break;
         QString shown;
-        for (size_t i = r.From; i < r.To; ++i) {
+        // Glyphs of one look are drawn as one run, not one call each.
+        auto selected = [&](size_t i) {
+          return showSelection && glyphs[i].Offset >= selFrom && glyphs[i].Offset < selTo;
+        };
+        for (size_t i = r.From; i < r.To;) {
           const Glyph& g = glyphs[i];
-          const qreal x0 = left + r.X[i - r.From], x1 = left + r.X[i - r.From + 1];
-          const bool selected = showSelection && g.Offset >= selFrom && g.Offset < selTo;
-          if (selected) p.fillRect(QRectF(x0, y, x1 - x0, lineHeight), palette().color(QPalette::Highlight));
+          const bool sel = selected(i);
+          size_t end = i + 1;
+          QString run = g.Tab ? QString() : g.Text;
+          if (!g.Tab)
+            while (end < r.To && !glyphs[end].Tab && glyphs[end].Raw == g.Raw && selected(end) == sel)
+              run += glyphs[end++].Text;
+          const qreal x0 = left + r.X[i - r.From], x1 = left + r.X[end - r.From];
+          if (sel) p.fillRect(QRectF(x0, y, x1 - x0, lineHeight), palette().color(QPalette::Highlight));
           if (!g.Tab) {
-            p.setPen(selected ? palette().color(QPalette::HighlightedText)
-                     : g.Raw  ? QColor(160, 0, 0)
-                              : palette().color(QPalette::Text));
-            p.drawText(QPointF(x0, y + fm.ascent()), g.Text);
+            p.setPen(sel     ? palette().color(QPalette::HighlightedText)
+                     : g.Raw ? QColor(160, 0, 0)
+                             : palette().color(QPalette::Text));
+            p.drawText(QPointF(x0, y + fm.ascent()), run);
           }
-          shown += g.Tab ? QString("\t") : g.Text;
+          shown += g.Tab ? QString("\t") : run;
+          i = end;
         }
         FShown.push_back(FromQ(shown));
         // The caret: at the row holding it (the end of a wrapped row belongs to the next one).
