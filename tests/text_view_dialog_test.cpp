@@ -440,3 +440,46 @@ TEST(TextViewDialog, OnQtOnlyTheLinesInViewArePaintedAndAltOpensMenus) {
   }));
 }
 #endif
+
+TEST(TextViewDialog, EditorCaretSelectionAndClipboard) {
+  TKELTextFileView v(nullptr);
+  RunView(v, TScript().Call([](TForm& f) {
+    TRichEdit& e = *View(f).Editor;
+    e.SetText("caf\xC3\xA9\r\nab");
+    // Arrows step over whole characters: an accented letter and a CRLF are one step each.
+    e.SetCaret(0, false);
+    e.MoveCaret(TCaretMove::LineEnd, false);
+    EXPECT_EQ(e.CaretPos(), 5u);
+    e.MoveCaret(TCaretMove::CharLeft, false);
+    EXPECT_EQ(e.CaretPos(), 3u);
+    e.MoveCaret(TCaretMove::CharRight, false);
+    e.MoveCaret(TCaretMove::CharRight, false);
+    EXPECT_EQ(e.CaretPos(), 7u);
+    e.MoveCaret(TCaretMove::CharLeft, false);
+    EXPECT_EQ(e.CaretPos(), 5u);
+    // Up and down keep the character column; a short line takes its end.
+    e.SetCaret(4, false);  // inside the two bytes of the accented letter: back to its start
+    EXPECT_EQ(e.CaretPos(), 3u);
+    e.MoveCaret(TCaretMove::LineDown, false);
+    EXPECT_EQ(e.CaretPos(), 9u);
+    e.MoveCaret(TCaretMove::LineUp, false);
+    EXPECT_EQ(e.CaretPos(), 3u);
+    // Select with Shift, copy, and paste at the end.
+    e.SetCaret(0, false);
+    e.MoveCaret(TCaretMove::LineEnd, true);
+    EXPECT_EQ(e.SelText(), "caf\xC3\xA9");
+    e.CopyToClipboard();
+    e.MoveCaret(TCaretMove::TextEnd, false);
+    e.PasteFromClipboard();
+    EXPECT_EQ(e.Text(), "caf\xC3\xA9\r\nabcaf\xC3\xA9");
+    // Backspace removes the whole character; Enter types the text's own line break.
+    e.DeleteBackward();
+    EXPECT_EQ(e.Text(), "caf\xC3\xA9\r\nabcaf");
+    e.SelectAll();
+    e.CutToClipboard();
+    EXPECT_EQ(e.Text(), "");
+    e.PasteFromClipboard();
+    EXPECT_EQ(e.Text(), "caf\xC3\xA9\r\nabcaf");
+    EXPECT_TRUE(e.Modified());
+  }));
+}
