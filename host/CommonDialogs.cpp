@@ -1,174 +1,228 @@
 #include "host/CommonDialogs.h"
 
-#include <filesystem>
-#include <utility>
+#include <memory>
 
-#include "host/Exceptions.h"
-#include "host/Forms.h"
+#include "host/ChoiceCtrls.h"
+#include "host/DialogReport.h"
+#include "host/Dialogs.h"
+#include "host/Printers.h"
 #include "host/ScriptedUser.h"
 #include "host/SysUtils.h"
 
 namespace kel {
 
+KEL_DEFINE_CLASS(TCommonDialog, TComponent,
+                 Property("HelpContext", &TCommonDialog::HelpContext, &TCommonDialog::SetHelpContext).Default(0),
+                 Property("OnShow", &TCommonDialog::OnShow, &TCommonDialog::SetOnShow),
+                 Property("OnClose", &TCommonDialog::OnClose, &TCommonDialog::SetOnClose))
+
+void TCommonDialog::DoShow() {
+  if (FOnShow) FOnShow(this);
+}
+
+void TCommonDialog::DoClose() {
+  if (FOnClose) FOnClose(this);
+}
+
+KEL_DEFINE_CLASS(TPrintDialog, TCommonDialog,
+                 Property("Collate", &TPrintDialog::Collate, &TPrintDialog::SetCollate).Default(false),
+                 Property("Copies", &TPrintDialog::Copies, &TPrintDialog::SetCopies).Default(0),
+                 Property("FromPage", &TPrintDialog::FromPage, &TPrintDialog::SetFromPage).Default(0),
+                 Property("MinPage", &TPrintDialog::MinPage, &TPrintDialog::SetMinPage).Default(0),
+                 Property("MaxPage", &TPrintDialog::MaxPage, &TPrintDialog::SetMaxPage).Default(0),
+                 Property("Options", &TPrintDialog::Options, &TPrintDialog::SetOptions).Default(TPrintDialogOptions{}),
+                 Property("PrintToFile", &TPrintDialog::PrintToFile, &TPrintDialog::SetPrintToFile).Default(false),
+                 Property("PrintRange", &TPrintDialog::PrintRange, &TPrintDialog::SetPrintRange).Default(prAllPages),
+                 Property("ToPage", &TPrintDialog::ToPage, &TPrintDialog::SetToPage).Default(0))
+KEL_DEFINE_CLASS(TPrintForm, TForm)
+
 namespace {
 
-template <class E>
-std::string SetJson(TSet<E> set) {
-  std::string out = "[";
-  for (size_t i = 0; i < EnumTraits<E>::Info().Names.size(); ++i)
-    if (set.Contains(static_cast<E>(i))) out += (out.size() > 1 ? "," : "") + JsonQuote(EnumTraits<E>::Info().Names[i]);
-  return out + "]";
-}
-
-TDialogListener& Listener() {
-  static TDialogListener listener;
-  return listener;
-}
-
-[[noreturn]] void Refuse(const TCommonDialog& d, const std::string& why) {
-  throw EScriptError("the " + d.Kind() + " dialog refuses the answer: " + why);
-}
-
-int ParseNumber(const TCommonDialog& d, const std::string& word) {
+bool ParsePage(const std::string& text, int& page) {
   try {
-    size_t used = 0;
-    int base = 10;
-    std::string digits = word;
-    if (!digits.empty() && digits[0] == '$') digits.erase(0, 1), base = 16;
-    const long long v = std::stoll(digits, &used, base);
-    if (used != digits.size()) throw std::invalid_argument(word);
-    return static_cast<int>(v);
-  } catch (const std::logic_error&) {
-    Refuse(d, "'" + word + "' is not a number");
+    const double v = StrToFloat(text);
+    if (v != static_cast<int>(v) || v < 0) return false;
+    page = static_cast<int>(v);
+    return true;
+  } catch (const EConvertError&) {
+    return false;
   }
 }
 
 }  // namespace
 
-TDialogListener SetDialogListener(TDialogListener listener) { return std::exchange(Listener(), std::move(listener)); }
+bool TPrintDialog::Execute() {
+  DoShow();
+  struct Closing {
+    TPrintDialog& dialog;
+    ~Closing() { dialog.DoClose(); }
+  } closing{*this};
 
-void ReportDialog(const std::string& json) {
-  if (Listener()) Listener()(json);
-}
+  TPrinter& printer = *Printer();
+  std::unique_ptr<TForm> form(new TPrintForm(Application));
+  form->SetBorderStyle(bsDialog);
+  form->SetBorderIcons({biSystemMenu});
+  form->SetPosition(poScreenCenter);
+  form->SetCaption("Print");
+  form->SetHelpContext(HelpContext());
+  form->SetClientWidth(352);
 
-KEL_DEFINE_CLASS(TCommonDialog, TComponent)
+  auto* printerLabel = new TLabel(form.get());
+  Place(printerLabel, form.get(), "PrinterLabel", 12, 15, 60, 13);
+  printerLabel->SetCaption("&Printer:");
+  auto* printers = new TComboBox(form.get());
+  Place(printers, form.get(), "Printer", 76, 12, 264, 21);
+  printers->Items()->Assign(printer.Printers());
+  printers->SetItemIndex(printer.PrinterIndex());
 
-bool TCommonDialog::Execute() {
-  const std::string settings = SettingsJson();  // as the dialog opened, before the answer
-  TScriptedUser* user = Application->ScriptedUser();
-  const bool confirmed = user ? user->AnswerCommonDialog(*this) : CurrentPlatform().RunCommonDialog(*this);
-  ReportDialog("{\"dialog\":" + JsonQuote(Kind()) + settings +
-               ",\"answer\":" + (confirmed ? AnswerJson() : std::string("null")) + "}");
-  return confirmed;
-}
+  auto* range = new TGroupBox(form.get());
+  Place(range, form.get(), "RangeGroup", 12, 44, 200, 100);
+  range->SetCaption("Print range");
+  auto* all = new TRadioButton(form.get());
+  Place(all, range, "AllPages", 10, 20, 120, 17);
+  all->SetCaption("&All");
+  auto* pages = new TRadioButton(form.get());
+  Place(pages, range, "Pages", 10, 44, 60, 17);
+  pages->SetCaption("Pa&ges");
+  pages->SetEnabled(FOptions.Contains(poPageNums));
+  auto* fromLabel = new TLabel(form.get());
+  Place(fromLabel, range, "FromLabel", 72, 46, 30, 13);
+  fromLabel->SetCaption("&from:");
+  auto* from = new TEdit(form.get());
+  Place(from, range, "FromPage", 104, 42, 32, 21);
+  auto* toLabel = new TLabel(form.get());
+  Place(toLabel, range, "ToLabel", 142, 46, 16, 13);
+  toLabel->SetCaption("&to:");
+  auto* to = new TEdit(form.get());
+  Place(to, range, "ToPage", 160, 42, 32, 21);
+  for (TControl* c : std::initializer_list<TControl*>{fromLabel, from, toLabel, to})
+    c->SetEnabled(FOptions.Contains(poPageNums));
+  from->SetText(FFromPage ? IntToStr(FFromPage) : "");
+  to->SetText(FToPage ? IntToStr(FToPage) : "");
+  auto* selection = new TRadioButton(form.get());
+  Place(selection, range, "Selection", 10, 70, 120, 17);
+  selection->SetCaption("&Selection");
+  selection->SetEnabled(FOptions.Contains(poSelection));
+  (FPrintRange == prPageNums && pages->Enabled()        ? pages
+   : FPrintRange == prSelection && selection->Enabled() ? selection
+                                                        : all)
+      ->SetChecked(true);
+  // Typing a page number chooses the page range, as a person expects.
+  from->SetOnChange([pages](TObject*) { pages->SetChecked(true); });
+  to->SetOnChange([pages](TObject*) { pages->SetChecked(true); });
 
-KEL_DEFINE_CLASS(
-    TOpenDialog, TCommonDialog, Property("DefaultExt", &TOpenDialog::DefaultExt, &TOpenDialog::SetDefaultExt),
-    Property("FileName", &TOpenDialog::FileName, &TOpenDialog::SetFileName),
-    Property("Filter", &TOpenDialog::Filter, &TOpenDialog::SetFilter),
-    Property("FilterIndex", &TOpenDialog::FilterIndex, &TOpenDialog::SetFilterIndex).Default(1),
-    Property("InitialDir", &TOpenDialog::InitialDir, &TOpenDialog::SetInitialDir),
-    Property("Options", &TOpenDialog::Options, &TOpenDialog::SetOptions).Default(TOpenOptions{ofHideReadOnly}),
-    Property("Title", &TOpenDialog::Title, &TOpenDialog::SetTitle))
+  auto* copiesLabel = new TLabel(form.get());
+  Place(copiesLabel, form.get(), "CopiesLabel", 224, 64, 60, 13);
+  copiesLabel->SetCaption("&Copies:");
+  auto* copies = new TEdit(form.get());
+  Place(copies, form.get(), "Copies", 288, 60, 52, 21);
+  copies->SetText(IntToStr(FCopies > 0 ? FCopies : printer.Copies()));
+  auto* toFile = new TCheckBox(form.get());
+  Place(toFile, form.get(), "PrintToFile", 224, 92, 116, 17);
+  toFile->SetCaption("Print to fi&le");
+  toFile->SetVisible(FOptions.Contains(poPrintToFile));
+  toFile->SetEnabled(!FOptions.Contains(poDisablePrintToFile));
+  toFile->SetChecked(FPrintToFile);
 
-TOpenDialog::TOpenDialog(TComponent* AOwner) : TCommonDialog(AOwner) {}
+  const int buttonTop = 156;
+  auto* ok = new TButton(form.get());
+  Place(ok, form.get(), "OK", 106, buttonTop, 75, 25);
+  ok->SetCaption("OK");
+  ok->SetDefault(true);
+  auto* cancel = new TButton(form.get());
+  Place(cancel, form.get(), "Cancel", 187, buttonTop, 75, 25);
+  cancel->SetCaption("Cancel");
+  cancel->SetModalResult(mrCancel);
+  cancel->SetCancel(true);
+  auto* help = new TButton(form.get());
+  Place(help, form.get(), "Help", 268, buttonTop, 75, 25);
+  help->SetCaption("&Help");
+  help->SetVisible(FOptions.Contains(poHelp));
+  form->SetClientHeight(buttonTop + 25 + 10);
 
-void TOpenDialog::Answer(const std::vector<std::string>& words) {
-  if (words.size() != 1) Refuse(*this, "give one file name");
-  namespace fs = std::filesystem;
-  fs::path path = words[0];
-  if (path.is_relative() && !FInitialDir.empty()) path = fs::path(FInitialDir) / path;
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) Refuse(*this, path.string() + " is a folder");
-  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  if ((FOptions.Contains(ofPathMustExist) || FOptions.Contains(ofFileMustExist)) && !fs::is_directory(folder, ec))
-    Refuse(*this, "the folder " + folder.string() + " does not exist");
-  if (FOptions.Contains(ofFileMustExist) && !FileExists(path.string()))
-    Refuse(*this, "the file " + path.string() + " does not exist");
-  FFileName = path.string();
-}
-
-std::string TOpenDialog::SettingsJson() const {
-  return ",\"Title\":" + JsonQuote(FTitle) + ",\"Filter\":" + JsonQuote(FFilter) + ",\"Options\":" + SetJson(FOptions) +
-         ",\"FileName\":" + JsonQuote(FFileName);
-}
-
-std::string TOpenDialog::AnswerJson() const { return JsonQuote(FFileName); }
-
-KEL_DEFINE_CLASS(TSaveDialog, TOpenDialog)
-
-KEL_DEFINE_CLASS(
-    TFontDialog, TCommonDialog, Property("Font", &TFontDialog::Font, &TFontDialog::SetFont),
-    Property("Device", &TFontDialog::Device, &TFontDialog::SetDevice).Default(fdScreen),
-    Property("MinFontSize", &TFontDialog::MinFontSize, &TFontDialog::SetMinFontSize).Default(0),
-    Property("MaxFontSize", &TFontDialog::MaxFontSize, &TFontDialog::SetMaxFontSize).Default(0),
-    Property("Options", &TFontDialog::Options, &TFontDialog::SetOptions).Default(TFontDialogOptions{fdEffects}))
-
-TFontDialog::TFontDialog(TComponent* AOwner) : TCommonDialog(AOwner), FFont(std::make_unique<TFont>()) {}
-TFontDialog::~TFontDialog() = default;
-
-void TFontDialog::Answer(const std::vector<std::string>& words) {
-  if (words.size() < 2 || words.size() > 4) Refuse(*this, "give a family, a size and optionally bold and italic");
-  if (words[0].empty()) Refuse(*this, "the family is empty");
-  const int size = ParseNumber(*this, words[1]);
-  if (size <= 0) Refuse(*this, "the size must be above 0");
-  if (FOptions.Contains(fdLimitSize) &&
-      ((FMinFontSize > 0 && size < FMinFontSize) || (FMaxFontSize > 0 && size > FMaxFontSize)))
-    Refuse(*this, "the size is outside " + std::to_string(FMinFontSize) + " to " + std::to_string(FMaxFontSize));
-  TFontStyles style;
-  for (size_t i = 2; i < words.size(); ++i) {
-    if (SameText(words[i], "bold"))
-      style.Include(fsBold);
-    else if (SameText(words[i], "italic"))
-      style.Include(fsItalic);
-    else
-      Refuse(*this, "'" + words[i] + "' is neither bold nor italic");
+  // OK checks what was typed; the window stays open on a mistake.
+  int fromPage = FFromPage, toPage = FToPage, copyCount = 1;
+  ok->SetOnClick([&](TObject*) {
+    if (!ParsePage(copies->Text(), copyCount) || copyCount < 1 || copyCount > 9999)
+      return static_cast<void>(MessageDlg("The number of copies must be between 1 and 9999.", mtError, {mbOK}, 0));
+    if (pages->Checked()) {
+      if (!ParsePage(from->Text(), fromPage) || !ParsePage(to->Text(), toPage) || fromPage < 1 || toPage < fromPage ||
+          (FMaxPage > 0 && (fromPage < FMinPage || toPage > FMaxPage)))
+        return static_cast<void>(
+            MessageDlg(FMaxPage > 0 ? "The pages must lie between " + IntToStr(FMinPage) + " and " +
+                                          IntToStr(FMaxPage) + ", the first not after the last."
+                                    : "Enter the first and the last page to print, the first not after the last.",
+                       mtError, {mbOK}, 0));
+    }
+    form->SetModalResult(mrOk);
+  });
+  // One line for whoever follows the dialogs (the runner): the settings and the answer.
+  std::string settings = ",\"Options\":[";
+  for (int o = poPrintToFile; o <= poDisablePrintToFile; ++o)
+    if (FOptions.Contains(static_cast<TPrintDialogOption>(o)))
+      settings +=
+          std::string(settings.back() == '[' ? "" : ",") + JsonQuote(EnumTraits<TPrintDialogOption>::Info().NameOf(o));
+  settings += "]";
+  if (form->ShowModal() != mrOk) {
+    ReportDialog("{\"dialog\":\"print\"" + settings + ",\"answer\":null}");
+    return false;
   }
-  FFont->SetName(words[0]);
-  FFont->SetSize(size);
-  FFont->SetStyle(style);
+
+  if (printers->ItemIndex() >= 0 && printers->ItemIndex() != printer.PrinterIndex())
+    printer.SetPrinterIndex(printers->ItemIndex());
+  printer.SetCopies(copyCount);
+  FCopies = copyCount;
+  FPrintRange = pages->Checked() ? prPageNums : selection->Checked() ? prSelection : prAllPages;
+  if (FPrintRange == prPageNums) FFromPage = fromPage, FToPage = toPage;
+  FPrintToFile = toFile->Visible() && toFile->Checked();
+  ReportDialog("{\"dialog\":\"print\"" + settings + ",\"answer\":{\"Printer\":" + JsonQuote(printer.Current().Name) +
+               ",\"PrintRange\":" + JsonQuote(EnumTraits<TPrintRange>::Info().NameOf(FPrintRange)) +
+               ",\"FromPage\":" + std::to_string(FFromPage) + ",\"ToPage\":" + std::to_string(FToPage) +
+               ",\"Copies\":" + std::to_string(FCopies) + "}}");
+  return true;
 }
 
-std::string TFontDialog::SettingsJson() const {
-  return ",\"Device\":" + JsonQuote(EnumTraits<TFontDialogDevice>::Info().NameOf(FDevice)) +
-         ",\"MinFontSize\":" + std::to_string(FMinFontSize) + ",\"MaxFontSize\":" + std::to_string(FMaxFontSize) +
-         ",\"Options\":" + SetJson(FOptions);
-}
-
-std::string TFontDialog::AnswerJson() const {
-  return "{\"Name\":" + JsonQuote(FFont->Name()) + ",\"Size\":" + std::to_string(FFont->Size()) +
-         ",\"Style\":" + SetJson(FFont->Style()) + "}";
-}
-
-KEL_DEFINE_CLASS(TColorDialog, TCommonDialog,
-                 Property("Color", &TColorDialog::Color, &TColorDialog::SetColor).Default(clBlack),
-                 Property("Options", &TColorDialog::Options, &TColorDialog::SetOptions).Default(TColorDialogOptions{}))
-
-void TColorDialog::Answer(const std::vector<std::string>& words) {
-  if (words.size() != 1) Refuse(*this, "give one colour");
-  const std::string& w = words[0];
-  int64_t named = 0;
-  if (ColorIdents().ValueOf(w, named)) {
-    FColor = static_cast<TColor>(named);
-  } else if (w.size() == 7 && w[0] == '#') {
-    const int rgb = ParseNumber(*this, "$" + w.substr(1));
-    FColor = static_cast<TColor>(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
-  } else {
-    FColor = static_cast<TColor>(ParseNumber(*this, w));
+void AnswerPrintDialog(TForm& form, const std::vector<std::string>& args) {
+  if (form.ScriptRole() != "print")
+    throw EScriptError("cannot answer a print dialog: the active window is " + DescribeForm(form));
+  Platform& platform = CurrentPlatform();
+  auto named = [&](const std::string& name) -> TControl& {
+    TControl* c = FindControl(form, name);
+    if (!c || !c->Showing() || !c->EffectivelyEnabled())
+      throw EScriptError("cannot answer the print dialog: " + name + " cannot be used; the window is " +
+                         DescribeForm(form));
+    return *c;
+  };
+  if (args.size() == 1 && args[0] == "cancel") return platform.UserClick(named("Cancel"));
+  size_t next = 0;
+  auto isRange = [](const std::string& a) {
+    return a == "all" || a == "selection" ||
+           (!a.empty() && a.find_first_not_of("0123456789-") == std::string::npos && a[0] != '-');
+  };
+  if (next < args.size() && !isRange(args[next])) {
+    platform.UserSelect(named("Printer"), args[next++]);
+    platform.Settle();
   }
-}
-
-std::string TColorDialog::SettingsJson() const { return ",\"Options\":" + SetJson(FOptions); }
-
-std::string TColorDialog::AnswerJson() const {
-  const std::string* name = ColorIdents().NameOf(FColor);
-  return name ? JsonQuote(*name) : std::to_string(static_cast<int32_t>(FColor));
-}
-
-bool Platform::RunCommonDialog(TCommonDialog& dialog) {
-  throw EScriptError("no one is there to answer: the " + dialog.Kind() +
-                     " dialog waits for an answer and no script runs (a step 'answer " + dialog.Kind() +
-                     " ...' answers it)");
+  if (next < args.size()) {
+    const std::string& r = args[next++];
+    if (r == "all") {
+      platform.UserClick(named("AllPages"));
+    } else if (r == "selection") {
+      platform.UserClick(named("Selection"));
+    } else {
+      const size_t dash = r.find('-');
+      const std::string first = r.substr(0, dash), last = dash == std::string::npos ? first : r.substr(dash + 1);
+      platform.UserClick(named("Pages"));
+      for (auto [name, value] : {std::pair<const char*, std::string>{"FromPage", first}, {"ToPage", last}}) {
+        auto& edit = static_cast<TEdit&>(named(name));
+        edit.SetText("");  // a person selects the old number first; typing replaces it
+        platform.UserType(edit, value);
+      }
+    }
+    platform.Settle();
+  }
+  if (next < args.size()) throw EScriptError("cannot answer the print dialog: unexpected \"" + args[next] + "\"");
+  platform.UserClick(named("OK"));
 }
 
 }  // namespace kel

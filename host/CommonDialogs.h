@@ -1,12 +1,14 @@
-// The standard dialogs for choosing a file to open or save, a font and a colour. On a desktop
-// they are the desktop's own dialogs; under a scripted user an `answer` step stands in for the
-// person. Each one run is reported as one JSON line to the dialog listener.
+// Common dialogs: the base class that runs a dialog function modally, and the print dialog.
+//
+// The print dialog is a form of ours (ScriptRole "print") with the controls Printer (the list of
+// printers), AllPages, Pages and Selection (the range), FromPage, ToPage, Copies, PrintToFile,
+// OK, Cancel and Help. A scripted user answers it with AnswerPrintDialog.
 #pragma once
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "host/Controls.h"
+#include "host/Forms.h"
+#include "host/SysCalls.h"
 
 namespace kel {
 
@@ -14,159 +16,85 @@ class TCommonDialog : public TComponent {
   KEL_CLASS(TCommonDialog)
  public:
   using TComponent::TComponent;
-  // Shows the dialog and waits for the answer; true when the person confirmed one.
-  virtual bool Execute();
-  // What the script and the runner call this kind of dialog: "open", "save", "font", ...
-  virtual std::string Kind() const = 0;
-  // Takes a scripted answer (the words after the kind); EScriptError when a person could not
-  // have given it.
-  virtual void Answer(const std::vector<std::string>& words) = 0;
-  // JSON members (",\"Title\":...") describing the dialog as it opens, and the answer's value.
-  virtual std::string SettingsJson() const = 0;
-  virtual std::string AnswerJson() const = 0;
-};
+  THelpContext HelpContext() const { return FHelpContext; }
+  void SetHelpContext(THelpContext v) { FHelpContext = v; }
+  const TNotifyEvent& OnShow() const { return FOnShow; }
+  void SetOnShow(TNotifyEvent e) { FOnShow = std::move(e); }
+  const TNotifyEvent& OnClose() const { return FOnClose; }
+  void SetOnClose(TNotifyEvent e) { FOnClose = std::move(e); }
+  // Shows the dialog; True when the user confirmed it.
+  virtual bool Execute() = 0;
 
-enum TOpenOption : uint8_t {
-  ofReadOnly,
-  ofOverwritePrompt,
-  ofHideReadOnly,
-  ofNoChangeDir,
-  ofShowHelp,
-  ofNoValidate,
-  ofAllowMultiSelect,
-  ofExtensionDifferent,
-  ofPathMustExist,
-  ofFileMustExist,
-  ofCreatePrompt,
-  ofShareAware,
-  ofNoReadOnlyReturn,
-  ofNoTestFileCreate
-};
-KEL_ENUM(TOpenOption, "ofReadOnly", "ofOverwritePrompt", "ofHideReadOnly", "ofNoChangeDir", "ofShowHelp",
-         "ofNoValidate", "ofAllowMultiSelect", "ofExtensionDifferent", "ofPathMustExist", "ofFileMustExist",
-         "ofCreatePrompt", "ofShareAware", "ofNoReadOnlyReturn", "ofNoTestFileCreate");
-using TOpenOptions = TSet<TOpenOption>;
-
-class TOpenDialog : public TCommonDialog {
-  KEL_CLASS(TOpenDialog)
- public:
-  explicit TOpenDialog(TComponent* AOwner);
-  const std::string& FileName() const { return FFileName; }
-  void SetFileName(const std::string& v) { FFileName = v; }
-  // "Description|pattern;pattern|Description|pattern..."
-  const std::string& Filter() const { return FFilter; }
-  void SetFilter(const std::string& v) { FFilter = v; }
-  int FilterIndex() const { return FFilterIndex; }
-  void SetFilterIndex(int v) { FFilterIndex = v; }
-  const std::string& InitialDir() const { return FInitialDir; }
-  void SetInitialDir(const std::string& v) { FInitialDir = v; }
-  const std::string& DefaultExt() const { return FDefaultExt; }
-  void SetDefaultExt(const std::string& v) { FDefaultExt = v; }
-  const std::string& Title() const { return FTitle; }
-  void SetTitle(const std::string& v) { FTitle = v; }
-  TOpenOptions Options() const { return FOptions; }
-  void SetOptions(TOpenOptions v) { FOptions = v; }
-
-  std::string Kind() const override { return "open"; }
-  void Answer(const std::vector<std::string>& words) override;
-  std::string SettingsJson() const override;
-  std::string AnswerJson() const override;
+ protected:
+  // Calls DialogFunc with DialogData as a modal dialog of the application (OnShow before,
+  // OnClose after, also when it raises) and returns its result.
+  template <class Record>
+  BOOL TaskModalDialog(BOOL (*DialogFunc)(Record*), Record& DialogData) {
+    DoShow();
+    struct Closing {
+      TCommonDialog& dialog;
+      ~Closing() { dialog.DoClose(); }
+    } closing{*this};
+    return DialogFunc(&DialogData);
+  }
+  virtual void DoShow();
+  virtual void DoClose();
 
  private:
-  std::string FFileName, FFilter, FInitialDir, FDefaultExt, FTitle;
-  int FFilterIndex = 1;
-  TOpenOptions FOptions{ofHideReadOnly};
+  THelpContext FHelpContext = 0;
+  TNotifyEvent FOnShow, FOnClose;
 };
 
-class TSaveDialog : public TOpenDialog {
-  KEL_CLASS(TSaveDialog)
- public:
-  using TOpenDialog::TOpenDialog;
-  std::string Kind() const override { return "save"; }
-};
+enum TPrintDialogOption : uint8_t { poPrintToFile, poPageNums, poSelection, poWarning, poHelp, poDisablePrintToFile };
+KEL_ENUM(TPrintDialogOption, "poPrintToFile", "poPageNums", "poSelection", "poWarning", "poHelp",
+         "poDisablePrintToFile");
+using TPrintDialogOptions = TSet<TPrintDialogOption>;
+enum TPrintRange : uint8_t { prAllPages, prSelection, prPageNums };
+KEL_ENUM(TPrintRange, "prAllPages", "prSelection", "prPageNums");
 
-enum TFontDialogDevice : uint8_t { fdScreen, fdPrinter, fdBoth };
-KEL_ENUM(TFontDialogDevice, "fdScreen", "fdPrinter", "fdBoth");
-enum TFontDialogOption : uint8_t {
-  fdAnsiOnly,
-  fdTrueTypeOnly,
-  fdEffects,
-  fdFixedPitchOnly,
-  fdForceFontExist,
-  fdNoFaceSel,
-  fdNoOEMFonts,
-  fdNoSimulations,
-  fdNoSizeSel,
-  fdNoStyleSel,
-  fdNoVectorFonts,
-  fdShowHelp,
-  fdWysiwyg,
-  fdLimitSize,
-  fdScalableOnly,
-  fdApplyButton
-};
-KEL_ENUM(TFontDialogOption, "fdAnsiOnly", "fdTrueTypeOnly", "fdEffects", "fdFixedPitchOnly", "fdForceFontExist",
-         "fdNoFaceSel", "fdNoOEMFonts", "fdNoSimulations", "fdNoSizeSel", "fdNoStyleSel", "fdNoVectorFonts",
-         "fdShowHelp", "fdWysiwyg", "fdLimitSize", "fdScalableOnly", "fdApplyButton");
-using TFontDialogOptions = TSet<TFontDialogOption>;
-
-class TFontDialog : public TCommonDialog {
-  KEL_CLASS(TFontDialog)
- public:
-  explicit TFontDialog(TComponent* AOwner);
-  ~TFontDialog() override;
-  TFont* Font() const { return FFont.get(); }
-  void SetFont(const TFont* v) { FFont->Assign(v); }
-  TFontDialogDevice Device() const { return FDevice; }
-  void SetDevice(TFontDialogDevice v) { FDevice = v; }
-  int MinFontSize() const { return FMinFontSize; }
-  void SetMinFontSize(int v) { FMinFontSize = v; }
-  int MaxFontSize() const { return FMaxFontSize; }
-  void SetMaxFontSize(int v) { FMaxFontSize = v; }
-  TFontDialogOptions Options() const { return FOptions; }
-  void SetOptions(TFontDialogOptions v) { FOptions = v; }
-
-  std::string Kind() const override { return "font"; }
-  // "FAMILY" SIZE [bold] [italic]
-  void Answer(const std::vector<std::string>& words) override;
-  std::string SettingsJson() const override;
-  std::string AnswerJson() const override;
-
- private:
-  std::unique_ptr<TFont> FFont;
-  TFontDialogDevice FDevice = fdScreen;
-  int FMinFontSize = 0, FMaxFontSize = 0;
-  TFontDialogOptions FOptions{fdEffects};
-};
-
-enum TColorDialogOption : uint8_t { cdFullOpen, cdPreventFullOpen, cdShowHelp, cdSolidColor, cdAnyColor };
-KEL_ENUM(TColorDialogOption, "cdFullOpen", "cdPreventFullOpen", "cdShowHelp", "cdSolidColor", "cdAnyColor");
-using TColorDialogOptions = TSet<TColorDialogOption>;
-
-class TColorDialog : public TCommonDialog {
-  KEL_CLASS(TColorDialog)
+// Asks which printer, which pages and how many copies. On OK the printer object is switched to
+// the chosen printer and copies.
+class TPrintDialog : public TCommonDialog {
+  KEL_CLASS(TPrintDialog)
  public:
   using TCommonDialog::TCommonDialog;
-  TColor Color() const { return FColor; }
-  void SetColor(TColor v) { FColor = v; }
-  TColorDialogOptions Options() const { return FOptions; }
-  void SetOptions(TColorDialogOptions v) { FOptions = v; }
-
-  std::string Kind() const override { return "color"; }
-  // A colour name (clRed), a number in decimal or $hex (0x00BBGGRR), or #RRGGBB.
-  void Answer(const std::vector<std::string>& words) override;
-  std::string SettingsJson() const override;
-  std::string AnswerJson() const override;
+  TPrintDialogOptions Options() const { return FOptions; }
+  void SetOptions(TPrintDialogOptions v) { FOptions = v; }
+  TPrintRange PrintRange() const { return FPrintRange; }
+  void SetPrintRange(TPrintRange v) { FPrintRange = v; }
+  int FromPage() const { return FFromPage; }
+  void SetFromPage(int v) { FFromPage = v; }
+  int ToPage() const { return FToPage; }
+  void SetToPage(int v) { FToPage = v; }
+  int MinPage() const { return FMinPage; }
+  void SetMinPage(int v) { FMinPage = v; }
+  int MaxPage() const { return FMaxPage; }
+  void SetMaxPage(int v) { FMaxPage = v; }
+  int Copies() const { return FCopies; }
+  void SetCopies(int v) { FCopies = v; }
+  bool Collate() const { return FCollate; }
+  void SetCollate(bool v) { FCollate = v; }
+  bool PrintToFile() const { return FPrintToFile; }
+  void SetPrintToFile(bool v) { FPrintToFile = v; }
+  bool Execute() override;
 
  private:
-  TColor FColor = clBlack;
-  TColorDialogOptions FOptions;
+  TPrintDialogOptions FOptions;
+  TPrintRange FPrintRange = prAllPages;
+  int FFromPage = 0, FToPage = 0, FMinPage = 0, FMaxPage = 0, FCopies = 0;
+  bool FCollate = false, FPrintToFile = false;
 };
 
-// Told of every standard dialog and message box once it has been answered, as one JSON object
-// ({"dialog":"open",...} or {"message":...}). One listener; returns the previous one.
-using TDialogListener = std::function<void(const std::string& json)>;
-TDialogListener SetDialogListener(TDialogListener listener);
-void ReportDialog(const std::string& json);
+class TPrintForm : public TForm {
+  KEL_CLASS(TPrintForm)
+ public:
+  using TForm::TForm;
+  std::string ScriptRole() const override { return "print"; }
+};
+
+// Answers the open print dialog as a person would: `args` is "cancel", or an optional printer
+// name followed by an optional range ("all", "selection", "N" or "N-M"), then OK.
+// EScriptError when `form` is no print dialog or the printer or range cannot be chosen.
+void AnswerPrintDialog(TForm& form, const std::vector<std::string>& args);
 
 }  // namespace kel

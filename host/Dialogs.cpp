@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "host/CommonDialogs.h"
+#include "host/DialogReport.h"
 #include "host/ExtCtrls.h"
 
 namespace kel {

@@ -5,13 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include "host/Memo.h"  // TScrollStyle
 #include "host/StdCtrls.h"
 #include "host/TextBuffer.h"
 
 namespace kel {
-
-enum TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
-KEL_ENUM(TScrollStyle, "ssNone", "ssHorizontal", "ssVertical", "ssBoth");
 
 class TRichEdit;
 

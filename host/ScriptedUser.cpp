@@ -4,6 +4,7 @@
 
 #include "host/Buttons.h"
 #include "host/CommonDialogs.h"
+#include "host/DesktopDialogs.h"
 #include "host/Menus.h"
 #include "host/PropertyText.h"
 
@@ -174,6 +175,8 @@ void Apply(const TScriptStep& step, TForm& form) {
         platform.Settle();
         platform.UserClick(Named(step, form, "OK"));
       }
+    } else if (a[0] == "print") {
+      AnswerPrintDialog(form, std::vector<std::string>(a.begin() + 1, a.end()));
     } else {
       Fail(step, form, "no " + a[0] + " dialog is showing");
     }
@@ -316,7 +319,7 @@ void TScriptedUser::ApplyNext(TForm& active) {
   CurrentPlatform().Settle();
 }
 
-bool TScriptedUser::AnswerCommonDialog(TCommonDialog& dialog) {
+bool TScriptedUser::AnswerCommonDialog(TDesktopDialog& dialog) {
   const std::string kind = dialog.Kind();
   TForm* from = Application->ActiveModalForm();
   const std::string opener = from ? " (opened from " + DescribeForm(*from) + ")" : "";

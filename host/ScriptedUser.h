@@ -9,7 +9,7 @@
 
 namespace kel {
 
-class TCommonDialog;
+class TDesktopDialog;
 
 struct TScriptStep {
   std::string Verb;                      // type, key, click, check, uncheck, close, menu, select, answer, expect, call
@@ -65,7 +65,7 @@ class TScriptedUser {
   void Finish() const;
   // Answers a standard dialog (open, save, font, ...) with the next step, which must be
   // "answer KIND ..."; false for "answer KIND cancel".
-  bool AnswerCommonDialog(TCommonDialog& dialog);
+  bool AnswerCommonDialog(TDesktopDialog& dialog);
   // Called with each step just before it is applied (for transcripts and screenshots).
   std::function<void(const TScriptStep&, TForm&)> OnStep;
 

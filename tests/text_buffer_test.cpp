@@ -47,14 +47,18 @@ std::string Read(const std::string& path) {
 template <class Fn>
 void AsOrdinaryUser(Fn fn) {
   const bool root = ::geteuid() == 0;
-  if (root) ASSERT_EQ(::seteuid(65534), 0);
+  if (root) {
+    ASSERT_EQ(::seteuid(65534), 0);
+  }
   try {
     fn();
   } catch (...) {
     if (root) (void)::seteuid(0);
     throw;
   }
-  if (root) ASSERT_EQ(::seteuid(0), 0);
+  if (root) {
+    ASSERT_EQ(::seteuid(0), 0);
+  }
 }
 
 long ResidentKiB() {

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "KELDialogs.h"
+#include "host/DialogReport.h"
+#include "host/Printers.h"
 #include "host/SysCalls.h"
 #include "host/SysUtils.h"
+#include "platforms/headless/HeadlessPlatform.h"
 #include "tests/scripted_run.h"
 
 #ifdef KEL_HAVE_QT
@@ -482,4 +486,82 @@ TEST(TextViewDialog, EditorCaretSelectionAndClipboard) {
     EXPECT_EQ(e.Text(), "caf\xC3\xA9\r\nabcaf");
     EXPECT_TRUE(e.Modified());
   }));
+}
+
+namespace {
+HeadlessPlatform* HeadlessNow() { return dynamic_cast<HeadlessPlatform*>(&CurrentPlatform()); }
+
+// The lines the platform printed: the headless record, or the text of the PDF that the Qt
+// platform's PDF printer wrote.
+std::vector<std::string> PrintedLines(const std::string& pdf) {
+  std::vector<std::string> out;
+  if (HeadlessNow()) {
+    for (const auto& page : HeadlessNow()->Jobs.back().Pages)
+      for (const auto& op : page)
+        if (op.Kind == TDrawOp::Text) out.push_back(op.Str);
+    return out;
+  }
+  const std::string txt = pdf + ".txt";
+  if (std::system(("pdftotext -layout '" + pdf + "' '" + txt + "'").c_str()) != 0) return {"pdftotext failed"};
+  std::ifstream in(txt);
+  for (std::string line; std::getline(in, line);)
+    if (line.find_first_not_of(" \f") != std::string::npos) out.push_back(line.substr(line.find_first_not_of(" \f")));
+  fs::remove(txt);
+  return out;
+}
+}  // namespace
+
+TEST(TextViewDialog, PrintsEveryLineWhateverPageRangeWasChosen) {
+  const std::string pdf =
+      (fs::temp_directory_path() / ("kel-view-print-" + std::to_string(::getpid()) + ".pdf")).string();
+  const struct {
+    std::string Text;
+    std::vector<std::string> Answer;
+  } cases[] = {{"one\ntwo\nthree", {}}, {"one\r\ntwo\r\nthree\r\n", {"2-5"}}, {"one\ntwo\nthree\n", {"1"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(JsonQuote(c.Text));
+    SetPrinterObject(std::make_unique<TPrinter>());
+    if (HeadlessNow()) HeadlessNow()->Jobs.clear();
+    if (!HeadlessNow()) Printer()->SetPrinter("PDF file", "pdf", pdf.c_str(), 0);
+    TKELTextFileView v(nullptr);
+    v.EditFonts()->SetName("Courier");
+    DialogLog log;
+    RunView(v, TScript()
+                   .Call([&](TForm& f) { View(f).Editor->SetText(c.Text); })
+                   .Menu({"&File", "&Print"})
+                   .AnswerDialog("print", c.Answer));
+    EXPECT_EQ(PrintedLines(pdf), (std::vector<std::string>{"one", "two", "three"}));
+    if (HeadlessNow()) {
+      EXPECT_EQ(HeadlessNow()->Jobs.back().Pages.at(0).back().Font.Name, "Courier");
+    }
+    ASSERT_EQ(log.Lines.size(), 1u);
+    EXPECT_EQ(log.Lines[0].rfind("{\"dialog\":\"print\",\"Options\":[\"poPageNums\"],\"answer\":{", 0), 0u)
+        << log.Lines[0];
+    fs::remove(pdf);
+  }
+  SetPrinterObject(std::make_unique<TPrinter>());
+}
+
+TEST(TextViewDialog, APrinterThatFailsIsShownAndTheWindowStaysOpen) {
+  if (!HeadlessNow()) GTEST_SKIP() << "the failing printers are the headless platform's";
+  HeadlessNow()->PrinterList = HeadlessPrinters();
+  SetPrinterObject(std::make_unique<TPrinter>());
+  TKELTextFileView v(nullptr);
+  DialogLog log;
+  std::string many;
+  for (int i = 0; i < 400; ++i) many += "line " + std::to_string(i) + "\n";
+  RunView(v, TScript()
+                 .Call([&](TForm& f) { View(f).Editor->SetText(many); })
+                 .Menu({"&File", "&Print"})
+                 .AnswerDialog("print", {"Offline Printer"})
+                 .AnswerMessage("OK")
+                 .Menu({"&File", "&Print"})
+                 .AnswerDialog("print", {"Jammed Printer"})
+                 .AnswerMessage("OK")
+                 .Expect("window", "Caption", ""));
+  ASSERT_EQ(log.Lines.size(), 4u);
+  EXPECT_NE(log.Lines[1].find("\"type\":\"mtError\""), std::string::npos) << log.Lines[1];
+  EXPECT_NE(log.Lines[3].find("\"type\":\"mtError\""), std::string::npos) << log.Lines[3];
+  EXPECT_FALSE(Printer()->Printing()) << "the jammed job was aborted";
+  SetPrinterObject(std::make_unique<TPrinter>());
 }

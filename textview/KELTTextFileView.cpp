@@ -2,6 +2,7 @@
 
 #include "core/KELDialogConst.h"
 #include "host/Dialogs.h"
+#include "host/Printers.h"
 #include "host/ResStrings.h"
 #include "host/SysUtils.h"
 
@@ -69,6 +70,10 @@ void TKELTextViewForm::Build() {
   BackgroundItem = AddItem(EditMenu, "BackgroundItem", LoadResString(SMenuBackground), &F::BackgroundClick);
   SetMenu(MainMenu);
 
+  PrintDialog = new TPrintDialog(this);
+  PrintDialog->SetName("PrintDialog");
+  PrintDialog->SetOptions({poPageNums});
+
   OpenDialog = new TOpenDialog(this);
   OpenDialog->SetName("OpenDialog");
   OpenDialog->SetFilter(LoadResString(SAllFilesFilter));
@@ -116,7 +121,18 @@ void TKELTextViewForm::SaveClick(TObject*) {
   SetCaption(UpperCase(Caption()));
 }
 
-void TKELTextViewForm::PrintClick(TObject*) {}
+void TKELTextViewForm::PrintClick(TObject*) {
+  if (!PrintDialog->Execute()) return;
+  // The whole text, whatever page range was chosen: the text device breaks the pages. A job
+  // left open by a failure is aborted when `printer` goes.
+  TextFile printer;
+  AssignPrn(printer);
+  Rewrite(printer);
+  Printer()->Canvas()->Font()->Assign(Editor->Font());
+  TEditorLines& lines = *Editor->Lines();
+  for (int64_t i = 0, n = lines.Count(); i < n; ++i) Writeln(printer, lines.Strings(i));
+  CloseFile(printer);
+}
 
 void TKELTextViewForm::ExitClick(TObject*) {
   if (FOnExit) FOnExit(this);

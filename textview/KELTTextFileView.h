@@ -7,6 +7,7 @@
 
 #include "core/KELDialogClass.h"
 #include "host/CommonDialogs.h"
+#include "host/DesktopDialogs.h"
 #include "host/Menus.h"
 #include "host/RichEdit.h"
 
@@ -31,6 +32,7 @@ class TKELTextViewForm : public TForm {
   TMenuItem* FileDivider2 = nullptr;
   TMenuItem* ExitItem = nullptr;
   TMenuItem* WordwrapItem = nullptr;
+  TPrintDialog* PrintDialog = nullptr;
   TOpenDialog* OpenDialog = nullptr;
   TSaveDialog* SaveDialog = nullptr;
   TMenuItem* FontItem = nullptr;

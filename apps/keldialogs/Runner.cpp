@@ -10,7 +10,7 @@
 #include <typeinfo>
 
 #include "KELDialogs.h"
-#include "host/CommonDialogs.h"
+#include "host/DialogReport.h"
 #include "host/FormFiles.h"
 #include "host/ScriptedUser.h"
 #include "host/Strings.h"

@@ -4,7 +4,7 @@
 #include <QFontDialog>
 #include <QStringList>
 
-#include "host/CommonDialogs.h"
+#include "host/DesktopDialogs.h"
 #include "platforms/qt/QtInternal.h"
 
 namespace kel::qt {
@@ -64,7 +64,7 @@ bool RunColorDialog(TColorDialog& d) {
 
 }  // namespace
 
-bool RunQtCommonDialog(TCommonDialog& dialog) {
+bool RunQtCommonDialog(TDesktopDialog& dialog) {
   ShowPendingWindows();
   if (auto* save = dynamic_cast<TSaveDialog*>(&dialog)) return RunFileDialog(*save, true);
   if (auto* open = dynamic_cast<TOpenDialog*>(&dialog)) return RunFileDialog(*open, false);

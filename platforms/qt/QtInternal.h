@@ -17,7 +17,7 @@ class QMenuBar;
 class QAction;
 
 namespace kel {
-class TCommonDialog;
+class TDesktopDialog;
 }
 
 namespace kel::qt {
@@ -129,6 +129,7 @@ std::unique_ptr<TControlPeer> CreatePeerFor(TControl& control);
 std::unique_ptr<TControlPeer> CreateControlPeer(TControl& control);    // edit, buttons, check box
 std::unique_ptr<TControlPeer> CreateTreePeer(TControl& control);       // tree views
 std::unique_ptr<TControlPeer> CreateRichEditPeer(TControl& control);   // the multi-line editor
+std::unique_ptr<TControlPeer> CreateChoicePeer(TControl& control);     // lists, radio and group boxes, paint boxes
 std::unique_ptr<TControlPeer> CreateContainerPeer(TControl& control);  // any other windowed control
 // Any control without a window of its own.
 std::unique_ptr<TControlPeer> CreatePaintedPeer(TControl& control);
@@ -137,6 +138,10 @@ std::unique_ptr<TControlPeer> CreatePaintedPeer(TControl& control);
 bool UserSelectInTree(TControl& control, const std::string& path);
 int MenuBarHeight();
 // Runs the desktop's own dialog for a standard dialog; true when the person confirmed it.
-bool RunQtCommonDialog(TCommonDialog& dialog);
+bool RunQtCommonDialog(TDesktopDialog& dialog);
+
+// Printing (QtPrinting.cpp): the machine's printers and the PDF printer, and a job on one.
+std::vector<TPrinterInfo> QtPrinters();
+std::unique_ptr<TPrintJob> QtStartPrintJob(const TPrintJobSettings& settings);
 
 }  // namespace kel::qt

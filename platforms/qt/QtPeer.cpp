@@ -92,6 +92,7 @@ std::unique_ptr<TControlPeer> CreatePeerFor(TControl& c) {
   if (auto p = CreateRichEditPeer(c)) return p;
   if (auto p = CreateControlPeer(c)) return p;
   if (auto p = CreateTreePeer(c)) return p;
+  if (auto p = CreateChoicePeer(c)) return p;
   if (auto p = CreateContainerPeer(c)) return p;
   return CreatePaintedPeer(c);
 }
