@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -11,6 +12,7 @@
 #include "KELDialogs.h"
 #include "host/FormFiles.h"
 #include "host/Menus.h"
+#include "host/Printers.h"
 #include "host/ScriptedUser.h"
 #include "host/SysCalls.h"
 #include "platforms/Select.h"
@@ -201,9 +203,22 @@ bool RunStop(const Stop& stop, const fs::path& shots, bool pictures, std::ostrea
       }
       out << "   step " << step.Describe(window) << "\n";
     };
+    // What a stop prints goes to a PDF beside its pictures, where the platform offers that
+    // printer; its first page becomes a picture too.
+    const fs::path printout = shots / (stop.Number + "-printout.pdf");
+    if (pictures && Printer()->Printers()->IndexOf("PDF file") >= 0)
+      Printer()->SetPrinter("PDF file", "pdf", printout.string().c_str(), 0);
     const bool result = dialog->Execute();
     out << "   result " << (result ? "true" : "false") << "\n";
     user.Finish();
+    if (pictures && fs::exists(printout)) {
+      const fs::path page = shots / (stop.Number + "-printed-page");
+      const std::string command = "pdftoppm -png -r 60 -singlefile '" + printout.string() + "' '" + page.string() + "'";
+      if (std::system(command.c_str()) == 0) {
+        out << "   picture " << page.string() << ".png (the printed page)\n";
+        fs::remove(printout);
+      }
+    }
   } catch (const std::exception& e) {
     out << "   failed: " << e.what() << "\n";
     return false;
