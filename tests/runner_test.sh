@@ -77,5 +77,40 @@ else
   echo "FAIL typed password shows"; cat "$tmp/out" "$tmp/err"; failures=$((failures + 1))
 fi
 
+# The text viewer: a message box, a file dialog and the window's caption, each one line; an
+# exception that leaves Execute is one line too, with exit status 3.
+printf 'one\r\ntwo' >"$tmp/notes.txt"
+cat >"$tmp/view.script" <<'SCRIPT'
+answer message OK
+expect window Caption "notes"
+menu "&File" "&Open"
+answer open "NOTES_FILE"
+expect window Caption "NOTES_CAPS"
+expect Editor Text "one\r\ntwo"
+menu "&File" "E&xit"
+SCRIPT
+sed -i "s|NOTES_FILE|$tmp/notes.txt|; s|NOTES_CAPS|$(echo "$tmp/notes.txt" | tr a-z A-Z)|" "$tmp/view.script"
+cat >"$tmp/view.want" <<OUT
+{"event":"OnExecute"}
+{"message":"Please specify a File to open","type":"mtCustom","button":"OK"}
+{"dialog":"open","Title":"Open File","Filter":"All Files|*.*","Options":["ofHideReadOnly"],"FileName":"","answer":"$tmp/notes.txt"}
+{"event":"OnOpenFile"}
+{"event":"OnExit"}
+OUT
+"$app" run TKELTextFileView --set EditorCaption=notes --set OpenFileOnExecute=True --script "$tmp/view.script" \
+  >"$tmp/out" 2>"$tmp/err"
+status=$?
+if [ $status = 0 ] && diff -u "$tmp/view.want" <(grep -v '"result"' "$tmp/out"); then
+  echo "ok   text viewer: message box, open dialog and caption"
+else
+  echo "FAIL text viewer (exit $status)"; cat "$tmp/out" "$tmp/err"; failures=$((failures + 1))
+fi
+cat >"$tmp/exception.want" <<'OUT'
+{"event":"OnExecute"}
+{"exception":"EInOutError","message":"Cannot read file \"/proc/self/mem\": Input/output error"}
+OUT
+check "an exception leaving Execute" 3 "$tmp/exception.want" -- \
+  "$app" run TKELTextFileView --set OpenFilename=/proc/self/mem --set OpenFileOnExecute=True --script "$tmp/close.script"
+
 [ "$failures" -eq 0 ] && echo "all runner checks passed" || echo "$failures runner check(s) failed"
 exit $((failures > 0))
