@@ -236,7 +236,7 @@ int SaveCommand(const std::vector<std::string>& args, std::ostream& out, std::os
 
 int ListCommand(std::ostream& out) {
   for (const TClassInfo* info : RegisteredClasses())
-    if (info->InheritsFrom(TComponent::StaticClass()) && info->CanCreate()) out << info->Name() << "\n";
+    if (info->InheritsFrom(TKELDialogComponent::StaticClass()) && info->CanCreate()) out << info->Name() << "\n";
   return ExitTrue;
 }
 

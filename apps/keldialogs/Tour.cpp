@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "KELDialogs.h"
+#include "apps/keldialogs/SampleDatabase.h"
 #include "host/FormFiles.h"
 #include "host/Menus.h"
 #include "host/Printers.h"
@@ -38,6 +39,10 @@ struct Stop {
   fs::path File;
   std::string Number;  // the file's leading digits, which name its pictures
   std::string Title, Class;
+  // A stop may run a component of a form file (with the tables it refers to) instead of a
+  // class, against the tour's sample database.
+  fs::path FormFile;
+  std::string Component, SampleDatabase;
   std::vector<std::pair<std::string, std::string>> Sets;
   // What the application's handler of an event does: set a property of the component.
   struct Reaction {
@@ -86,6 +91,12 @@ Stop ReadStop(const fs::path& file, int position) {
       stop.Title = rest;
     } else if (word == "class") {
       stop.Class = rest;
+    } else if (word == "form") {
+      stop.FormFile = file.parent_path() / rest;
+    } else if (word == "component") {
+      stop.Component = rest;
+    } else if (word == "sample-database") {
+      stop.SampleDatabase = rest;
     } else if (word == "set") {
       const size_t eq = rest.find('=');
       if (eq == std::string::npos) fail("set needs Name=Value");
@@ -114,7 +125,10 @@ Stop ReadStop(const fs::path& file, int position) {
       fail("unknown line '" + word + "'");
     }
   }
-  if (stop.Class.empty()) throw EFormFileError(file.filename().string() + ": no class line", lineNo, 1);
+  if (stop.Class.empty() && stop.FormFile.empty())
+    throw EFormFileError(file.filename().string() + ": no class line", lineNo, 1);
+  if (!stop.FormFile.empty() && stop.Component.empty())
+    throw EFormFileError(file.filename().string() + ": a form needs a component line", lineNo, 1);
   return stop;
 }
 
@@ -126,16 +140,41 @@ std::string ArgsText(const std::vector<TEventArg>& args) {
 
 // Runs one stop; returns false when it failed.
 bool RunStop(const Stop& stop, const fs::path& shots, bool pictures, std::ostream& out) {
-  out << "\n== " << stop.Number << " " << (stop.Title.empty() ? stop.Class : stop.Title) << " (" << stop.Class << ")\n";
-  const TClassInfo* info = FindClass(stop.Class);
-  if (!info) {
-    out << "   failed: no component class " << stop.Class << " is registered\n";
-    return false;
+  const std::string what =
+      stop.FormFile.empty() ? stop.Class : stop.Component + " of " + stop.FormFile.filename().string();
+  out << "\n== " << stop.Number << " " << (stop.Title.empty() ? what : stop.Title) << " (" << what << ")\n";
+  std::unique_ptr<TComponent> root;
+  TComponent* component = nullptr;
+  if (!stop.FormFile.empty()) {
+    try {
+      if (!stop.SampleDatabase.empty()) {
+        MakeSampleDatabase(stop.SampleDatabase);
+        out << "   sample database " << stop.SampleDatabase << "\n";
+      }
+      std::ifstream in(stop.FormFile, std::ios::binary);
+      if (!in) throw EInOutError("cannot read " + stop.FormFile.string());
+      std::stringstream text;
+      text << in.rdbuf();
+      root.reset(ReadComponent(text.str(), nullptr));
+      component = SameText(root->Name(), stop.Component) ? root.get() : root->FindComponent(stop.Component);
+      if (!component) throw EComponentError("the form has no component named " + stop.Component);
+    } catch (const std::exception& e) {
+      out << "   failed: " << e.what() << "\n";
+      return false;
+    }
+  } else {
+    const TClassInfo* classInfo = FindClass(stop.Class);
+    if (!classInfo) {
+      out << "   failed: no component class " << stop.Class << " is registered\n";
+      return false;
+    }
+    root.reset(dynamic_cast<TComponent*>(classInfo->Create(nullptr)));
+    component = root.get();
   }
-  std::unique_ptr<TComponent> component(dynamic_cast<TComponent*>(info->Create(nullptr)));
-  auto* dialog = dynamic_cast<TKELDialogComponent*>(component.get());
+  const TClassInfo* info = &component->ClassType();
+  auto* dialog = dynamic_cast<TKELDialogComponent*>(component);
   if (!dialog) {
-    out << "   failed: " << stop.Class << " is not a dialog component\n";
+    out << "   failed: " << what << " is not a dialog component\n";
     return false;
   }
   ClearSysCalls();
