@@ -65,7 +65,7 @@ void TKELDialogEditor::ExecuteVerb(int Index) {
 
 std::string TKELDialogEditor::GetVerb(int Index) {
   if (Index == 0) return "Test " + Component()->Name();
-  if (Index == 1) return "About KEL Dialogs...";
+  if (Index == 1) return "KEL Dialogs: about the suite...";
   return {};
 }
 
