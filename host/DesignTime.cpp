@@ -111,12 +111,25 @@ class TEnumProperty : public TOrdinalTextProperty {
   }
 };
 
+// One character; one that cannot be shown (#0 for none) is written as # and its code.
 class TCharProperty : public TPropertyEditor {
  public:
   using TPropertyEditor::TPropertyEditor;
+  std::string GetValue() const override {
+    const auto c = static_cast<unsigned char>(Prop().GetOrd(*GetComponent(0)));
+    return c > 32 && c < 127 ? std::string(1, static_cast<char>(c)) : "#" + std::to_string(c);
+  }
   void SetValue(const std::string& Value) override {
-    if (Value.size() != 1) throw EPropertyError(Prop().Name + " takes one character, not \"" + Value + "\"");
-    for (int i = 0; i < PropCount(); ++i) Prop().SetOrd(*GetComponent(i), static_cast<unsigned char>(Value[0]));
+    int code = -1;
+    if (Value.size() == 1) {
+      code = static_cast<unsigned char>(Value[0]);
+    } else if (Value.size() > 1 && Value.size() <= 4 && Value[0] == '#' &&
+               Value.find_first_not_of("0123456789", 1) == std::string::npos) {
+      code = std::stoi(Value.substr(1));
+    }
+    if (code < 0 || code > 255)
+      throw EPropertyError(Prop().Name + " takes one character or #0 to #255, not \"" + Value + "\"");
+    for (int i = 0; i < PropCount(); ++i) Prop().SetOrd(*GetComponent(i), code);
     Modified();
   }
 };

@@ -240,7 +240,11 @@ TEST_F(DesignTime, BuiltInEditorsListSetAndNestValues) {
   auto chr = Editor(*password, "Passwordchar", &designer);
   chr->SetValue("#");
   EXPECT_EQ(password->Passwordchar(), '#');
-  EXPECT_THROW(chr->SetValue("##"), EPropertyError);
+  EXPECT_EQ(chr->GetValue(), "#");
+  chr->SetValue("#0");
+  EXPECT_EQ(password->Passwordchar(), '\0');
+  EXPECT_EQ(chr->GetValue(), "#0") << "a character that cannot be shown reads as its code";
+  for (const char* bad : {"##", "#256", "", "ab"}) EXPECT_THROW(chr->SetValue(bad), EPropertyError) << bad;
 
   // Fonts opens into the font's rows; Style into one True/False row per style.
   auto fonts = Editor(*password, "Fonts", &designer);
@@ -262,7 +266,7 @@ TEST_F(DesignTime, BuiltInEditorsListSetAndNestValues) {
   styleRows[0]->SetValue("False");
   EXPECT_EQ(password->Fonts()->Style(), TFontStyles{fsUnderline});
   EXPECT_EQ(style->GetValue(), "[fsUnderline]");
-  EXPECT_EQ(designer.modified, 7) << "every accepted change tells the designer";
+  EXPECT_EQ(designer.modified, 8) << "every accepted change tells the designer";
 }
 
 TEST_F(DesignTime, SeveralSelectedComponentsChangeTogether) {
