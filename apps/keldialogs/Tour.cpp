@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "KELDialogs.h"
+#include "apps/keldialogs/DesignSession.h"
 #include "host/FormFiles.h"
 #include "host/ScriptedUser.h"
 #include "host/SysCalls.h"
@@ -40,6 +41,8 @@ struct Stop {
   std::vector<Reaction> Reactions;
   std::string Script;
   int ScriptLine = 0;
+  int Verb = -1;           // run this verb of the component editor instead of Execute
+  TDesignerStop Designer;  // a stop in the form designer instead of a dialog
 };
 
 Stop ReadStop(const fs::path& file, int position) {
@@ -84,6 +87,15 @@ Stop ReadStop(const fs::path& file, int position) {
       if (event.empty() || action.rfind("set ", 0) != 0 || eq == std::string::npos)
         fail("on needs EVENT set Name=Value");
       stop.Reactions.push_back({event, action.substr(4, eq - 4), action.substr(eq + 1)});
+    } else if (word == "verb") {
+      if (rest.empty() || rest.find_first_not_of("0123456789") != std::string::npos) fail("verb needs a number");
+      stop.Verb = std::stoi(rest);
+    } else if (word == "designer") {
+      stop.Designer.FormFile = (file.parent_path() / rest).string();
+    } else if (word == "select") {
+      stop.Designer.Select = rest;
+    } else if (word == "dropdown") {
+      stop.Designer.DropDown = rest;
     } else if (word == "script") {
       inScript = true;
       stop.ScriptLine = lineNo;
@@ -91,7 +103,8 @@ Stop ReadStop(const fs::path& file, int position) {
       fail("unknown line '" + word + "'");
     }
   }
-  if (stop.Class.empty()) throw EFormFileError(file.filename().string() + ": no class line", lineNo, 1);
+  if (stop.Class.empty() && stop.Designer.FormFile.empty())
+    throw EFormFileError(file.filename().string() + ": no class or designer line", lineNo, 1);
   return stop;
 }
 
@@ -102,7 +115,46 @@ std::string ArgsText(const std::vector<TEventArg>& args) {
 }
 
 // Runs one stop; returns false when it failed.
+TDesignerStopRunner& DesignerRunner() {
+  static TDesignerStopRunner runner;
+  return runner;
+}
+
+// The designer stop without its window: the form file opens and the row's drop-down is listed.
+void ListDesignerStop(const TDesignerStop& stop, std::ostream& out) {
+  auto session = TDesignSession::Open(stop.FormFile);
+  for (TComponent* c : session->Components()) out << "   component " << c->Name() << ": " << c->ClassName() << "\n";
+  if (stop.Select.empty()) return;
+  for (const auto& row : session->Inspect(session->Find(stop.Select)))
+    if (SameText(row.Path, stop.DropDown)) {
+      out << "   row " << row.Path << " drop-down:";
+      for (const auto& v : row.Values) out << " " << v;
+      out << "\n";
+      return;
+    }
+  throw EPropertyError(stop.Select + " has no row " + stop.DropDown);
+}
+
+bool RunDesignerStop(const Stop& stop, const fs::path& shots, bool pictures, std::ostream& out) {
+  out << "\n== " << stop.Number << " " << (stop.Title.empty() ? "Form designer" : stop.Title) << " (designer)\n";
+  try {
+    LoadDesignPackage();
+    if (pictures && DesignerRunner()) {
+      const fs::path file = shots / (stop.Number + "-stop-01.png");
+      DesignerRunner()(stop.Designer, file.string(), out);
+      out << "   picture " << file.string() << "\n";
+    } else {
+      ListDesignerStop(stop.Designer, out);
+    }
+  } catch (const std::exception& e) {
+    out << "   failed: " << e.what() << "\n";
+    return false;
+  }
+  return true;
+}
+
 bool RunStop(const Stop& stop, const fs::path& shots, bool pictures, std::ostream& out) {
+  if (!stop.Designer.FormFile.empty()) return RunDesignerStop(stop, shots, pictures, out);
   out << "\n== " << stop.Number << " " << (stop.Title.empty() ? stop.Class : stop.Title) << " (" << stop.Class << ")\n";
   const TClassInfo* info = FindClass(stop.Class);
   if (!info) {
@@ -159,8 +211,16 @@ bool RunStop(const Stop& stop, const fs::path& shots, bool pictures, std::ostrea
       }
       out << "   step " << step.Describe(window) << "\n";
     };
-    const bool result = dialog->Execute();
-    out << "   result " << (result ? "true" : "false") << "\n";
+    if (stop.Verb >= 0) {
+      // What the designer's context menu does with the component.
+      LoadDesignPackage();
+      auto editor = GetComponentEditor(component.get(), nullptr);
+      out << "   verb " << stop.Verb << " " << JsonQuote(editor->GetVerb(stop.Verb)) << "\n";
+      editor->ExecuteVerb(stop.Verb);
+    } else {
+      const bool result = dialog->Execute();
+      out << "   result " << (result ? "true" : "false") << "\n";
+    }
     user.Finish();
   } catch (const std::exception& e) {
     out << "   failed: " << e.what() << "\n";
@@ -179,6 +239,8 @@ void Usage(std::ostream& out) {
 }
 
 }  // namespace
+
+void SetDesignerStopRunner(TDesignerStopRunner runner) { DesignerRunner() = std::move(runner); }
 
 int RunTour(const std::vector<std::string>& args) {
   const std::string available = platforms::Available();

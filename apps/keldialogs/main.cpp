@@ -47,6 +47,9 @@ int Designer(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   kel::RegisterKELClasses();
+#ifdef KEL_HAVE_DESIGNER_WINDOW
+  kel::app::SetDesignerStopRunner(kel::app::DesignerTourStop);
+#endif
   const int status = Dispatch(std::vector<std::string>(argv + 1, argv + argc));
   // Take the platform down while the process is whole, not among the static destructors.
   kel::InstallPlatform(nullptr);
