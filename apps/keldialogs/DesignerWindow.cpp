@@ -145,7 +145,7 @@ struct TDesignerWindow::Impl {
     file->addSeparator();
     file->addAction("&Close", QKeySequence::Close, [this] { Window->close(); });
     QMenu* help = Window->menuBar()->addMenu("&Help");
-    help->addAction("&About KEL Dialogs...", [this] { Guarded([] { ShowDialogsAbout(); }); });
+    help->addAction("About the &suite...", [this] { Guarded([] { ShowDialogsAbout(); }); });
 
     auto* central = new QWidget;
     auto* layout = new QVBoxLayout(central);
