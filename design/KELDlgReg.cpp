@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "KELDialogs.h"
+#include "host/DB.h"
 #include "host/Strings.h"
 
 namespace kel {
@@ -15,7 +16,11 @@ void Register() {
                                         &TKELShellAbout::StaticClass(),
                                         &TKELTipTricks::StaticClass(),
                                     });
-  RegisterComponents("KEL Data-Aware", {});
+  RegisterComponents("KEL Data-Aware", {
+                                           &TKELDBImageView::StaticClass(),
+                                           &TKELDBMemoView::StaticClass(),
+                                           &TKELDBPasswordDlg::StaticClass(),
+                                       });
   RegisterPropertyEditor("string", &TComponent::StaticClass(), "DataUsername",
                          PropertyEditorClass<TKELDataFieldProperty>("TKELDataFieldProperty"));
   RegisterPropertyEditor("string", &TComponent::StaticClass(), "Datapassword",
@@ -46,7 +51,15 @@ void TKELDBStringProperty::GetValues(const TGetStrProc& Proc) const {
 
 std::string TKELDataFieldProperty::GetDataSourcePropName() const { return "DataSource"; }
 
-void TKELDataFieldProperty::GetValueList(TStrings*) const {}
+void TKELDataFieldProperty::GetValueList(TStrings* List) const {
+  const TPersistent* component = GetComponent(0);
+  const TPropInfo* prop = component->ClassType().FindProperty(GetDataSourcePropName());
+  if (!prop || prop->Kind != TTypeKind::Class) return;
+  TObject* value = prop->GetObj(*component);
+  auto* source = dynamic_cast<TDataSource*>(value);
+  if (value && !source) throw EInvalidCast("invalid class typecast: " + prop->Name + " holds a " + value->ClassName());
+  if (source && source->DataSet()) source->DataSet()->GetFieldNames(List);
+}
 
 TPropertyAttributes TKELAboutDialogComponent::GetAttributes() const { return {paDialog, paMultiSelect, paReadOnly}; }
 std::string TKELAboutDialogComponent::GetValue() const { return "(" + std::string("KEL Dialogs") + ")"; }

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "KELDialogs.h"
+#include "data_fixture.h"
 #include "design/KELDlgReg.h"
+#include "host/DB.h"
+#include "host/DBTables.h"
 #include "host/DesignTime.h"
 #include "host/ExtCtrls.h"
 #include "host/SysCalls.h"
@@ -16,8 +19,9 @@ using namespace kel;
 
 namespace {
 
-// A component of another package: a lower-case "datausername", a differently typed
-// "Datapassword", and an About that is a plain string.
+// Components of another package. TOtherLogin: a lower-case "datausername" with a data source,
+// a differently typed "Datapassword", and an About that is a plain string. TNoSourceLogin: its
+// "DataSource" is no object. TOddLogin: its "DataSource" may hold any component.
 class TOtherLogin : public TComponent {
   KEL_CLASS(TOtherLogin)
  public:
@@ -28,15 +32,51 @@ class TOtherLogin : public TComponent {
   void SetDatapassword(int v) { FPass = v; }
   const std::string& About() const { return FAbout; }
   void SetAbout(const std::string& v) { FAbout = v; }
+  TDataSource* DataSource() const { return FSource; }
+  void SetDataSource(TDataSource* v) { FSource = v; }
 
  private:
   std::string FUser, FAbout;
   int FPass = 0;
+  TDataSource* FSource = nullptr;
 };
 KEL_DEFINE_CLASS(TOtherLogin, TComponent,
                  Property("datausername", &TOtherLogin::datausername, &TOtherLogin::Setdatausername),
                  Property("Datapassword", &TOtherLogin::Datapassword, &TOtherLogin::SetDatapassword),
-                 Property("About", &TOtherLogin::About, &TOtherLogin::SetAbout))
+                 Property("About", &TOtherLogin::About, &TOtherLogin::SetAbout),
+                 Property("DataSource", &TOtherLogin::DataSource, &TOtherLogin::SetDataSource))
+
+class TNoSourceLogin : public TComponent {
+  KEL_CLASS(TNoSourceLogin)
+ public:
+  using TComponent::TComponent;
+  const std::string& DataUsername() const { return FUser; }
+  void SetDataUsername(const std::string& v) { FUser = v; }
+  const std::string& DataSource() const { return FSource; }
+  void SetDataSource(const std::string& v) { FSource = v; }
+
+ private:
+  std::string FUser, FSource;
+};
+KEL_DEFINE_CLASS(TNoSourceLogin, TComponent,
+                 Property("DataUsername", &TNoSourceLogin::DataUsername, &TNoSourceLogin::SetDataUsername),
+                 Property("DataSource", &TNoSourceLogin::DataSource, &TNoSourceLogin::SetDataSource))
+
+class TOddLogin : public TComponent {
+  KEL_CLASS(TOddLogin)
+ public:
+  using TComponent::TComponent;
+  const std::string& DataUsername() const { return FUser; }
+  void SetDataUsername(const std::string& v) { FUser = v; }
+  TComponent* DataSource() const { return FSource; }
+  void SetDataSource(TComponent* v) { FSource = v; }
+
+ private:
+  std::string FUser;
+  TComponent* FSource = nullptr;
+};
+KEL_DEFINE_CLASS(TOddLogin, TComponent, Property("DataUsername", &TOddLogin::DataUsername, &TOddLogin::SetDataUsername),
+                 Property("DataSource", &TOddLogin::DataSource, &TOddLogin::SetDataSource))
 
 // Each test starts from the library's registration alone.
 class DesignTime : public ::testing::Test {
@@ -75,7 +115,7 @@ TEST_F(DesignTime, RegisterMakesItsCallsInOrder) {
   }
   const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
       {"KEL Dialogs", {"TKELPasswordDlg", "TKELFolderBrowser", "TKELQueryAccess", "TKELShellAbout", "TKELTipTricks"}},
-      {"KEL Data-Aware", {}},
+      {"KEL Data-Aware", {"TKELDBImageView", "TKELDBMemoView", "TKELDBPasswordDlg"}},
   };
   EXPECT_EQ(pages, expected);
 
@@ -275,4 +315,46 @@ TEST_F(DesignTime, SeveralSelectedComponentsChangeTogether) {
   editor->SetValue("Both");
   EXPECT_EQ(a.TitleLine(), "Both");
   EXPECT_EQ(b.TitleLine(), "Both");
+}
+
+TEST_F(DesignTime, FieldNameDropDownsListTheDataSourcesFieldsSorted) {
+  test::TestDatabase db("sqlite");
+  db.CreateUsers();  // id, name, password, notes, photo, grp
+  TComponent form(nullptr);
+  auto* table = new TTable(&form);
+  table->SetDatabaseName(db.Name);
+  table->SetTableName("users");
+  auto* source = new TDataSource(&form);
+  source->SetDataSet(table);
+  const std::vector<std::string> sorted = {"grp", "id", "name", "notes", "password", "photo"};
+
+  TKELDBPasswordDlg login(nullptr);
+  TOtherLogin other(nullptr);
+  for (const char* row : {"DataUserName", "DataPassword"}) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(EditorOf(login, row), "TKELDataFieldProperty");
+    EXPECT_TRUE(Editor(login, row)->ValueList().empty()) << "no data source: an empty list";
+  }
+  login.SetDataSource(source);
+  other.SetDataSource(source);
+  EXPECT_EQ(Editor(login, "DataUserName")->ValueList(), sorted) << "a closed table lists its fields too";
+  table->Open();
+  EXPECT_EQ(Editor(login, "DataPassword")->ValueList(), sorted);
+  EXPECT_EQ(Editor(other, "datausername")->ValueList(), sorted) << "another package's component";
+
+  TDataSource empty(nullptr);
+  login.SetDataSource(&empty);
+  EXPECT_TRUE(Editor(login, "DataUserName")->ValueList().empty()) << "a data source without a data set";
+  login.SetDataSource(nullptr);
+
+  TNoSourceLogin noSource(nullptr);
+  noSource.SetDataSource("users");
+  EXPECT_EQ(EditorOf(noSource, "DataUsername"), "TKELDataFieldProperty");
+  EXPECT_TRUE(Editor(noSource, "DataUsername")->ValueList().empty()) << "DataSource is no object";
+
+  TOddLogin odd(nullptr);
+  auto oddEditor = Editor(odd, "DataUsername");
+  EXPECT_TRUE(oddEditor->ValueList().empty()) << "nil passes the cast";
+  odd.SetDataSource(table);
+  EXPECT_THROW(oddEditor->ValueList(), EInvalidCast) << "a table is no data source";
 }

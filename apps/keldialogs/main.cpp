@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "KELDialogs.h"
+#include "KELDialogsVersion.h"
 #include "apps/keldialogs/DesignerCommands.h"
 #include "apps/keldialogs/Runner.h"
 #include "apps/keldialogs/Tour.h"
+#include "data/Drivers.h"
 #include "host/Platform.h"
 #include "platforms/Select.h"
 
@@ -23,6 +25,7 @@ const char* kUsage =
     "  keldialogs list\n"
     "  keldialogs platforms\n"
     "  keldialogs tour [--shots DIR] [--platform NAME]\n"
+    "  keldialogs --version\n"
     "exit status: 0 when Execute returned True, 1 when False, 2 for bad arguments or a failed script\n";
 
 void Usage(std::ostream& out) {
@@ -47,6 +50,7 @@ int Designer(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   kel::RegisterKELClasses();
+  kel::data::InstallDrivers();
 #ifdef KEL_HAVE_DESIGNER_WINDOW
   kel::app::SetDesignerStopRunner(kel::app::DesignerTourStop);
 #endif
@@ -61,6 +65,7 @@ int Dispatch(std::vector<std::string> args) {
     Usage(std::cout);
     return args.empty() ? kel::app::ExitUsage : 0;
   }
+  if (args[0] == "--version") return std::cout << "keldialogs " << KEL_VERSION << "\n", 0;
   const std::string command = args[0];
   args.erase(args.begin());
   if (command == "run") return kel::app::RunCommand(args, std::cout, std::cerr);
