@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -231,7 +232,10 @@ struct TDesignerWindow::Impl {
         select.empty() && Components->currentItem() ? S(Components->currentItem()->text()) : select;
     Components->clear();
     for (TComponent* c : Session->Components()) {
-      auto* item = new QListWidgetItem(PaletteIcon(c->ClassName()), Q(c->Name()));
+      QIcon icon = PaletteIcon(c->ClassName());
+      // Components from other packages (tables, data sources) have no palette bitmap here.
+      if (icon.isNull()) icon = Components->style()->standardIcon(QStyle::SP_FileIcon);
+      auto* item = new QListWidgetItem(icon, Q(c->Name()));
       item->setToolTip(Q(c->ClassName()));
       Components->addItem(item);
       if (SameText(c->Name(), keep)) Components->setCurrentItem(item);

@@ -1,5 +1,7 @@
 #include "apps/keldialogs/Tour.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +12,7 @@
 
 #include "KELDialogs.h"
 #include "apps/keldialogs/DesignSession.h"
+#include "host/DBDriver.h"
 #include "host/FormFiles.h"
 #include "host/ScriptedUser.h"
 #include "host/SysCalls.h"
@@ -95,6 +98,8 @@ Stop ReadStop(const fs::path& file, int position) {
       stop.Verb = std::stoi(rest);
     } else if (word == "designer") {
       stop.Designer.FormFile = (file.parent_path() / rest).string();
+    } else if (word == "database") {
+      stop.Designer.Sql.push_back(rest);
     } else if (word == "select") {
       stop.Designer.Select = rest;
     } else if (word == "dropdown") {
@@ -140,14 +145,38 @@ void ListDesignerStop(const TDesignerStop& stop, std::ostream& out) {
 
 bool RunDesignerStop(const Stop& stop, const fs::path& shots, bool pictures, std::ostream& out) {
   out << "\n== " << stop.Number << " " << (stop.Title.empty() ? "Form designer" : stop.Title) << " (designer)\n";
+  // The stop's database and the form file that names it live in a folder of their own.
+  const fs::path scratch = fs::temp_directory_path() / ("kel-designer-stop-" + std::to_string(::getpid()));
+  struct Cleanup {
+    fs::path dir;
+    ~Cleanup() {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } cleanup{scratch};
   try {
     LoadDesignPackage();
+    TDesignerStop designer = stop.Designer;
+    if (!designer.Sql.empty()) {
+      fs::create_directories(scratch);
+      const std::string database = (scratch / "designer.db").string();
+      auto connection = ConnectDatabase("file:" + database + "?mode=rwc");
+      for (const auto& sql : designer.Sql) connection->ExecSQL(sql);
+      std::ifstream in(designer.FormFile, std::ios::binary);
+      if (!in) throw EInOutError("cannot read " + designer.FormFile);
+      std::stringstream text;
+      text << in.rdbuf();
+      std::string form = text.str();
+      for (size_t at; (at = form.find("$(DATABASE)")) != std::string::npos;) form.replace(at, 11, database);
+      designer.FormFile = (scratch / fs::path(designer.FormFile).filename()).string();
+      std::ofstream(designer.FormFile, std::ios::binary) << form;
+    }
     if (pictures && DesignerRunner()) {
       const fs::path file = shots / (stop.Number + "-stop-01.png");
-      DesignerRunner()(stop.Designer, file.string(), out);
+      DesignerRunner()(designer, file.string(), out);
       out << "   picture " << file.string() << "\n";
     } else {
-      ListDesignerStop(stop.Designer, out);
+      ListDesignerStop(designer, out);
     }
   } catch (const std::exception& e) {
     out << "   failed: " << e.what() << "\n";

@@ -17,8 +17,11 @@
 // A stop in the form designer instead names a form file (beside the stop), a component and the
 // inspector row whose drop-down is open in the picture:
 //   designer 90-designer.form
+//   database CREATE TABLE staff (login VARCHAR(40), password VARCHAR(60))
 //   select DBPasswordDlg1
 //   dropdown DataUserName
+// `database` lines are SQL run on a fresh SQLite database for the stop, whose path replaces
+// $(DATABASE) in the form file.
 #pragma once
 #include <functional>
 #include <iosfwd>
@@ -29,6 +32,7 @@ namespace kel::app {
 
 struct TDesignerStop {
   std::string FormFile, Select, DropDown;
+  std::vector<std::string> Sql;
 };
 // Takes the picture of a designer stop (the designer window, where the build has one); without
 // one the stop lists the form's components and the drop-down's entries.
