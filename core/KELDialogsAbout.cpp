@@ -1,6 +1,7 @@
 // The library's own about box, built in code each time it is shown.
 #include <memory>
 
+#include "KELDialogsVersion.h"
 #include "core/KELCipheredText.h"
 #include "core/KELDialogClass.h"
 #include "host/Buttons.h"
@@ -17,7 +18,7 @@ namespace {
 constexpr auto kCaption = Encipher("About KEL Dialogs");
 constexpr auto kButton = Encipher("OK");
 constexpr auto kTitle = Encipher("KEL Dialogs");
-constexpr auto kVersion = Encipher("Version 1.0");
+constexpr auto kVersion = Encipher("Version " KEL_VERSION);
 constexpr auto kPurpose = Encipher("Ready-made modal dialog components:");
 constexpr auto kPurpose2 = Encipher("each window built in code, freed on return.");
 constexpr auto kLicence = Encipher("Free software under the MIT licence.");

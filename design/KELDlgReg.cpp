@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "KELDialogs.h"
+#include "host/CommonDialogs.h"
 #include "host/DB.h"
 #include "host/Strings.h"
 
@@ -35,7 +36,10 @@ namespace {
 // Runs a dialog component through the Execute that applications call; the result is the
 // designer's to ignore.
 void RunDialog(TPersistent* component) {
-  if (auto* dialog = dynamic_cast<TKELDialogComponent*>(component)) dialog->Execute();
+  if (auto* dialog = dynamic_cast<TKELDialogComponent*>(component))
+    dialog->Execute();
+  else if (auto* common = dynamic_cast<TCommonDialog*>(component))  // the page setup dialog
+    common->Execute();
 }
 }  // namespace
 

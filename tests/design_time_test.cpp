@@ -8,6 +8,7 @@
 #include "KELDialogs.h"
 #include "data_fixture.h"
 #include "design/KELDlgReg.h"
+#include "host/CommonDialogs.h"
 #include "host/DB.h"
 #include "host/DBTables.h"
 #include "host/DesignTime.h"
@@ -248,6 +249,15 @@ TEST_F(DesignTime, DoubleClickRunsTheDialogWithItsCurrentValues) {
     return 0;
   });
   EXPECT_EQ(RecordedSysCalls().back().Name, "ShellAboutA");
+
+  // A component of the common-dialog family runs through its own Execute.
+  TPrintDialog print(nullptr);
+  std::string window;
+  RunScripted(TScript().Call([&](TForm& f) { window = f.ScriptRole(); }).Click("Cancel"), [&] {
+    TKELDialogEditor(&print, nullptr).Edit();
+    return 0;
+  });
+  EXPECT_EQ(window, "print");
 }
 
 TEST_F(DesignTime, ComponentsWithoutARegisteredEditorGetTheDefaultOne) {
