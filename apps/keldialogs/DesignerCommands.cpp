@@ -248,7 +248,10 @@ std::string FormFileErrorText(const std::vector<std::string>& args, const EFormF
   for (size_t i = 0; i + 1 < args.size(); ++i)
     if (args[i] == "--form") file = args[i + 1];
   if (file.empty() && !args.empty()) file = args.back();
-  return file + ":" + std::to_string(e.Line) + ":" + std::to_string(e.Column) + ": " + e.what();
+  std::string message = e.what();
+  const std::string place = "line " + std::to_string(e.Line) + ", column " + std::to_string(e.Column) + ": ";
+  if (message.rfind(place, 0) == 0) message = message.substr(place.size());
+  return file + ":" + std::to_string(e.Line) + ":" + std::to_string(e.Column) + ": " + message;
 }
 
 }  // namespace kel::app
