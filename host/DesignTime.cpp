@@ -200,6 +200,29 @@ class TClassProperty : public TPropertyEditor {
   }
 };
 
+// A string list: its ellipsis lets the designer edit the lines.
+class TStringsProperty : public TPropertyEditor {
+ public:
+  using TPropertyEditor::TPropertyEditor;
+  TPropertyAttributes GetAttributes() const override { return {paMultiSelect, paDialog, paReadOnly}; }
+  void Edit() override {
+    auto* first = dynamic_cast<TStrings*>(Prop().GetObj(*GetComponent(0)));
+    if (!first || !Designer()) return;
+    std::vector<std::string> lines;
+    for (int i = 0; i < first->Count(); ++i) lines.push_back(first->Strings(i));
+    if (!Designer()->EditLines(GetComponent(0)->ClassName() + "." + Prop().Name, lines)) return;
+    TStringList edited;
+    for (const auto& line : lines) edited.Add(line);
+    for (int i = 0; i < PropCount(); ++i) {
+      if (Prop().SetObj)
+        Prop().SetObj(*GetComponent(i), &edited);  // the setter copies
+      else if (auto* list = dynamic_cast<TStrings*>(Prop().GetObj(*GetComponent(i))))
+        list->Assign(&edited);
+    }
+    Modified();
+  }
+};
+
 // A reference to another component of the form: chosen by name.
 class TComponentProperty : public TPropertyEditor {
  public:
@@ -240,7 +263,8 @@ const TPropertyEditorClass* BuiltInEditor(const TPropInfo& p) {
                                     floats = BuiltIn<TFloatProperty>("TFloatProperty"),
                                     strings = BuiltIn<TStringProperty>("TStringProperty"),
                                     classes = BuiltIn<TClassProperty>("TClassProperty"),
-                                    components = BuiltIn<TComponentProperty>("TComponentProperty");
+                                    components = BuiltIn<TComponentProperty>("TComponentProperty"),
+                                    lists = BuiltIn<TStringsProperty>("TStringsProperty");
   switch (p.Kind) {
     case TTypeKind::Integer:
       return &integer;
@@ -256,7 +280,8 @@ const TPropertyEditorClass* BuiltInEditor(const TPropInfo& p) {
     case TTypeKind::String:
       return &strings;
     case TTypeKind::Class:
-      return p.IsComponentRef() ? &components : &classes;
+      if (p.IsComponentRef()) return &components;
+      return p.PropClass && p.PropClass->InheritsFrom(TStrings::StaticClass()) ? &lists : &classes;
     case TTypeKind::Method:
       break;
   }

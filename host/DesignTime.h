@@ -42,6 +42,11 @@ class TFormDesigner {
   virtual void Modified() {}
   // An editor asks to show the handler of an event (the default component editor's Edit).
   virtual void EditEvent(TComponent* Component, const std::string& EventName) { (void)Component, (void)EventName; }
+  // Lets a person edit lines of text (a string list's ellipsis); False when cancelled.
+  virtual bool EditLines(const std::string& Title, std::vector<std::string>& Lines) {
+    (void)Title, (void)Lines;
+    return false;
+  }
 };
 
 // Edits one published property of the selected objects (components, or nested objects for

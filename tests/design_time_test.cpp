@@ -319,6 +319,36 @@ TEST_F(DesignTime, BuiltInEditorsListSetAndNestValues) {
   EXPECT_EQ(designer.modified, 8) << "every accepted change tells the designer";
 }
 
+TEST_F(DesignTime, AStringListIsEditedThroughTheDesignersLineEditor) {
+  struct LineDesigner : FormDesigner {
+    using FormDesigner::FormDesigner;
+    bool EditLines(const std::string& title, std::vector<std::string>& lines) override {
+      seen = lines, heading = title;
+      lines = {"First tip", "Second tip"};
+      return answer;
+    }
+    std::vector<std::string> seen;
+    std::string heading;
+    bool answer = true;
+  };
+  TKELTipTricks tips(nullptr);
+  tips.Tips()->Add("Old tip");
+  LineDesigner designer(nullptr);
+  auto editor = Editor(tips, "Tips", &designer);
+  EXPECT_EQ(PropertyEditorName(tips, *tips.ClassType().FindProperty("Tips")), "TStringsProperty");
+  EXPECT_EQ(editor->GetAttributes(), (TPropertyAttributes{paMultiSelect, paDialog, paReadOnly}));
+  designer.answer = false;
+  editor->Edit();
+  EXPECT_EQ(tips.Tips()->Count(), 1) << "cancelled";
+  designer.answer = true;
+  editor->Edit();
+  EXPECT_EQ(designer.seen, std::vector<std::string>{"Old tip"});
+  EXPECT_EQ(designer.heading, "TKELTipTricks.Tips");
+  ASSERT_EQ(tips.Tips()->Count(), 2);
+  EXPECT_EQ(tips.Tips()->Strings(1), "Second tip");
+  EXPECT_EQ(designer.modified, 1);
+}
+
 TEST_F(DesignTime, SeveralSelectedComponentsChangeTogether) {
   TKELShellAbout a(nullptr), b(nullptr);
   auto editor = GetPropertyEditor(nullptr, {&a, &b}, *a.ClassType().FindProperty("TitleLine"));

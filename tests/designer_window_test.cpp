@@ -109,6 +109,13 @@ TEST_F(DesignerWindowOnPlatform, DoubleClicksVerbsAndTheAboutRowRunDialogs) {
     return 0;
   });
   EXPECT_EQ(windows, (std::vector<std::string>{"TKELAboutDialogsDlgForm", "TKELAboutDialogsDlgForm"}));
+  w->Select("TipTricks1");
+  w->SetLinesAnswer([](std::vector<std::string>& lines) {
+    lines = {"Tip one", "Tip two"};
+    return true;
+  });
+  w->ClickEllipsis("Tips");
+  EXPECT_EQ(static_cast<TKELTipTricks*>(w->Session().Find("TipTricks1"))->Tips()->Count(), 2);
   w->SetCloseQuestion([] { return TDesignerWindow::TCloseAnswer::Discard; });
   EXPECT_TRUE(w->Close());
   EXPECT_FALSE(fs::exists(File("run.form"))) << "discarded edits are not written";

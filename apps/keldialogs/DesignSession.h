@@ -2,6 +2,7 @@
 // registered editors, the component editors' verbs, and saving without losing anything.
 // Shared by the designer window and the designer's commands.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,13 @@ class TDesignSession : public TFormDesigner {
 
   TComponent* Root() const override { return FRoot.get(); }
   void Modified() override { FModified = true; }
+  bool EditLines(const std::string& Title, std::vector<std::string>& Lines) override {
+    return FLineEditor && FLineEditor(Title, Lines);
+  }
+  // Who edits a string list's lines (the designer window); without one the ellipsis does nothing.
+  void SetLineEditor(std::function<bool(const std::string&, std::vector<std::string>&)> editor) {
+    FLineEditor = std::move(editor);
+  }
   bool IsModified() const { return FModified; }
   const std::string& Path() const { return FPath; }
 
@@ -68,6 +76,7 @@ class TDesignSession : public TFormDesigner {
   std::string FPath;
   std::unique_ptr<TComponent> FRoot;
   bool FModified = false;
+  std::function<bool(const std::string&, std::vector<std::string>&)> FLineEditor;
 };
 
 }  // namespace kel::app

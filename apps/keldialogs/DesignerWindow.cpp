@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -17,6 +19,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QSplitter>
 #include <QStatusBar>
@@ -91,6 +94,7 @@ struct TDesignerWindow::Impl {
   std::map<std::string, QWidget*> Editors;       // the value widget of each row
   std::set<std::string> Expanded;
   std::function<TCloseAnswer()> Ask;
+  std::function<bool(std::vector<std::string>&)> LineAnswer;
   std::string LastError;
   bool Open = true;
 
@@ -130,7 +134,32 @@ struct TDesignerWindow::Impl {
                              std::filesystem::path(Session->Path()).filename().string() + " - KEL Dialogs designer"));
   }
 
+  // The ellipsis of a string list: the lines in a text box, OK or Cancel.
+  bool EditLines(const std::string& title, std::vector<std::string>& lines) {
+    if (LineAnswer) return LineAnswer(lines);  // tests answer instead of a person
+    QDialog dialog(Window);
+    dialog.setWindowTitle(Q(title));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* text = new QPlainTextEdit;
+    QStringList shown;
+    for (const auto& line : lines) shown << Q(line);
+    text->setPlainText(shown.join('\n'));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(text);
+    layout->addWidget(buttons);
+    dialog.resize(420, 300);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    lines.clear();
+    for (const QString& line : text->toPlainText().split('\n')) lines.push_back(S(line));
+    if (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return true;
+  }
+
   void BuildWindow() {
+    Session->SetLineEditor(
+        [this](const std::string& title, std::vector<std::string>& lines) { return EditLines(title, lines); });
     Window = new MainWindow;
     Window->setAttribute(Qt::WA_DeleteOnClose, false);
     Window->resize(900, 560);
@@ -480,6 +509,10 @@ bool TDesignerWindow::Close() {
 bool TDesignerWindow::IsOpen() const { return F->Open; }
 
 void TDesignerWindow::SetCloseQuestion(std::function<TCloseAnswer()> ask) { F->Ask = std::move(ask); }
+
+void TDesignerWindow::SetLinesAnswer(std::function<bool(std::vector<std::string>&)> answer) {
+  F->LineAnswer = std::move(answer);
+}
 
 std::string TDesignerWindow::LastError() const { return F->LastError; }
 

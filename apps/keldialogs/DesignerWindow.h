@@ -43,6 +43,9 @@ class TDesignerWindow {
   bool IsOpen() const;
   // Who answers the question about unsaved edits (a message box by default).
   void SetCloseQuestion(std::function<TCloseAnswer()> ask);
+  // Who answers a string list's line editor (a text box by default): changes the lines and
+  // returns True for OK.
+  void SetLinesAnswer(std::function<bool(std::vector<std::string>&)> answer);
   // The last error message the window showed (the value that did not fit, the dialog that failed).
   std::string LastError() const;
   // A PNG of the window as it is on screen.
