@@ -145,6 +145,16 @@ OUT
     echo "FAIL database login from a form file"; cat "$tmp/out" "$tmp/err"; failures=$((failures + 1))
   fi
 fi
+# The designer's commands through the program: the palette, a form built and its verbs run.
+"$app" designer palette >"$tmp/palette" && grep -q '"class":"TKELShellAbout","bitmap":"TKELSHELLABOUT","width":24,"height":24,"pixelFormat":"pf8bit"' "$tmp/palette" &&
+  echo "ok   designer palette" || { echo "FAIL designer palette"; cat "$tmp/palette"; failures=$((failures + 1)); }
+check "designer add" 0 "" -- "$app" designer add TKELShellAbout --form "$tmp/designed.form" --set TitleLine=Designed
+printf 'click OkButton\n' >"$tmp/suite.script"
+check "designer verb 1 opens the suite about box" 0 "" -- \
+  "$app" designer verb 1 --form "$tmp/designed.form" --component ShellAbout1 --script "$tmp/suite.script"
+printf 'object Form1: TForm\n  Nonsense = 1\nend\n' >"$tmp/damaged.form"
+check "designer on a damaged form file" 2 "" -- "$app" designer inspect --form "$tmp/damaged.form" --component X
+grep -q "damaged.form:2:3: " "$tmp/err" || { echo "FAIL: no line:column for the damaged form"; cat "$tmp/err"; failures=$((failures + 1)); }
 
 [ "$failures" -eq 0 ] && echo "all runner checks passed" || echo "$failures runner check(s) failed"
 exit $((failures > 0))
