@@ -135,7 +135,7 @@ if command -v sqlite3 >/dev/null; then
   cat >"$tmp/login.want" <<'OUT'
 {"event":"OnOk"}
 {"event":"OnWrongPassword"}
-{"message":"Invalid Username or Password","button":"OK"}
+{"message":"Invalid Username or Password","type":"mtError","button":"OK"}
 {"event":"AfterRetries"}
 OUT
   "$app" run --form "$tmp/login.kel" --component Login --script "$tmp/login.script" >"$tmp/out" 2>"$tmp/err"
