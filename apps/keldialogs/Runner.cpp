@@ -165,6 +165,18 @@ std::string PropertiesJson(const TObject& obj) {
   return out + "}";
 }
 
+void PrintEvents(TObject& component, std::ostream& out) {
+  for (const TPropInfo* p : component.ClassType().Properties()) {
+    if (p->Kind != TTypeKind::Method) continue;
+    p->Bind(component, *p, [&out](const std::string& event, const std::vector<TEventArg>& eventArgs) {
+      std::string line = "{\"event\":" + JsonQuote(event);
+      for (auto& a : eventArgs)
+        if (a.Name != "Sender") line += "," + JsonQuote(a.Name) + ":" + a.Json;
+      out << line << "}" << std::endl;
+    });
+  }
+}
+
 int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   try {
     Options o = ParseOptions(args, true);
@@ -174,15 +186,7 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (!o.ScriptFile.empty()) user = std::make_unique<TScriptedUser>(TScript::Parse(ReadFile(o.ScriptFile)));
     Subject subject = MakeSubject(o);
 
-    for (const TPropInfo* p : subject.Component->ClassType().Properties()) {
-      if (p->Kind != TTypeKind::Method) continue;
-      p->Bind(*subject.Component, *p, [&out](const std::string& event, const std::vector<TEventArg>& eventArgs) {
-        std::string line = "{\"event\":" + JsonQuote(event);
-        for (auto& a : eventArgs)
-          if (a.Name != "Sender") line += "," + JsonQuote(a.Name) + ":" + a.Json;
-        out << line << "}" << std::endl;
-      });
-    }
+    PrintEvents(*subject.Component, out);
     auto previous = SetSysCallListener([&out](const TSysCall& call) { out << call.Json() << std::endl; });
     struct Restore {
       TSysCallListener previous;
@@ -236,7 +240,7 @@ int SaveCommand(const std::vector<std::string>& args, std::ostream& out, std::os
 
 int ListCommand(std::ostream& out) {
   for (const TClassInfo* info : RegisteredClasses())
-    if (info->InheritsFrom(TComponent::StaticClass()) && info->CanCreate()) out << info->Name() << "\n";
+    if (info->InheritsFrom(TKELDialogComponent::StaticClass()) && info->CanCreate()) out << info->Name() << "\n";
   return ExitTrue;
 }
 

@@ -127,6 +127,7 @@ class FormPeer : public QtPeer {
 std::unique_ptr<TControlPeer> CreatePeerFor(TControl& control);
 // The peers of each family of controls; null for a control of another family.
 std::unique_ptr<TControlPeer> CreateControlPeer(TControl& control);    // edit, buttons, check box
+std::unique_ptr<TControlPeer> CreateMemoPeer(TControl& control);       // multi-line edits
 std::unique_ptr<TControlPeer> CreateTreePeer(TControl& control);       // tree views
 std::unique_ptr<TControlPeer> CreateRichEditPeer(TControl& control);   // the multi-line editor
 std::unique_ptr<TControlPeer> CreateChoicePeer(TControl& control);     // lists, radio and group boxes, paint boxes
