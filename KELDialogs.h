@@ -6,6 +6,7 @@
 #include "login/KELTPasswordDlg.h"
 #include "login/KELTQueryAccess.h"
 #include "shell/KELTFolderBrowser.h"
+#include "shell/KELTPSDialog.h"
 #include "shell/KELTShellAbout.h"
 #include "tips/KELTTipTrickDlg.h"
 

@@ -1,11 +1,13 @@
 #include "apps/keldialogs/Runner.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
 
 #include "KELDialogs.h"
+#include "apps/keldialogs/Execute.h"
 #include "host/FormFiles.h"
 #include "host/ScriptedUser.h"
 #include "host/Strings.h"
@@ -19,6 +21,7 @@ namespace {
 struct Options {
   std::string ClassName, FormFile, ComponentName, ScriptFile, PlatformName;
   std::vector<std::pair<std::string, std::string>> Sets;
+  std::vector<std::string> Handles;  // events whose handler changes the dialog, traced only when named
 };
 
 class UsageError : public std::runtime_error {
@@ -39,6 +42,8 @@ Options ParseOptions(const std::vector<std::string>& args, bool allowForm) {
       size_t eq = kv.find('=');
       if (eq == std::string::npos || eq == 0) throw UsageError("--set takes PROP=VALUE, not '" + kv + "'");
       o.Sets.emplace_back(kv.substr(0, eq), kv.substr(eq + 1));
+    } else if (a == "--handle") {
+      o.Handles.push_back(value());
     } else if (a == "--script") {
       o.ScriptFile = value();
     } else if (a == "--platform") {
@@ -161,6 +166,10 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
 
     for (const TPropInfo* p : subject.Component->ClassType().Properties()) {
       if (p->Kind != TTypeKind::Method) continue;
+      // A handler of such an event would change what the dialog does: only when asked.
+      if (p->ChangesBehaviourFlag &&
+          std::none_of(o.Handles.begin(), o.Handles.end(), [&](const std::string& h) { return SameText(h, p->Name); }))
+        continue;
       p->Bind(*subject.Component, *p, [&out](const std::string& event, const std::vector<TEventArg>& eventArgs) {
         std::string line = "{\"event\":" + JsonQuote(event);
         for (auto& a : eventArgs)
@@ -174,12 +183,11 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
       ~Restore() { SetSysCallListener(std::move(previous)); }
     } restore{std::move(previous)};
 
-    auto* dialog = dynamic_cast<TKELDialogComponent*>(subject.Component);
-    if (!dialog) throw UsageError(subject.Component->ClassName() + " is not a dialog component");
-    const bool result = dialog->Execute();
+    if (!IsDialog(*subject.Component)) throw UsageError(subject.Component->ClassName() + " is not a dialog component");
+    const bool result = *ExecuteDialog(*subject.Component);
     if (user) user->Finish();
-    out << "{\"result\":" << (result ? "true" : "false") << ",\"properties\":" << PropertiesJson(*dialog) << "}"
-        << std::endl;
+    out << "{\"result\":" << (result ? "true" : "false") << ",\"properties\":" << PropertiesJson(*subject.Component)
+        << "}" << std::endl;
     return result ? ExitTrue : ExitFalse;
   } catch (const UsageError& e) {
     err << "keldialogs run: " << e.what() << "\n";

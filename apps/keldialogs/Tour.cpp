@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "KELDialogs.h"
+#include "apps/keldialogs/Execute.h"
+#include "apps/keldialogs/TourPaint.h"
 #include "host/FormFiles.h"
 #include "host/ScriptedUser.h"
 #include "host/SysCalls.h"
@@ -38,6 +40,7 @@ struct Stop {
     std::string Event, Property, Value;
   };
   std::vector<Reaction> Reactions;
+  std::vector<TPaintItem> Paints;  // the application's own sample page (TourPaint.h)
   std::string Script;
   int ScriptLine = 0;
 };
@@ -84,6 +87,12 @@ Stop ReadStop(const fs::path& file, int position) {
       if (event.empty() || action.rfind("set ", 0) != 0 || eq == std::string::npos)
         fail("on needs EVENT set Name=Value");
       stop.Reactions.push_back({event, action.substr(4, eq - 4), action.substr(eq + 1)});
+    } else if (word == "paint") {
+      try {
+        stop.Paints.push_back(ParsePaintItem(rest));
+      } catch (const EConvertError& e) {
+        fail(e.what());
+      }
     } else if (word == "script") {
       inScript = true;
       stop.ScriptLine = lineNo;
@@ -110,8 +119,7 @@ bool RunStop(const Stop& stop, const fs::path& shots, bool pictures, std::ostrea
     return false;
   }
   std::unique_ptr<TComponent> component(dynamic_cast<TComponent*>(info->Create(nullptr)));
-  auto* dialog = dynamic_cast<TKELDialogComponent*>(component.get());
-  if (!dialog) {
+  if (!component || !IsDialog(*component)) {
     out << "   failed: " << stop.Class << " is not a dialog component\n";
     return false;
   }
@@ -130,8 +138,13 @@ bool RunStop(const Stop& stop, const fs::path& shots, bool pictures, std::ostrea
       out << "   set " << name << "=" << value << "\n";
     }
     // Every published event of the component is traced; the stop's reactions act as its handlers.
+    // Events whose handler would change the dialog are traced only when the stop reacts to them.
+    auto reacts = [&](const std::string& event) {
+      return std::any_of(stop.Reactions.begin(), stop.Reactions.end(),
+                         [&](const Stop::Reaction& r) { return SameText(r.Event, event); });
+    };
     for (const TPropInfo* p : info->Properties())
-      if (p->Kind == TTypeKind::Method && p->Bind)
+      if (p->Kind == TTypeKind::Method && p->Bind && (!p->ChangesBehaviourFlag || reacts(p->Name)))
         p->Bind(*component, *p, [&](const std::string& event, const std::vector<TEventArg>& args) {
           out << "   event " << event << "(" << ArgsText(args) << ")\n";
           for (const auto& r : stop.Reactions)
@@ -140,6 +153,7 @@ bool RunStop(const Stop& stop, const fs::path& shots, bool pictures, std::ostrea
               SetPropertyText(*component, r.Property, r.Value);
             }
         });
+    if (!stop.Paints.empty()) AssignSamplePage(*component, stop.Paints, out);
     TScript script = TScript::Parse(stop.Script);
     for (auto& step : script.Steps) step.Line += stop.ScriptLine;
     TScriptedUser user(std::move(script));
@@ -159,7 +173,7 @@ bool RunStop(const Stop& stop, const fs::path& shots, bool pictures, std::ostrea
       }
       out << "   step " << step.Describe(window) << "\n";
     };
-    const bool result = dialog->Execute();
+    const bool result = *ExecuteDialog(*component);
     out << "   result " << (result ? "true" : "false") << "\n";
     user.Finish();
   } catch (const std::exception& e) {
