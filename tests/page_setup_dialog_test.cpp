@@ -57,7 +57,6 @@ struct FakeDialog {
   }
 };
 
-TForm& Active() { return *Application->ActiveModalForm(); }
 template <class C>
 C& Named(TForm& form, const std::string& name) {
   auto* c = dynamic_cast<C*>(FindControl(form, name));
@@ -507,8 +506,12 @@ TEST_F(PageSetupDialog, PageSetupDlgARefusesBadRecordsAndBlocks) {
     c.Spoil(r);
     EXPECT_EQ(PageSetupDlgA(&r), 0);
     EXPECT_EQ(CommDlgExtendedError(), c.Error);
-    if (r.hDevMode) EXPECT_EQ(GlobalFree(r.hDevMode), 0u) << "the blocks stay the caller's";
-    if (r.hDevNames) EXPECT_EQ(GlobalFree(r.hDevNames), 0u);
+    if (r.hDevMode) {
+      EXPECT_EQ(GlobalFree(r.hDevMode), 0u) << "the blocks stay the caller's";
+    }
+    if (r.hDevNames) {
+      EXPECT_EQ(GlobalFree(r.hDevNames), 0u);
+    }
   }
   EXPECT_EQ(PageSetupDlgA(nullptr), 0);
 }
