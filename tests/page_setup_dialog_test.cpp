@@ -142,6 +142,15 @@ TEST_F(PageSetupDialog, ValuesAreScaledHalvesToEvenAndReadBack) {
     EXPECT_DOUBLE_EQ(d.PaperSize()->Width(), c.ReadBack);
   }
   // Values beyond the record's range are clamped to it, never converted undefined.
+  TKELPageSetupDialog huge(nullptr);
+  huge.PaperSize()->SetWidth(1e308);
+  huge.PaperSize()->SetHeight(std::nan(""));
+  huge.Margins()->SetLeft(std::numeric_limits<double>::infinity());  // ignored: stays 0
+  FakeDialog::Answer = nullptr;
+  EXPECT_FALSE(huge.DoExecute(&FakeDialog::Run));
+  EXPECT_EQ(FakeDialog::Seen.ptPaperSize.x, std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(FakeDialog::Seen.ptPaperSize.y, 0);
+  EXPECT_EQ(FakeDialog::Seen.rtMargin.left, 0);
   EXPECT_EQ(ToDialogUnits(1e308, 1000), std::numeric_limits<int32_t>::max());
   EXPECT_EQ(ToDialogUnits(-1e308, 1000), std::numeric_limits<int32_t>::min());
   EXPECT_EQ(ToDialogUnits(std::numeric_limits<double>::infinity(), 100), std::numeric_limits<int32_t>::max());
