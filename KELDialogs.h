@@ -11,6 +11,7 @@
 #include "shell/KELTFolderBrowser.h"
 #include "shell/KELTPSDialog.h"
 #include "shell/KELTShellAbout.h"
+#include "textview/KELTTextFileView.h"
 #include "tips/KELTTipTrickDlg.h"
 
 namespace kel {

@@ -1,13 +1,18 @@
 #include "apps/keldialogs/Runner.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <typeinfo>
 
 #include "KELDialogs.h"
 #include "apps/keldialogs/Execute.h"
+#include "host/DialogReport.h"
 #include "host/FormFiles.h"
 #include "host/ScriptedUser.h"
 #include "host/Strings.h"
@@ -144,6 +149,16 @@ std::string ValueJson(const TObject& obj, const TPropInfo& p) {
   return "null";
 }
 
+// "EInOutError" for a kel::EInOutError: the class as the application knows it.
+std::string ExceptionClassName(const std::exception& e) {
+  int status = 0;
+  std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status),
+                                                   &std::free);
+  std::string full = status == 0 && name ? name.get() : typeid(e).name();
+  const size_t colon = full.rfind("::");
+  return colon == std::string::npos ? full : full.substr(colon + 2);
+}
+
 }  // namespace
 
 std::string PropertiesJson(const TObject& obj) {
@@ -155,6 +170,22 @@ std::string PropertiesJson(const TObject& obj) {
   return out + "}";
 }
 
+void PrintEvents(TObject& component, std::ostream& out, const std::vector<std::string>& handles) {
+  for (const TPropInfo* p : component.ClassType().Properties()) {
+    if (p->Kind != TTypeKind::Method) continue;
+    // A handler of such an event would change what the dialog does: only when asked.
+    if (p->ChangesBehaviourFlag &&
+        std::none_of(handles.begin(), handles.end(), [&](const std::string& h) { return SameText(h, p->Name); }))
+      continue;
+    p->Bind(component, *p, [&out](const std::string& event, const std::vector<TEventArg>& eventArgs) {
+      std::string line = "{\"event\":" + JsonQuote(event);
+      for (auto& a : eventArgs)
+        if (a.Name != "Sender") line += "," + JsonQuote(a.Name) + ":" + a.Json;
+      out << line << "}" << std::endl;
+    });
+  }
+}
+
 int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   try {
     Options o = ParseOptions(args, true);
@@ -164,27 +195,30 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (!o.ScriptFile.empty()) user = std::make_unique<TScriptedUser>(TScript::Parse(ReadFile(o.ScriptFile)));
     Subject subject = MakeSubject(o);
 
-    for (const TPropInfo* p : subject.Component->ClassType().Properties()) {
-      if (p->Kind != TTypeKind::Method) continue;
-      // A handler of such an event would change what the dialog does: only when asked.
-      if (p->ChangesBehaviourFlag &&
-          std::none_of(o.Handles.begin(), o.Handles.end(), [&](const std::string& h) { return SameText(h, p->Name); }))
-        continue;
-      p->Bind(*subject.Component, *p, [&out](const std::string& event, const std::vector<TEventArg>& eventArgs) {
-        std::string line = "{\"event\":" + JsonQuote(event);
-        for (auto& a : eventArgs)
-          if (a.Name != "Sender") line += "," + JsonQuote(a.Name) + ":" + a.Json;
-        out << line << "}" << std::endl;
-      });
-    }
+    PrintEvents(*subject.Component, out, o.Handles);
     auto previous = SetSysCallListener([&out](const TSysCall& call) { out << call.Json() << std::endl; });
     struct Restore {
       TSysCallListener previous;
       ~Restore() { SetSysCallListener(std::move(previous)); }
     } restore{std::move(previous)};
+    auto previousDialogs = SetDialogListener([&out](const std::string& json) { out << json << std::endl; });
+    struct RestoreDialogs {
+      TDialogListener previous;
+      ~RestoreDialogs() { SetDialogListener(std::move(previous)); }
+    } restoreDialogs{std::move(previousDialogs)};
 
     if (!IsDialog(*subject.Component)) throw UsageError(subject.Component->ClassName() + " is not a dialog component");
-    const bool result = *ExecuteDialog(*subject.Component);
+    bool result = false;
+    try {
+      result = *ExecuteDialog(*subject.Component);
+    } catch (const EScriptError&) {
+      throw;
+    } catch (const std::exception& e) {
+      // The application's own failure, left by Execute: what it was, and a status of its own.
+      out << "{\"exception\":" << JsonQuote(ExceptionClassName(e)) << ",\"message\":" << JsonQuote(e.what()) << "}"
+          << std::endl;
+      return ExitException;
+    }
     if (user) user->Finish();
     out << "{\"result\":" << (result ? "true" : "false") << ",\"properties\":" << PropertiesJson(*subject.Component)
         << "}" << std::endl;
@@ -214,7 +248,7 @@ int SaveCommand(const std::vector<std::string>& args, std::ostream& out, std::os
 
 int ListCommand(std::ostream& out) {
   for (const TClassInfo* info : RegisteredClasses())
-    if (info->InheritsFrom(TComponent::StaticClass()) && info->CanCreate()) out << info->Name() << "\n";
+    if (info->InheritsFrom(TKELDialogComponent::StaticClass()) && info->CanCreate()) out << info->Name() << "\n";
   return ExitTrue;
 }
 
