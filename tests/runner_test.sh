@@ -156,5 +156,22 @@ printf 'object Form1: TForm\n  Nonsense = 1\nend\n' >"$tmp/damaged.form"
 check "designer on a damaged form file" 2 "" -- "$app" designer inspect --form "$tmp/damaged.form" --component X
 grep -q "damaged.form:2:3: " "$tmp/err" || { echo "FAIL: no line:column for the damaged form"; cat "$tmp/err"; failures=$((failures + 1)); }
 
+# The page setup dialog: not a dialog component, yet listed, run, saved and read from form files.
+grep -qx TKELPageSetupDialog "$tmp/list" && echo "ok   page setup listed" || { echo "FAIL page setup not listed"; failures=$((failures + 1)); }
+"$app" save TKELPageSetupDialog --set Name=Setup1 --set Measurements=pmMillimeters --set Margins.Left=12.5 >"$tmp/setup.form" || failures=$((failures + 1))
+grep -q "Margins.Left = 12.5" "$tmp/setup.form" && ! grep -q "Options" "$tmp/setup.form" && echo "ok   page setup saved" ||
+  { echo "FAIL page setup save"; cat "$tmp/setup.form"; failures=$((failures + 1)); }
+printf 'select PaperSize "A4"\nclick OK\n' >"$tmp/setup.script"
+check "page setup from a form file" 0 "" -- "$app" run --form "$tmp/setup.form" --component Setup1 --script "$tmp/setup.script"
+grep -q '^{"call":"PageSetupDlgA","lStructSize":[0-9]*,"Flags":10250,"ptPaperSize":{"x":0,"y":0},"rtMinMargin":{"left":0,"top":0,"right":0,"bottom":0},"rtMargin":{"left":1250,"top":0,"right":0,"bottom":0},"hDevMode":true,"hDevNames":true,' "$tmp/out" &&
+  tail -1 "$tmp/out" | grep -q '"Margins":{"Left":12.5,"Right":6.35,"Top":6.35,"Bottom":6.35},"PaperSize":{"Width":210,"Height":297}' &&
+  echo "ok   page setup call and result" || { echo "FAIL page setup call"; cat "$tmp/out"; failures=$((failures + 1)); }
+# OnPrinter would take over the Printer button: left unassigned unless asked for.
+printf 'click Printer\nclick Cancel\nclick Cancel\n' >"$tmp/printer.script"
+check "page setup without OnPrinter opens its printer choice" 1 "" -- "$app" run TKELPageSetupDialog --script "$tmp/printer.script"
+printf 'click Printer\nclick Cancel\n' >"$tmp/handled.script"
+check "page setup with --handle OnPrinter" 1 "" -- "$app" run TKELPageSetupDialog --handle OnPrinter --script "$tmp/handled.script"
+grep -q '^{"event":"OnPrinter","Wnd":[0-9]*}$' "$tmp/out" && echo "ok   OnPrinter traced" || { echo "FAIL OnPrinter not traced"; failures=$((failures + 1)); }
+
 [ "$failures" -eq 0 ] && echo "all runner checks passed" || echo "$failures runner check(s) failed"
 exit $((failures > 0))

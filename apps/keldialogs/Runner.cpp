@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -10,6 +11,7 @@
 #include <typeinfo>
 
 #include "KELDialogs.h"
+#include "apps/keldialogs/Execute.h"
 #include "host/DialogReport.h"
 #include "host/FormFiles.h"
 #include "host/ScriptedUser.h"
@@ -24,6 +26,7 @@ namespace {
 struct Options {
   std::string ClassName, FormFile, ComponentName, ScriptFile, PlatformName;
   std::vector<std::pair<std::string, std::string>> Sets;
+  std::vector<std::string> Handles;  // events whose handler changes the dialog, traced only when named
 };
 
 class UsageError : public std::runtime_error {
@@ -44,6 +47,8 @@ Options ParseOptions(const std::vector<std::string>& args, bool allowForm) {
       size_t eq = kv.find('=');
       if (eq == std::string::npos || eq == 0) throw UsageError("--set takes PROP=VALUE, not '" + kv + "'");
       o.Sets.emplace_back(kv.substr(0, eq), kv.substr(eq + 1));
+    } else if (a == "--handle") {
+      o.Handles.push_back(value());
     } else if (a == "--script") {
       o.ScriptFile = value();
     } else if (a == "--platform") {
@@ -165,9 +170,13 @@ std::string PropertiesJson(const TObject& obj) {
   return out + "}";
 }
 
-void PrintEvents(TObject& component, std::ostream& out) {
+void PrintEvents(TObject& component, std::ostream& out, const std::vector<std::string>& handles) {
   for (const TPropInfo* p : component.ClassType().Properties()) {
     if (p->Kind != TTypeKind::Method) continue;
+    // A handler of such an event would change what the dialog does: only when asked.
+    if (p->ChangesBehaviourFlag &&
+        std::none_of(handles.begin(), handles.end(), [&](const std::string& h) { return SameText(h, p->Name); }))
+      continue;
     p->Bind(component, *p, [&out](const std::string& event, const std::vector<TEventArg>& eventArgs) {
       std::string line = "{\"event\":" + JsonQuote(event);
       for (auto& a : eventArgs)
@@ -186,7 +195,7 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (!o.ScriptFile.empty()) user = std::make_unique<TScriptedUser>(TScript::Parse(ReadFile(o.ScriptFile)));
     Subject subject = MakeSubject(o);
 
-    PrintEvents(*subject.Component, out);
+    PrintEvents(*subject.Component, out, o.Handles);
     auto previous = SetSysCallListener([&out](const TSysCall& call) { out << call.Json() << std::endl; });
     struct Restore {
       TSysCallListener previous;
@@ -198,11 +207,10 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
       ~RestoreDialogs() { SetDialogListener(std::move(previous)); }
     } restoreDialogs{std::move(previousDialogs)};
 
-    auto* dialog = dynamic_cast<TKELDialogComponent*>(subject.Component);
-    if (!dialog) throw UsageError(subject.Component->ClassName() + " is not a dialog component");
+    if (!IsDialog(*subject.Component)) throw UsageError(subject.Component->ClassName() + " is not a dialog component");
     bool result = false;
     try {
-      result = dialog->Execute();
+      result = *ExecuteDialog(*subject.Component);
     } catch (const EScriptError&) {
       throw;
     } catch (const std::exception& e) {
@@ -212,8 +220,8 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
       return ExitException;
     }
     if (user) user->Finish();
-    out << "{\"result\":" << (result ? "true" : "false") << ",\"properties\":" << PropertiesJson(*dialog) << "}"
-        << std::endl;
+    out << "{\"result\":" << (result ? "true" : "false") << ",\"properties\":" << PropertiesJson(*subject.Component)
+        << "}" << std::endl;
     return result ? ExitTrue : ExitFalse;
   } catch (const UsageError& e) {
     err << "keldialogs run: " << e.what() << "\n";

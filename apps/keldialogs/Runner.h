@@ -18,8 +18,9 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
 int SaveCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int ListCommand(std::ostream& out);
 
-// Prints one JSON line for each event the component raises from now on.
-void PrintEvents(TObject& component, std::ostream& out);
+// Prints one JSON line for each event the component raises from now on. Events whose handler
+// would change what the component does are left unassigned unless named in `handles`.
+void PrintEvents(TObject& component, std::ostream& out, const std::vector<std::string>& handles = {});
 
 // JSON of every published property of `obj` (events left out; nested objects as objects).
 std::string PropertiesJson(const TObject& obj);
