@@ -5,6 +5,7 @@
 #include "host/Buttons.h"
 #include "host/Menus.h"
 #include "host/PropertyText.h"
+#include "host/Utf8.h"
 
 namespace kel {
 
@@ -315,7 +316,8 @@ std::string DescribeForm(const TForm& form) {
     if (c->Name().empty()) continue;
     std::string item = c->Name() + " (" + c->ClassName();
     if (auto* e = dynamic_cast<TEdit*>(c))
-      item += e->Secret() ? " " + std::to_string(e->Text().size()) + " characters, not shown" : " " + Quote(e->Text());
+      item +=
+          e->Secret() ? " " + std::to_string(Utf8Length(e->Text())) + " characters, not shown" : " " + Quote(e->Text());
     else if (!c->Caption().empty())
       item += " " + Quote(c->Caption());
     if (!c->Visible()) item += ", hidden";

@@ -15,7 +15,15 @@ void Install(const std::string& name) {
   std::string chosen = name;
   if (chosen.empty()) {
     const char* env = std::getenv("KEL_PLATFORM");
-    chosen = env && *env ? env : "headless";
+    if (env && *env)
+      chosen = env;
+    else
+#ifdef KEL_HAVE_QT
+      // An application shows its windows where a person can see them.
+      chosen = QtDisplayAvailable() ? "qt" : "headless";
+#else
+      chosen = "headless";
+#endif
   }
   if (chosen == "headless") {
     InstallPlatform(std::make_unique<HeadlessPlatform>());

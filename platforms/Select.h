@@ -5,7 +5,8 @@
 namespace kel::platforms {
 
 // Installs the platform called `name` ("headless" or "qt"); an empty name takes KEL_PLATFORM,
-// and headless when that is unset. EInvalidOperation for a name this build does not know.
+// and when that is unset qt if this build has it and a display is there, headless otherwise.
+// EInvalidOperation for a name this build does not know.
 void Install(const std::string& name = "");
 // The platforms this build has.
 std::string Available();

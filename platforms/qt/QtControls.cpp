@@ -1,10 +1,13 @@
 // Peers of the controls Qt has a widget for: edit, push and glyph buttons, check box, speed
 // button.
+#include <QApplication>
 #include <QCheckBox>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QToolButton>
 #include <algorithm>
 
@@ -56,6 +59,28 @@ class ButtonWidget : public Linked<QPushButton> {
   ButtonWidget() {
     setAutoDefault(false);
     ClickThrough(this);
+    // The default button's mark depends on where the focus is.
+    connect(qApp, &QApplication::focusChanged, this, [this] {
+      if (isDefault()) update();
+    });
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter p(this);
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    // As on every desktop: the default button is marked only while no other button has the
+    // focus (Enter clicks the focused button then).
+    if (AnotherButtonFocused()) opt.features &= ~QStyleOptionButton::DefaultButton;
+    p.drawControl(QStyle::CE_PushButton, opt);
+  }
+
+ private:
+  bool AnotherButtonFocused() const {
+    TForm* form = Control ? Control->ParentForm() : nullptr;
+    TWinControl* focus = form ? form->ActiveControl() : nullptr;
+    return focus && focus != Control && dynamic_cast<IDialogButton*>(focus);
   }
 };
 
@@ -88,10 +113,12 @@ class EditPeer : public QtPeer {
   QLineEdit* Edit() const { return static_cast<QLineEdit*>(FWidget.data()); }
   void Update(TAspect a) override {
     auto& e = static_cast<TEdit&>(FControl);
-    if (a == TAspect::Text) {
-      // The model's display text: a password shows its own PasswordChar, not Qt's echo dots.
-      Edit()->setText(ToQ(e.DisplayText()));
-      Edit()->setCursorPosition(static_cast<int>(Edit()->text().size()));
+    // The model's display text: a password shows its own PasswordChar, not Qt's echo dots.
+    if (a == TAspect::Text) Edit()->setText(ToQ(e.DisplayText()));
+    if (a == TAspect::Text || a == TAspect::Selection) {
+      const qsizetype caret =
+          e.PasswordChar() ? e.SelStart() : ToQ(std::string_view(e.Text()).substr(0, e.CaretOffset())).size();
+      Edit()->setCursorPosition(static_cast<int>(caret));
     }
     if (a == TAspect::Style) Edit()->setReadOnly(e.ReadOnly());
   }
