@@ -219,7 +219,7 @@ std::string TScriptStep::Describe(const TForm& form) const {
   auto* edit = dynamic_cast<const TEdit*>(target);
   if (!edit || !edit->Secret()) return Describe();
   TScriptStep masked = *this;
-  masked.Args.back() = std::to_string(Args.back().size()) + " characters, not shown";
+  masked.Args.back() = std::to_string(Utf8Length(Args.back())) + " characters, not shown";
   return masked.Describe();
 }
 

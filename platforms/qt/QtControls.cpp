@@ -36,6 +36,12 @@ void ShowGlyph(QAbstractButton* b, const TBitmap& glyph, int numGlyphs) {
   b->setIconSize(QSize(glyph.Width() / n, glyph.Height()));
 }
 
+// The style draws the focus of buttons and check boxes only after it was moved by keys; here
+// the control that takes the keys is always marked, as dialogs do.
+void ShowFocus(QStyleOption& opt) {
+  if (opt.state & QStyle::State_HasFocus) opt.state |= QStyle::State_KeyboardFocusChange;
+}
+
 class EditWidget : public Linked<QLineEdit> {
  public:
   EditWidget() {
@@ -73,6 +79,7 @@ class ButtonWidget : public Linked<QPushButton> {
     // As on every desktop: the default button is marked only while no other button has the
     // focus (Enter clicks the focused button then).
     if (AnotherButtonFocused()) opt.features &= ~QStyleOptionButton::DefaultButton;
+    ShowFocus(opt);
     p.drawControl(QStyle::CE_PushButton, opt);
   }
 
@@ -89,6 +96,13 @@ class CheckWidget : public Linked<QCheckBox> {
   CheckWidget() { ClickThrough(this); }
 
  protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter p(this);
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    ShowFocus(opt);
+    p.drawControl(QStyle::CE_CheckBox, opt);
+  }
   void nextCheckState() override {}  // the model toggles; its state comes back through the peer
 };
 

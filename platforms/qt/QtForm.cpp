@@ -21,11 +21,7 @@ namespace kel::qt {
 class FormWindow : public QWidget, public ModelLink {
  public:
   FormPeer* Peer = nullptr;
-  FormWindow() {
-    setFocusPolicy(Qt::StrongFocus);
-    // The style shows which control has the keyboard focus from the start, not only after Tab.
-    setAttribute(Qt::WA_KeyboardFocusChange);
-  }
+  FormWindow() { setFocusPolicy(Qt::StrongFocus); }
 
   // The native window was destroyed by someone else (another program, a window manager going
   // away): the form ends as if closed, since no one can answer it any more.
