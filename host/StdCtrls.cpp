@@ -24,6 +24,11 @@ void TLabel::SetWordWrap(bool v) {
   Changed(TAspect::Style);
   AdjustSize();
 }
+void TLabel::SetTextMargin(int v) {
+  FTextMargin = v;
+  Changed(TAspect::Style);
+  AdjustSize();
+}
 void TLabel::FontChanged() {
   TGraphicControl::FontChanged();
   AdjustSize();
@@ -47,7 +52,7 @@ std::vector<std::string> TLabel::Lines() const {
         size_t sp = para.find(' ', i);
         std::string word = para.substr(i, sp == std::string::npos ? std::string::npos : sp - i);
         std::string candidate = line.empty() ? word : line + " " + word;
-        if (!line.empty() && TextExtent(candidate).cx > Width()) {
+        if (!line.empty() && TextExtent(candidate).cx > Width() - 2 * FTextMargin) {
           lines.push_back(line);
           line = word;
         } else {
@@ -72,7 +77,7 @@ void TLabel::AdjustSize() {
   for (auto& l : lines) width = std::max(width, TextExtent(l).cx);
   const int height = lineHeight * static_cast<int>(std::max<size_t>(lines.size(), 1));
   // A word-wrapped label keeps its width and grows downwards.
-  SetBounds(Left(), Top(), FWordWrap ? Width() : width, height);
+  SetBounds(Left(), Top(), FWordWrap ? Width() : width + 2 * FTextMargin, height);
 }
 
 KEL_DEFINE_CLASS(TEdit, TWinControl, Property("MaxLength", &TEdit::MaxLength, &TEdit::SetMaxLength).Default(0),

@@ -21,7 +21,12 @@ class TLabel : public TGraphicControl {
   void SetLayout(TTextLayout v) { Update(FLayout, v, TAspect::Style); }
   bool Transparent() const { return FTransparent; }
   void SetTransparent(bool v) { Update(FTransparent, v, TAspect::Color); }
-  // The caption broken into the lines the label shows (word wrap within Width when set).
+  // Room kept free between the text and the label's left and right edges (not stored: a
+  // window that builds the label sets it).
+  int TextMargin() const { return FTextMargin; }
+  void SetTextMargin(int v);
+  // The caption broken into the lines the label shows (word wrap within Width, less the text
+  // margins, when set).
   std::vector<std::string> Lines() const;
 
  protected:
@@ -31,6 +36,7 @@ class TLabel : public TGraphicControl {
  private:
   void AdjustSize();
   bool FAutoSize = true, FWordWrap = false, FTransparent = false;
+  int FTextMargin = 0;
   TAlignment FAlignment = taLeftJustify;
   TTextLayout FLayout = tlTop;
 };
