@@ -169,6 +169,23 @@ TEST(TextOnPlatform, ShownOnScreenAndReadBackUnchanged) {
 }
 #endif
 
+TEST(EditOnPlatform, AClickInTheTextMovesTheCaretThere) {
+  if (!OnQt()) GTEST_SKIP() << "the headless edit has no pixels to click";
+  TextForm f;
+  f.edit->SetPasswordChar(0);
+  f.edit->SetWidth(64);
+  const std::string text =
+      "ab\xE2\x82\xAC\xE6\x97\xA5"
+      "cdefgh";  // ab€日cdefgh
+  f.Run(TScript().Type("Edit", text).Click("Edit").Type("X"));
+  const std::string after = f.edit->Text();
+  const size_t at = after.find('X');
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(after.substr(0, at) + after.substr(at + 1), text);
+  EXPECT_GT(at, 0u);
+  EXPECT_LT(at, text.size());  // where the click was, not at the end
+}
+
 TEST(TreeViewOnPlatform, TypedLettersSelectTheNextNodeThatStartsWithThem) {
   struct Case {
     const char* typed;

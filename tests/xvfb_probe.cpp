@@ -6,7 +6,9 @@
 //                                    SHOTS/focus-cancel.png is taken once Cancel has the focus
 //   xvfb_probe folder ROOT SHOTS     the folder browser over ROOT; a picture SHOTS/folder.png is
 //                                    taken once a folder whose name starts with "Ü" is selected
+#include <QApplication>
 #include <QTimer>
+#include <QWidget>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -14,6 +16,7 @@
 
 #include "KELDialogs.h"
 #include "host/ComCtrls.h"
+#include "host/StdCtrls.h"
 #include "host/SysCalls.h"
 #include "host/TypeInfo.h"
 #include "platforms/Select.h"
@@ -23,20 +26,27 @@ namespace {
 
 using namespace kel;
 
-// Takes one picture of the open dialog once `ready` says so (checked while the dialog waits).
-void PictureWhen(const std::string& path, std::function<bool(TForm&)> ready) {
+// Runs `action` once on the open dialog as soon as `ready` says so (checked while it waits).
+void When(std::function<bool(TForm&)> ready, std::function<void(TForm&)> action) {
   auto* timer = new QTimer;  // lives as long as the probe
-  QObject::connect(timer, &QTimer::timeout, [timer, path, ready] {
+  QObject::connect(timer, &QTimer::timeout, [timer, ready, action] {
     TForm* form = Application->ActiveModalForm();
     if (!form || !ready(*form)) return;
     timer->stop();
-    // Let the focus change paint before the picture is taken.
+    action(*form);
+  });
+  timer->start(50);
+}
+
+// Takes one picture of the open dialog once `ready` says so.
+void PictureWhen(const std::string& path, std::function<bool(TForm&)> ready) {
+  When(ready, [path](TForm&) {
+    // Let the last change paint before the picture is taken.
     QTimer::singleShot(100, [path] {
       if (TForm* f = Application->ActiveModalForm()) SaveFormScreenshot(*f, path);
       std::cout << "picture " << path << std::endl;
     });
   });
-  timer->start(50);
 }
 
 bool About() {
@@ -56,6 +66,17 @@ bool Password(const std::string& shots) {
   dlg.SetOnCancel(note("OnCancel"));
   dlg.SetOnRightPassword(note("OnRightPassword"));
   dlg.SetOnWrongPassword(note("OnWrongPassword"));
+  // Once the whole password is in, which widget has Qt's focus (the edit, also after a click
+  // on the disabled OK).
+  When(
+      [](TForm& form) {
+        auto* edit = dynamic_cast<TEdit*>(FindControl(form, "PassEdit"));
+        return edit && edit->DisplayText() == "******";
+      },
+      [](TForm&) {
+        QWidget* focus = QApplication::focusWidget();
+        std::cout << "focus " << (focus ? focus->metaObject()->className() : "none") << std::endl;
+      });
   PictureWhen(shots + "/focus-cancel.png",
               [](TForm& form) { return form.ActiveControl() && form.ActiveControl()->Caption() == "Cancel"; });
   return dlg.Execute();

@@ -3,7 +3,8 @@
 # on it, then answers the probe's dialogs only through the X server (xdotool):
 #   - the about box, closed once with the Return key, once with a mouse click on OK, and once by
 #     destroying its window from outside (xdotool windowclose), which must end Execute;
-#   - the password dialog, with "pä€ß日本" typed as real key events: the password matches;
+#   - the password dialog: a click on the disabled OK leaves the focus in the edit, and
+#     "pä€ß日本" typed as real key events matches the password;
 #   - the password dialog again: Shift+Tab moves the focus to Cancel (a picture shows it) and
 #     Return then cancels;
 #   - the folder browser over a folder with non-ASCII names: typing "Üb" selects "Überweisungen"
@@ -100,10 +101,14 @@ about click
 about windowclose
 
 start "password" password "$shots"
+# A click on the disabled OK (client 15,104, 75 x 25) leaves the focus, frame and caret in the edit.
+xdotool mousemove --window "$wid" 52 116 click 1
+sleep 0.2
 LC_ALL=C.UTF-8 xdotool type --delay 120 'pä€ß日本'
 sleep 0.3
 xdotool key Return
 finish "password"
+expect "password" "focus QLineEdit"
 expect "password" "event OnRightPassword"
 expect "password" "result true"
 echo "ok: a password of non-ASCII characters typed with real keys matches"

@@ -10,9 +10,11 @@
 #include <QStylePainter>
 #include <QToolButton>
 #include <algorithm>
+#include <utility>
 
 #include "host/Buttons.h"
 #include "host/StdCtrls.h"
+#include "host/Utf8.h"
 #include "platforms/qt/QtInternal.h"
 #include "platforms/qt/QtLinked.h"
 
@@ -49,7 +51,16 @@ class EditWidget : public Linked<QLineEdit> {
     setContextMenuPolicy(Qt::NoContextMenu);
     setAcceptDrops(false);
     setDragEnabled(false);
+    // A click in the text moves the caret there: the model's caret follows, so that typing
+    // goes where the person sees the caret.
+    connect(this, &QLineEdit::cursorPositionChanged, this, [this](int, int now) {
+      auto* edit = dynamic_cast<TEdit*>(Control);
+      if (FromModel || !edit) return;
+      const int characters = static_cast<int>(Utf8Length(FromQ(text().left(now))));
+      Guarded([&] { edit->SetSelStart(characters); });
+    });
   }
+  bool FromModel = false;  // the peer is applying the model's state
 
  protected:
   void inputMethodEvent(QInputMethodEvent* e) override {
@@ -127,6 +138,7 @@ class EditPeer : public QtPeer {
   QLineEdit* Edit() const { return static_cast<QLineEdit*>(FWidget.data()); }
   void Update(TAspect a) override {
     auto& e = static_cast<TEdit&>(FControl);
+    const bool old = std::exchange(static_cast<EditWidget*>(Edit())->FromModel, true);
     // The model's display text: a password shows its own PasswordChar, not Qt's echo dots.
     if (a == TAspect::Text) Edit()->setText(ToQ(e.DisplayText()));
     if (a == TAspect::Text || a == TAspect::Selection) {
@@ -135,6 +147,7 @@ class EditPeer : public QtPeer {
       Edit()->setCursorPosition(static_cast<int>(caret));
     }
     if (a == TAspect::Style) Edit()->setReadOnly(e.ReadOnly());
+    static_cast<EditWidget*>(Edit())->FromModel = old;
   }
 };
 
