@@ -219,11 +219,4 @@ const std::vector<uint8_t>* FindBitmapResource(const std::string& name) {
   return it == Resources().end() ? nullptr : &it->second;
 }
 
-KEL_DEFINE_CLASS(TCanvas, TPersistent)
-
-TCanvas::TCanvas() : FFont(new TFont) {}
-TCanvas::~TCanvas() { delete FFont; }
-
-TSize TCanvas::TextExtent(const std::string& text) const { return CurrentPlatform().TextExtent(*FFont, text); }
-
 }  // namespace kel

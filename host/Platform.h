@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "host/PrintDevices.h"
 #include "host/Types.h"
 
 namespace kel {
@@ -83,6 +84,11 @@ class Platform {
   // Services.
   virtual void Beep(uint32_t type) = 0;
   virtual void OpenDocument(const std::string& target) = 0;
+
+  // Printing: the printers this machine has (one marked as the default), and a new job on one
+  // of them. StartPrintJob raises EInOutError when the printer cannot take a job.
+  virtual std::vector<TPrinterInfo> Printers() = 0;
+  virtual std::unique_ptr<TPrintJob> StartPrintJob(const TPrintJobSettings& settings) = 0;
 };
 
 // The installed platform; EInvalidOperation when an application has installed none

@@ -1,15 +1,25 @@
 #include "platforms/Select.h"
 
 #include <cstdlib>
+#include <map>
 
 #include "host/Exceptions.h"
 #include "platforms/headless/HeadlessPlatform.h"
 
-#ifdef KEL_HAVE_QT
-#include "platforms/qt/QtPlatform.h"
-#endif
-
 namespace kel::platforms {
+
+namespace {
+// Built on first use: registrations run from other libraries' static initialisers.
+std::map<std::string, PlatformFactory>& Registered() {
+  static std::map<std::string, PlatformFactory> platforms;
+  return platforms;
+}
+}  // namespace
+
+bool Register(const std::string& name, PlatformFactory make) {
+  Registered()[name] = std::move(make);
+  return true;
+}
 
 void Install(const std::string& name) {
   std::string chosen = name;
@@ -29,21 +39,16 @@ void Install(const std::string& name) {
     InstallPlatform(std::make_unique<HeadlessPlatform>());
     return;
   }
-#ifdef KEL_HAVE_QT
-  if (chosen == "qt") {
-    InstallPlatform(MakeQtPlatform());
-    return;
-  }
-#endif
-  throw EInvalidOperation("unknown platform '" + chosen + "' (this build has: " + Available() + ")");
+  const auto found = Registered().find(chosen);
+  if (found == Registered().end())
+    throw EInvalidOperation("unknown platform '" + chosen + "' (this build has: " + Available() + ")");
+  InstallPlatform(found->second());
 }
 
 std::string Available() {
-#ifdef KEL_HAVE_QT
-  return "headless, qt";
-#else
-  return "headless";
-#endif
+  std::string names = "headless";
+  for (const auto& [name, make] : Registered()) names += ", " + name;
+  return names;
 }
 
 }  // namespace kel::platforms

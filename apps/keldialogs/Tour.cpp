@@ -21,6 +21,9 @@
 #ifndef KEL_TOUR_DIR
 #define KEL_TOUR_DIR "tour"
 #endif
+#ifndef KEL_INSTALLED_TOUR_DIR
+#define KEL_INSTALLED_TOUR_DIR "share/keldialogs/tour"
+#endif
 
 namespace kel::app {
 
@@ -169,13 +172,21 @@ bool RunStop(const Stop& stop, const fs::path& shots, bool pictures, std::ostrea
   return true;
 }
 
+// The source tree's stops when this program runs where it was built, else the installed ones.
+fs::path DefaultStops() {
+  std::error_code ec;
+  if (fs::is_directory(KEL_TOUR_DIR, ec)) return KEL_TOUR_DIR;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::path(KEL_TOUR_DIR) : exe.parent_path().parent_path() / KEL_INSTALLED_TOUR_DIR;
+}
+
 void Usage(std::ostream& out) {
   out << "usage: keldialogs tour [--platform NAME] [--shots DIR] [--stops DIR]\n"
          "  Runs every stop of the tour (a *.tour file) with its scripted user, prints what happens\n"
          "  and, on the qt platform, writes a picture of the active window before every step.\n"
          "  --platform  headless or qt (default qt when this build has it; offscreen without a display)\n"
          "  --shots     folder for the pictures (default out/tour)\n"
-         "  --stops     folder of the *.tour files (default the tour folder of the source tree)\n";
+         "  --stops     folder of the *.tour files (default the source tree's, else the installed one)\n";
 }
 
 }  // namespace
@@ -183,7 +194,7 @@ void Usage(std::ostream& out) {
 int RunTour(const std::vector<std::string>& args) {
   const std::string available = platforms::Available();
   std::string platform = available.find("qt") != std::string::npos ? "qt" : "headless";
-  fs::path shots = "out/tour", stops = KEL_TOUR_DIR;
+  fs::path shots = "out/tour", stops = DefaultStops();
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&]() -> std::string {

@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "KELDialogs.h"
+#include "KELDialogsVersion.h"
 #include "apps/keldialogs/Runner.h"
 #include "apps/keldialogs/Tour.h"
+#include "data/Drivers.h"
 #include "host/Platform.h"
 #include "platforms/Select.h"
 
@@ -18,6 +20,7 @@ const char* kUsage =
     "  keldialogs list\n"
     "  keldialogs platforms\n"
     "  keldialogs tour [--shots DIR] [--platform NAME]\n"
+    "  keldialogs --version\n"
     "exit status: 0 when Execute returned True, 1 when False, 2 for bad arguments or a failed script\n";
 }
 
@@ -25,6 +28,7 @@ int Dispatch(std::vector<std::string> args);
 
 int main(int argc, char** argv) {
   kel::RegisterKELClasses();
+  kel::data::InstallDrivers();
   const int status = Dispatch(std::vector<std::string>(argv + 1, argv + argc));
   // Take the platform down while the process is whole, not among the static destructors.
   kel::InstallPlatform(nullptr);
@@ -36,6 +40,7 @@ int Dispatch(std::vector<std::string> args) {
     std::cout << kUsage;
     return args.empty() ? kel::app::ExitUsage : 0;
   }
+  if (args[0] == "--version") return std::cout << "keldialogs " << KEL_VERSION << "\n", 0;
   const std::string command = args[0];
   args.erase(args.begin());
   if (command == "run") return kel::app::RunCommand(args, std::cout, std::cerr);

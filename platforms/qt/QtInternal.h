@@ -126,6 +126,7 @@ std::unique_ptr<TControlPeer> CreatePeerFor(TControl& control);
 // The peers of each family of controls; null for a control of another family.
 std::unique_ptr<TControlPeer> CreateControlPeer(TControl& control);    // edit, buttons, check box
 std::unique_ptr<TControlPeer> CreateTreePeer(TControl& control);       // tree views
+std::unique_ptr<TControlPeer> CreateChoicePeer(TControl& control);     // lists, radio and group boxes, paint boxes
 std::unique_ptr<TControlPeer> CreateContainerPeer(TControl& control);  // any other windowed control
 // Any control without a window of its own.
 std::unique_ptr<TControlPeer> CreatePaintedPeer(TControl& control);
@@ -133,5 +134,9 @@ std::unique_ptr<TControlPeer> CreatePaintedPeer(TControl& control);
 // button and clicks the row. False when the control has no tree peer.
 bool UserSelectInTree(TControl& control, const std::string& path);
 int MenuBarHeight();
+
+// Printing (QtPrinting.cpp): the machine's printers and the PDF printer, and a job on one.
+std::vector<TPrinterInfo> QtPrinters();
+std::unique_ptr<TPrintJob> QtStartPrintJob(const TPrintJobSettings& settings);
 
 }  // namespace kel::qt

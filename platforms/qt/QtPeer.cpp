@@ -95,6 +95,7 @@ std::unique_ptr<TControlPeer> CreatePeerFor(TControl& c) {
   if (auto* f = dynamic_cast<TForm*>(&c)) return std::make_unique<FormPeer>(*f);
   if (auto p = CreateControlPeer(c)) return p;
   if (auto p = CreateTreePeer(c)) return p;
+  if (auto p = CreateChoicePeer(c)) return p;
   if (auto p = CreateContainerPeer(c)) return p;
   return CreatePaintedPeer(c);
 }

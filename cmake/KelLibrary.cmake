@@ -1,0 +1,65 @@
+# kel_add_library(<target> EXPORT <name> SOURCES <file>... [PUBLIC <lib>...] [PRIVATE <lib>...])
+#
+# Compiles the sources once (the object library <target>_objects) and makes of them the static
+# library <target> and, with KEL_SHARED, the shared library <target>_shared. Both are installed
+# and exported as KELDialogs::<name>; in this build tree KELDialogs::<name> names the static one.
+# Settings that only concern compiling (definitions, private include paths) go on
+# <target>_objects; libraries go through PUBLIC and PRIVATE so that both variants get them.
+include_guard(GLOBAL)
+include(GNUInstallDirs)
+
+set(KEL_INCLUDE_DIRS
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+    $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/include>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/KELDialogs>)
+
+# Our own libraries map to their shared twins; anything else (Qt, system libraries) stays.
+function(kel_shared_variants out)
+  set(result)
+  foreach(lib IN LISTS ARGN)
+    if(TARGET ${lib}_shared)
+      list(APPEND result ${lib}_shared)
+    else()
+      list(APPEND result ${lib})
+    endif()
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+function(kel_add_library target)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "EXPORT" "SOURCES;PUBLIC;PRIVATE")
+  string(REGEX REPLACE "^kel_" "keldialogs_" output ${target})
+
+  add_library(${target}_objects OBJECT ${ARG_SOURCES})
+  set_target_properties(${target}_objects PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_include_directories(${target}_objects PUBLIC ${KEL_INCLUDE_DIRS})
+  target_compile_features(${target}_objects PUBLIC cxx_std_20)
+  target_link_libraries(${target}_objects PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
+
+  add_library(${target} STATIC $<TARGET_OBJECTS:${target}_objects>)
+  target_include_directories(${target} PUBLIC ${KEL_INCLUDE_DIRS})
+  target_compile_features(${target} PUBLIC cxx_std_20)
+  target_link_libraries(${target} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${output} EXPORT_NAME ${ARG_EXPORT})
+  add_library(KELDialogs::${ARG_EXPORT} ALIAS ${target})
+  if(KEL_INSTALL)
+    install(TARGETS ${target} EXPORT KELDialogsStatic ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  endif()
+
+  if(KEL_SHARED)
+    kel_shared_variants(public ${ARG_PUBLIC})
+    kel_shared_variants(private ${ARG_PRIVATE})
+    add_library(${target}_shared SHARED $<TARGET_OBJECTS:${target}_objects>)
+    target_include_directories(${target}_shared PUBLIC ${KEL_INCLUDE_DIRS})
+    target_compile_features(${target}_shared PUBLIC cxx_std_20)
+    target_link_libraries(${target}_shared PUBLIC ${public} PRIVATE ${private})
+    set_target_properties(${target}_shared PROPERTIES
+      OUTPUT_NAME ${output} EXPORT_NAME ${ARG_EXPORT}
+      VERSION ${PROJECT_VERSION} SOVERSION ${KEL_SOVERSION}
+      INSTALL_RPATH "$ORIGIN")
+    if(KEL_INSTALL)
+      install(TARGETS ${target}_shared EXPORT KELDialogsShared
+              LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    endif()
+  endif()
+endfunction()
