@@ -180,10 +180,12 @@ void TEdit::HandleChar(char Key) {
   } else if (static_cast<unsigned char>(Key) >= 32) {  // control characters are not text
     // MaxLength counts characters: the bytes that complete the character before the caret
     // still go in.
-    if (FMaxLength > 0 && !Completes(FText, FCaret, Key) && CountUpTo(FText, FMaxLength) >= FMaxLength) return;
+    if (!Completes(FText, FCaret, Key) && Full()) return;
     Insert(Key);
   }
 }
+
+bool TEdit::Full() const { return FMaxLength > 0 && CountUpTo(FText, FMaxLength) >= FMaxLength; }
 
 void TEdit::HandleKey(TKey key) {
   size_t at = FCaret;

@@ -70,6 +70,10 @@ class TEdit : public TWinControl {
  protected:
   // A typed byte goes in at the caret; Backspace takes the whole character before it.
   void HandleChar(char Key) override;
+  // Puts `c` in at the caret and moves the caret past it (for what a derived edit types itself).
+  void InsertAtCaret(char c) { Insert(c); }
+  // The text holds MaxLength characters already.
+  bool Full() const;
   // Left, Right, Home and End move the caret by characters; Delete takes the character after it.
   void HandleKey(TKey key) override;
 

@@ -53,17 +53,22 @@ fi
 
 fail() { echo "FAIL: $*"; echo "--- probe output:"; cat "$out"; exit 1; }
 
-start() {  # start NAME ARGS...: runs the probe and waits for its window; sets $wid
-  local name=$1
-  shift
+start() {  # start NAME TITLE ARGS...: runs the probe and waits for its window titled TITLE; sets $wid
+  local name=$1 title=$2
+  shift 2
   : >"$out"
   "$probe" "$@" >"$out" 2>&1 &
   ppid=$!
-  wid=$(timeout 60 xdotool search --sync --onlyvisible --pid "$ppid" 2>/dev/null | head -1)
-  if [ -z "$wid" ]; then
-    for w in $(xdotool search --pid "$ppid" 2>/dev/null); do xwininfo -id $w | grep -E "Map State|xwininfo"; done
-    fail "$name: the window did not appear"
-  fi
+  # Polled rather than waited for with --sync: the program's own short-lived windows (the one
+  # that measures the frame) may vanish under a search, which then fails.
+  wid=""
+  for _ in $(seq 600); do
+    wid=$(xdotool search --onlyvisible --pid "$ppid" --name "$title" 2>/dev/null | head -1)
+    [ -n "$wid" ] && break
+    kill -0 "$ppid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$wid" ] || fail "$name: the window did not appear"
   sleep 0.3  # let the window manager finish framing and mapping before input arrives
   xdotool windowactivate --sync "$wid" >/dev/null 2>&1 || xdotool windowfocus --sync "$wid"
 }
@@ -82,7 +87,7 @@ expect() {  # expect NAME LINE: the probe printed LINE
 }
 
 about() {  # $1: key, click or windowclose
-  start "about box, $1" about
+  start "about box, $1" '^Xvfb probe$' about
   case $1 in
     key) xdotool key Return ;;
     click)
@@ -100,7 +105,7 @@ about key
 about click
 about windowclose
 
-start "password" password "$shots"
+start "password" '^Please enter your password$' password "$shots"
 # A click on the disabled OK (client 15,104, 75 x 25) leaves the focus, frame and caret in the edit.
 xdotool mousemove --window "$wid" 52 116 click 1
 sleep 0.2
@@ -113,7 +118,7 @@ expect "password" "event OnRightPassword"
 expect "password" "result true"
 echo "ok: a password of non-ASCII characters typed with real keys matches"
 
-start "cancel" password "$shots"
+start "cancel" '^Please enter your password$' password "$shots"
 xdotool key shift+Tab
 for _ in $(seq 50); do [ -s "$shots/focus-cancel.png" ] && break; sleep 0.1; done
 [ -s "$shots/focus-cancel.png" ] || fail "cancel: no picture with the focus on Cancel"
@@ -125,7 +130,7 @@ echo "ok: Shift+Tab then Return on Cancel cancels (picture $shots/focus-cancel.p
 
 root=$work/home
 mkdir -p "$root/Alpha" "$root/Überweisungen" "$root/日本" "$root/Zeta"
-start "folder" folder "$root" "$shots"
+start "folder" '^Browse for Folder$' folder "$root" "$shots"
 LC_ALL=C.UTF-8 xdotool type --delay 120 'Üb'
 for _ in $(seq 50); do [ -s "$shots/folder.png" ] && break; sleep 0.1; done
 [ -s "$shots/folder.png" ] || fail "folder: no folder starting with Ü was selected"
