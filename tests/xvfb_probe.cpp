@@ -65,7 +65,11 @@ bool Password(const std::string& shots) {
   dlg.SetOnOk(note("OnOk"));
   dlg.SetOnCancel(note("OnCancel"));
   dlg.SetOnRightPassword(note("OnRightPassword"));
-  dlg.SetOnWrongPassword(note("OnWrongPassword"));
+  dlg.SetOnWrongPassword([](TObject*) {
+    // What arrived instead, so that a failure shows which key went astray.
+    auto* edit = Passform ? Passform->PassEdit : nullptr;
+    std::cout << "event OnWrongPassword " << (edit ? JsonQuote(edit->Text()) : "") << std::endl;
+  });
   // Once the whole password is in, which widget has Qt's focus (the edit, also after a click
   // on the disabled OK).
   When(

@@ -53,6 +53,28 @@ fi
 
 fail() { echo "FAIL: $*"; echo "--- probe output:"; cat "$out"; exit 1; }
 
+# Gives each character typed below a key of its own before any program starts. Without that,
+# xdotool binds a spare key to a character just before pressing it, and a program may read the
+# press before it has learnt the new binding: the character is lost.
+bind_keys() {  # bind_keys KEYSYM...
+  xkbcomp -w0 "$DISPLAY" "$work/keymap.xkb" >/dev/null 2>&1 || return 0
+  python3 - "$work/keymap.xkb" "$@" <<'PY' || return 0
+import re, sys
+path, syms = sys.argv[1], sys.argv[2:]
+text = open(path).read()
+start = text.index("xkb_symbols")
+end = text.index("\n};", start)
+keycodes = text[text.index("xkb_keycodes"):text.index("\n};")]
+declared = re.findall(r"^\s*<(I\d+)>\s*=", keycodes, re.M)
+used = set(re.findall(r"key <(\w+)>", text[start:end]))
+free = [k for k in declared if k not in used]
+keys = "".join(f"\n    key <{k}> {{ [ {sym} ] }};" for k, sym in zip(free, syms))
+open(path, "w").write(text[:end] + keys + text[end:])
+PY
+  xkbcomp -w0 "$work/keymap.xkb" "$DISPLAY" >/dev/null 2>&1 || true
+}
+bind_keys adiaeresis EuroSign ssharp U65E5 U672C Udiaeresis
+
 start() {  # start NAME TITLE ARGS...: runs the probe and waits for its window titled TITLE; sets $wid
   local name=$1 title=$2
   shift 2
