@@ -9,10 +9,11 @@ void RegisterKELClasses() {
   for (const TClassInfo* info :
        {&TKELPasswordDlg::StaticClass(), &TKELDBPasswordDlg::StaticClass(), &TKELFolderBrowser::StaticClass(),
         &TKELQueryAccess::StaticClass(), &TKELShellAbout::StaticClass(), &TKELTipTricks::StaticClass(),
-        &TKELDBImageView::StaticClass(), &TKELDBMemoView::StaticClass()})
+        &TKELDBImageView::StaticClass(), &TKELDBMemoView::StaticClass(), &TKELTextFileView::StaticClass()})
     RegisterClass(*info);
-  // What the data-aware dialogs of a form file refer to.
-  for (const TClassInfo* info : {&TTable::StaticClass(), &TDataSource::StaticClass()}) RegisterClass(*info);
+  // What the data-aware dialogs of a form file refer to, and a plain owner to hold them.
+  for (const TClassInfo* info : {&TTable::StaticClass(), &TDataSource::StaticClass(), &TComponent::StaticClass()})
+    RegisterClass(*info);
 }
 
 }  // namespace kel

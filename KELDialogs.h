@@ -10,6 +10,7 @@
 #include "login/KELTQueryAccess.h"
 #include "shell/KELTFolderBrowser.h"
 #include "shell/KELTShellAbout.h"
+#include "textview/KELTTextFileView.h"
 #include "tips/KELTTipTrickDlg.h"
 
 namespace kel {

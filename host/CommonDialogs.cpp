@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "host/ChoiceCtrls.h"
+#include "host/DialogReport.h"
 #include "host/Dialogs.h"
 #include "host/Printers.h"
 #include "host/ScriptedUser.h"
@@ -155,7 +156,17 @@ bool TPrintDialog::Execute() {
     }
     form->SetModalResult(mrOk);
   });
-  if (form->ShowModal() != mrOk) return false;
+  // One line for whoever follows the dialogs (the runner): the settings and the answer.
+  std::string settings = ",\"Options\":[";
+  for (int o = poPrintToFile; o <= poDisablePrintToFile; ++o)
+    if (FOptions.Contains(static_cast<TPrintDialogOption>(o)))
+      settings +=
+          std::string(settings.back() == '[' ? "" : ",") + JsonQuote(EnumTraits<TPrintDialogOption>::Info().NameOf(o));
+  settings += "]";
+  if (form->ShowModal() != mrOk) {
+    ReportDialog("{\"dialog\":\"print\"" + settings + ",\"answer\":null}");
+    return false;
+  }
 
   if (printers->ItemIndex() >= 0 && printers->ItemIndex() != printer.PrinterIndex())
     printer.SetPrinterIndex(printers->ItemIndex());
@@ -164,6 +175,10 @@ bool TPrintDialog::Execute() {
   FPrintRange = pages->Checked() ? prPageNums : selection->Checked() ? prSelection : prAllPages;
   if (FPrintRange == prPageNums) FFromPage = fromPage, FToPage = toPage;
   FPrintToFile = toFile->Visible() && toFile->Checked();
+  ReportDialog("{\"dialog\":\"print\"" + settings + ",\"answer\":{\"Printer\":" + JsonQuote(printer.Current().Name) +
+               ",\"PrintRange\":" + JsonQuote(EnumTraits<TPrintRange>::Info().NameOf(FPrintRange)) +
+               ",\"FromPage\":" + std::to_string(FFromPage) + ",\"ToPage\":" + std::to_string(FToPage) +
+               ",\"Copies\":" + std::to_string(FCopies) + "}}");
   return true;
 }
 

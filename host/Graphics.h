@@ -98,7 +98,7 @@ class TBitmap : public TGraphic {
   void AllocateHandle() { FHandleAllocated = true; }
   TPixelFormat PixelFormat() const { return FPixelFormat; }
   void SetPixelFormat(TPixelFormat v) { FPixelFormat = v; }
-  // Loads a bitmap registered under Name (case-insensitive); EInvalidOperation when none is.
+  // Loads a bitmap registered under Name (case-insensitive); EResNotFound when none is.
   void LoadFromResourceName(const std::string& Name);
 
  private:
@@ -134,6 +134,7 @@ class TPicture : public TPersistent {
 // Named bitmap resources linked into the program (bitmap file bytes).
 void RegisterBitmapResource(const std::string& name, std::vector<uint8_t> bytes);
 const std::vector<uint8_t>* FindBitmapResource(const std::string& name);
+void RemoveBitmapResource(const std::string& name);
 
 enum TPenStyle : uint8_t { psSolid, psDot, psClear };
 KEL_ENUM(TPenStyle, "psSolid", "psDot", "psClear");

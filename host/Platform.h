@@ -15,6 +15,7 @@ class TWinControl;
 class TForm;
 class TFont;
 class TMenuItem;
+class TDesktopDialog;
 
 // What changed in a control, so that a peer updates only that.
 enum class TAspect : uint8_t {
@@ -89,6 +90,15 @@ class Platform {
   // of them. StartPrintJob raises EInOutError when the printer cannot take a job.
   virtual std::vector<TPrinterInfo> Printers() = 0;
   virtual std::unique_ptr<TPrintJob> StartPrintJob(const TPrintJobSettings& settings) = 0;
+  // The desktop's own open, save, font or colour dialog for a person to answer; true when
+  // confirmed. A platform without a person there fails with EScriptError.
+  virtual bool RunCommonDialog(TDesktopDialog& dialog);
+  // The clipboard; a platform without a desktop keeps one for the process.
+  virtual std::string ClipboardText() { return FClipboard; }
+  virtual void SetClipboardText(const std::string& text) { FClipboard = text; }
+
+ private:
+  std::string FClipboard;
 };
 
 // The installed platform; EInvalidOperation when an application has installed none

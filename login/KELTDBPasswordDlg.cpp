@@ -119,6 +119,7 @@ bool TKELDBPasswordDlg::VerifyLogin() {
   TDataSource* source = DataSource();
   if (!source || !source->DataSet()) return false;
   TPasswordForm* form = DBPassform;
+  if (!form) return false;  // called while no login window runs: nothing was typed
   try {
     // Only a table has an index to choose and a key search; anything else is refused outright,
     // so that it can never let anyone in.

@@ -48,10 +48,13 @@ TEST_P(DataAccess, BrowsesEveryRowOnceInIndexOrderAcrossPages) {
   // More rows than three pages, names in mixed case and order, a group index with many ties and
   // nulls: the page boundaries must neither skip nor repeat a row.
   std::vector<TestDatabase::User> users;
-  std::mt19937 rng(7);
-  for (int i = 0; i < 3 * static_cast<int>(TTable::PageSize) + 5; ++i) {
-    std::string name = (i % 2 ? "User" : "user") + std::to_string(rng() % 100000) + "_" + std::to_string(i);
-    users.push_back({name, "pw", "", i % 7 == 0 ? std::nullopt : std::optional<int>(i % 3)});
+  std::vector<int> numbers(3 * TTable::PageSize + 5);
+  for (size_t i = 0; i < numbers.size(); ++i) numbers[i] = static_cast<int>(i * 37 + 1000);
+  std::shuffle(numbers.begin(), numbers.end(), std::mt19937(7));
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    // Letters and digits only, so that every collation orders them alike.
+    const std::string name = (i % 2 ? "User" : "user") + std::to_string(numbers[i]);
+    users.push_back({name, "pw", "", i % 7 == 0 ? std::nullopt : std::optional<int>(static_cast<int>(i % 3))});
   }
   db->AddUsers(users);
 

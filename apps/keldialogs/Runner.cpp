@@ -1,11 +1,16 @@
 #include "apps/keldialogs/Runner.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <typeinfo>
 
 #include "KELDialogs.h"
+#include "host/DialogReport.h"
 #include "host/FormFiles.h"
 #include "host/ScriptedUser.h"
 #include "host/Strings.h"
@@ -139,6 +144,16 @@ std::string ValueJson(const TObject& obj, const TPropInfo& p) {
   return "null";
 }
 
+// "EInOutError" for a kel::EInOutError: the class as the application knows it.
+std::string ExceptionClassName(const std::exception& e) {
+  int status = 0;
+  std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status),
+                                                   &std::free);
+  std::string full = status == 0 && name ? name.get() : typeid(e).name();
+  const size_t colon = full.rfind("::");
+  return colon == std::string::npos ? full : full.substr(colon + 2);
+}
+
 }  // namespace
 
 std::string PropertiesJson(const TObject& obj) {
@@ -150,6 +165,18 @@ std::string PropertiesJson(const TObject& obj) {
   return out + "}";
 }
 
+void PrintEvents(TObject& component, std::ostream& out) {
+  for (const TPropInfo* p : component.ClassType().Properties()) {
+    if (p->Kind != TTypeKind::Method) continue;
+    p->Bind(component, *p, [&out](const std::string& event, const std::vector<TEventArg>& eventArgs) {
+      std::string line = "{\"event\":" + JsonQuote(event);
+      for (auto& a : eventArgs)
+        if (a.Name != "Sender") line += "," + JsonQuote(a.Name) + ":" + a.Json;
+      out << line << "}" << std::endl;
+    });
+  }
+}
+
 int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   try {
     Options o = ParseOptions(args, true);
@@ -159,24 +186,31 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (!o.ScriptFile.empty()) user = std::make_unique<TScriptedUser>(TScript::Parse(ReadFile(o.ScriptFile)));
     Subject subject = MakeSubject(o);
 
-    for (const TPropInfo* p : subject.Component->ClassType().Properties()) {
-      if (p->Kind != TTypeKind::Method) continue;
-      p->Bind(*subject.Component, *p, [&out](const std::string& event, const std::vector<TEventArg>& eventArgs) {
-        std::string line = "{\"event\":" + JsonQuote(event);
-        for (auto& a : eventArgs)
-          if (a.Name != "Sender") line += "," + JsonQuote(a.Name) + ":" + a.Json;
-        out << line << "}" << std::endl;
-      });
-    }
+    PrintEvents(*subject.Component, out);
     auto previous = SetSysCallListener([&out](const TSysCall& call) { out << call.Json() << std::endl; });
     struct Restore {
       TSysCallListener previous;
       ~Restore() { SetSysCallListener(std::move(previous)); }
     } restore{std::move(previous)};
+    auto previousDialogs = SetDialogListener([&out](const std::string& json) { out << json << std::endl; });
+    struct RestoreDialogs {
+      TDialogListener previous;
+      ~RestoreDialogs() { SetDialogListener(std::move(previous)); }
+    } restoreDialogs{std::move(previousDialogs)};
 
     auto* dialog = dynamic_cast<TKELDialogComponent*>(subject.Component);
     if (!dialog) throw UsageError(subject.Component->ClassName() + " is not a dialog component");
-    const bool result = dialog->Execute();
+    bool result = false;
+    try {
+      result = dialog->Execute();
+    } catch (const EScriptError&) {
+      throw;
+    } catch (const std::exception& e) {
+      // The application's own failure, left by Execute: what it was, and a status of its own.
+      out << "{\"exception\":" << JsonQuote(ExceptionClassName(e)) << ",\"message\":" << JsonQuote(e.what()) << "}"
+          << std::endl;
+      return ExitException;
+    }
     if (user) user->Finish();
     out << "{\"result\":" << (result ? "true" : "false") << ",\"properties\":" << PropertiesJson(*dialog) << "}"
         << std::endl;
@@ -206,7 +240,7 @@ int SaveCommand(const std::vector<std::string>& args, std::ostream& out, std::os
 
 int ListCommand(std::ostream& out) {
   for (const TClassInfo* info : RegisteredClasses())
-    if (info->InheritsFrom(TComponent::StaticClass()) && info->CanCreate()) out << info->Name() << "\n";
+    if (info->InheritsFrom(TKELDialogComponent::StaticClass()) && info->CanCreate()) out << info->Name() << "\n";
   return ExitTrue;
 }
 

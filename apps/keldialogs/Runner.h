@@ -12,11 +12,14 @@ class TObject;
 namespace kel::app {
 
 // Exit statuses.
-constexpr int ExitTrue = 0, ExitFalse = 1, ExitUsage = 2;
+constexpr int ExitTrue = 0, ExitFalse = 1, ExitUsage = 2, ExitException = 3;
 
 int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int SaveCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int ListCommand(std::ostream& out);
+
+// Prints one JSON line for each event the component raises from now on.
+void PrintEvents(TObject& component, std::ostream& out);
 
 // JSON of every published property of `obj` (events left out; nested objects as objects).
 std::string PropertiesJson(const TObject& obj);

@@ -93,6 +93,8 @@ QRect QtPeer::ModelRect() const { return FWidget ? FWidget->geometry() : QRect()
 std::unique_ptr<TControlPeer> CreatePeerFor(TControl& c) {
   EnsureApplication();
   if (auto* f = dynamic_cast<TForm*>(&c)) return std::make_unique<FormPeer>(*f);
+  if (auto p = CreateRichEditPeer(c)) return p;
+  if (auto p = CreateMemoPeer(c)) return p;
   if (auto p = CreateControlPeer(c)) return p;
   if (auto p = CreateTreePeer(c)) return p;
   if (auto p = CreateChoicePeer(c)) return p;

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -393,6 +394,13 @@ class QtPlatform : public Platform {
     Pump();
     RethrowPending();
   }
+
+  bool RunCommonDialog(TDesktopDialog& dialog) override {
+    if (NoOneThere()) return Platform::RunCommonDialog(dialog);
+    return RunQtCommonDialog(dialog);
+  }
+  std::string ClipboardText() override { return FromQ(QGuiApplication::clipboard()->text()); }
+  void SetClipboardText(const std::string& text) override { QGuiApplication::clipboard()->setText(ToQ(text)); }
 
   void Beep(uint32_t type) override {
     if (Silent()) return;
