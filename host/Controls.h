@@ -189,8 +189,6 @@ class TWinControl : public TControl {
 
  protected:
   virtual void HandleChar(char) {}
-  // A key that is no character (arrows, Home, End, Delete) pressed while this control has the focus.
-  virtual void HandleKey(TKey) {}
   // The part of the client area that aligned children share (a panel keeps its bevels free).
   virtual TRect AlignRect() const { return {0, 0, ClientWidth(), ClientHeight()}; }
   void FontChanged() override;

@@ -265,7 +265,6 @@ void TForm::KeyDown(TKey key) {
       return;
     }
     default:
-      if (focus) focus->HandleKey(key);
       return;
   }
   if (ch == 0) return;

@@ -187,7 +187,7 @@ void TEdit::HandleChar(char Key) {
 
 bool TEdit::Full() const { return FMaxLength > 0 && CountUpTo(FText, FMaxLength) >= FMaxLength; }
 
-void TEdit::HandleKey(TKey key) {
+bool TEdit::HandleKey(TKey key) {
   size_t at = FCaret;
   switch (key) {
     case TKey::Left:
@@ -204,13 +204,15 @@ void TEdit::HandleKey(TKey key) {
       break;
     case TKey::Delete:
       if (!FReadOnly && at < FText.size()) Erase(at, at + Utf8CharSize(FText, at));
-      return;
+      return true;
     default:
-      return;
+      return false;
   }
-  if (at == FCaret) return;
-  FCaret = at;
-  Changed(TAspect::Selection);
+  if (at != FCaret) {
+    FCaret = at;
+    Changed(TAspect::Selection);
+  }
+  return true;
 }
 
 KEL_DEFINE_CLASS(TButton, TWinControl, Property("Cancel", &TButton::Cancel, &TButton::SetCancel).Default(false),

@@ -75,7 +75,7 @@ class TEdit : public TWinControl {
   // The text holds MaxLength characters already.
   bool Full() const;
   // Left, Right, Home and End move the caret by characters; Delete takes the character after it.
-  void HandleKey(TKey key) override;
+  bool HandleKey(TKey key) override;
 
  private:
   void Insert(char c);
