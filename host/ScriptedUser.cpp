@@ -7,6 +7,7 @@
 #include "host/DesktopDialogs.h"
 #include "host/Menus.h"
 #include "host/PropertyText.h"
+#include "host/Utf8.h"
 
 namespace kel {
 
@@ -240,7 +241,7 @@ std::string TScriptStep::Describe(const TForm& form) const {
   auto* edit = dynamic_cast<const TEdit*>(target);
   if (!edit || !edit->Secret()) return Describe();
   TScriptStep masked = *this;
-  masked.Args.back() = std::to_string(Args.back().size()) + " characters, not shown";
+  masked.Args.back() = std::to_string(Utf8Length(Args.back())) + " characters, not shown";
   return masked.Describe();
 }
 
@@ -358,7 +359,8 @@ std::string DescribeForm(const TForm& form) {
     if (c->Name().empty()) continue;
     std::string item = c->Name() + " (" + c->ClassName();
     if (auto* e = dynamic_cast<TEdit*>(c))
-      item += e->Secret() ? " " + std::to_string(e->Text().size()) + " characters, not shown" : " " + Quote(e->Text());
+      item +=
+          e->Secret() ? " " + std::to_string(Utf8Length(e->Text())) + " characters, not shown" : " " + Quote(e->Text());
     else if (!c->Caption().empty())
       item += " " + Quote(c->Caption());
     if (!c->Visible()) item += ", hidden";

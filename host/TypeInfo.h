@@ -123,7 +123,8 @@ const TClassInfo* FindClass(const std::string& name);
 std::vector<const TClassInfo*> RegisteredClasses();
 
 bool SameText(const std::string& a, const std::string& b);
-std::string JsonQuote(const std::string& bytes);  // bytes 0x80..0xFF are read as Latin-1
+// A JSON string of UTF-8 bytes: valid UTF-8 as it is, a byte that is not UTF-8 as \uDC80 + (byte - 0x80).
+std::string JsonQuote(const std::string& bytes);
 
 namespace detail {
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "host/Forms.h"
+#include "host/Utf8.h"
 
 namespace kel {
 
@@ -76,7 +77,8 @@ UINT BrowseInfoFlags(TKELBrowseInfoFlagSet options) {
 }
 
 std::string ShortenBrowsePath(const std::string& path, char delimiter) {
-  if (path.size() <= StatusMax) return path;
+  // Lengths count characters, not bytes; parts are dropped whole, so none is ever cut.
+  if (Utf8Length(path) <= StatusMax) return path;
   std::vector<std::string> parts;
   size_t start = 0;
   for (;;) {
@@ -93,7 +95,7 @@ std::string ShortenBrowsePath(const std::string& path, char delimiter) {
     return out;
   };
   std::string result = join();
-  while (result.size() > StatusMax && parts.size() > 3) {
+  while (Utf8Length(result) > StatusMax && parts.size() > 3) {
     parts.erase(parts.begin() + 2);
     result = join();
   }

@@ -133,6 +133,10 @@ TEST(FolderBrowserStatusPath, IsShortenedToThirtyFiveCharactersKeepingFirstAndLa
       // Never shorter than first part, "...", last part, even when that is still too long.
       {"C:\\" + std::string(20, 'x') + "\\" + std::string(40, 'y'), '\\', "C:\\...\\" + std::string(40, 'y')},
       {"", '/', ""},
+      // Lengths in characters, not bytes: 35 characters (45 bytes) stay as they are, and a
+      // shortened path of 28 characters (48 bytes) keeps its parts.
+      {"/ääääääääää/bbbbbbbbbb/cccccccccc/d", '/', "/ääääääääää/bbbbbbbbbb/cccccccccc/d"},
+      {"/xxxxxxxxxxxx/日本日本日本日本日本/bbbbbbbbbb/c", '/', "/.../日本日本日本日本日本/bbbbbbbbbb/c"},
   };
   for (const auto& c : cases) EXPECT_EQ(ShortenBrowsePath(c.path, c.delimiter), c.shown) << c.path;
 }

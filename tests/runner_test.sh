@@ -77,6 +77,24 @@ else
   echo "FAIL typed password shows"; cat "$tmp/out" "$tmp/err"; failures=$((failures + 1))
 fi
 
+# Text is UTF-8: valid text comes out as it is, bytes that are not UTF-8 as \udcXX escapes; a
+# strict JSON parser reads every line, and the surrogate escapes give back the very bytes.
+title=$'h\xc3\xa9llo \xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac "q" \\ \t'
+first=$'caf\xe9 \x80 \xe2\x82 \xed\xa0\x80 \xf0\x9f\x98\x80'
+check "UTF-8 and other bytes in the output" 0 "" -- \
+  "$app" run TKELShellAbout --set "TitleLine=$title" --set "FirstLine=$first" --script "$tmp/close.script"
+grep -q $'"TitleLine":"h\xc3\xa9llo \xe2\x82\xac' "$tmp/out" || { echo "FAIL: UTF-8 not written as it is"; failures=$((failures + 1)); }
+if python3 - "$tmp/out" "$title" "$first" <<'PY'
+import json, os, sys
+lines = open(sys.argv[1], encoding="utf-8").read().splitlines()
+props = json.loads(lines[-1])["properties"]
+for line in lines: json.loads(line)  # every line is strict JSON
+want = [os.fsencode(a) for a in sys.argv[2:4]]
+got = [props[k].encode("utf-8", "surrogateescape") for k in ("TitleLine", "FirstLine")]
+sys.exit(0 if got == want else 1)
+PY
+then echo "ok   JSON strings read back to the same bytes"; else echo "FAIL: JSON strings do not read back"; cat "$tmp/out"; failures=$((failures + 1)); fi
+
 # The text viewer: a message box, a file dialog and the window's caption, each one line; an
 # exception that leaves Execute is one line too, with exit status 3.
 printf 'one\r\ntwo' >"$tmp/notes.txt"
