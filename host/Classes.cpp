@@ -77,7 +77,7 @@ std::string NameKey(const std::string& name) { return LowerCase(name); }
 void TComponent::SetName(const std::string& NewName) {
   if (NewName == FName) return;
   if (!NewName.empty() && !IsValidIdent(NewName))
-    throw EComponentError("'" + NewName + "' is not a valid component name");
+    throw EComponentError("'" + EscapedText(NewName) + "' is not a valid component name");
   if (FOwner && !NewName.empty()) {
     TComponent* clash = FOwner->FindComponent(NewName);
     if (clash && clash != this) throw EComponentError("a component named " + NewName + " already exists");

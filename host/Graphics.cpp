@@ -6,6 +6,7 @@
 #include <map>
 
 #include "host/Platform.h"
+#include "host/SysUtils.h"
 
 namespace kel {
 
@@ -124,9 +125,8 @@ void TGraphic::LoadFromBytes(const std::vector<uint8_t>& b) {
 }
 
 void TGraphic::LoadFromFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw EInOutError("cannot open " + path);
-  LoadFromBytes(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
+  const std::string bytes = ReadFileBytes(path);
+  LoadFromBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
 void TGraphic::SaveToFile(const std::string& path) const {

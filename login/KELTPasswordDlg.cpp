@@ -120,8 +120,8 @@ KEL_DEFINE_CLASS(TKELPasswordDlg, TKELAdvDialogComponent, Property("Fonts", &D::
                  Property("OnOk", &D::OnOk, &D::SetOnOk), Property("OnCancel", &D::OnCancel, &D::SetOnCancel),
                  Property("OnRetry", &D::OnRetry, &D::SetOnRetry).Type("TKELOnRetry").Args({"Sender", "RetriesLeft"}),
                  Property("AfterRetries", &D::AfterRetries, &D::SetAfterRetries),
-                 Property("Scramble", &D::Scramble, &D::SetScramble),
-                 Property("Password", &D::Password, &D::SetPassword),
+                 Property("Scramble", &D::Scramble, &D::SetScramble).Secret(),
+                 Property("Password", &D::Password, &D::SetPassword).Secret(),
                  Property("NoOfRetries", &D::NoOfRetries, &D::SetNoOfRetries).Default(3))
 
 TKELPasswordDlg::TKELPasswordDlg(TComponent* AOwner)

@@ -403,7 +403,9 @@ TEST_F(FolderBrowserDialog, PassesFlagsAndRootOfItsProperties) {
     EXPECT_EQ(Arg(browse[0], "lpszTitle"), "\"Pick one\"") << row;
     EXPECT_EQ(Arg(browse[0], "iImage"), "0") << row;
     EXPECT_EQ(Arg(browse[0], "lpfn"), "\"callback\"") << row;
-    EXPECT_EQ(Arg(browse[0], "lParam"), std::to_string(reinterpret_cast<intptr_t>(&browser))) << row;
+    // The component itself, by a symbolic id: never a raw address that changes from run to run.
+    EXPECT_EQ(Arg(browse[0], "lParam"), "\"ptr:1\"") << row;
+    EXPECT_EQ(PointerJson(reinterpret_cast<uintptr_t>(&browser)), "\"ptr:1\"") << row;
     // The root list is released once the dialog is over.
     auto frees = Calls("CoTaskMemFree");
     EXPECT_EQ(frees.size(), c.pidlRoot == "null" ? 0u : 1u) << row;
@@ -508,7 +510,7 @@ TEST_F(FolderBrowserDialog, TalksToTheShellStepByStep) {
     user.Finish();
     SetSysCallListener(previous);
 
-    const std::string me = std::to_string(reinterpret_cast<LONG_PTR>(&browser));
+    const std::string me = PointerJson(reinterpret_cast<uintptr_t>(&browser));
     std::vector<std::string> expected{
         "MessageBeep 32", "BeforeBrowse", "IsWindow " + std::to_string(owner),
         "SHGetSpecialFolderLocation " + std::to_string(Application->Handle()) + " 0",

@@ -6,10 +6,12 @@
 #include <sstream>
 
 #include "KELDialogs.h"
+#include "apps/keldialogs/Secrets.h"
 #include "host/FormFiles.h"
 #include "host/ScriptedUser.h"
 #include "host/Strings.h"
 #include "host/SysCalls.h"
+#include "host/SysUtils.h"
 #include "platforms/Select.h"
 
 namespace kel::app {
@@ -19,6 +21,7 @@ namespace {
 struct Options {
   std::string ClassName, FormFile, ComponentName, ScriptFile, PlatformName;
   std::vector<std::pair<std::string, std::string>> Sets;
+  bool ShowSecrets = false;
 };
 
 class UsageError : public std::runtime_error {
@@ -39,6 +42,8 @@ Options ParseOptions(const std::vector<std::string>& args, bool allowForm) {
       size_t eq = kv.find('=');
       if (eq == std::string::npos || eq == 0) throw UsageError("--set takes PROP=VALUE, not '" + kv + "'");
       o.Sets.emplace_back(kv.substr(0, eq), kv.substr(eq + 1));
+    } else if (a == "--show-secrets") {
+      o.ShowSecrets = true;
     } else if (a == "--script") {
       o.ScriptFile = value();
     } else if (a == "--platform") {
@@ -69,9 +74,11 @@ std::string ReadAll(std::istream& in) {
 
 std::string ReadFile(const std::string& path) {
   if (path == "-") return ReadAll(std::cin);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw UsageError("cannot read " + path);
-  return ReadAll(in);
+  try {
+    return ReadFileBytes(path);
+  } catch (const EInOutError& e) {
+    throw UsageError(e.what());
+  }
 }
 
 // The component to run, and whatever must stay alive with it (the form file's root).
@@ -97,7 +104,8 @@ Subject MakeSubject(const Options& o) {
   return s;
 }
 
-std::string ValueJson(const TObject& obj, const TPropInfo& p) {
+std::string ValueJson(const TObject& obj, const TPropInfo& p, const TSecrets* secrets) {
+  if (secrets && secrets->Masks(p)) return kMaskedJson;
   switch (p.Kind) {
     case TTypeKind::Integer:
       if (p.Idents)
@@ -131,7 +139,7 @@ std::string ValueJson(const TObject& obj, const TPropInfo& p) {
       }
       if (auto* g = dynamic_cast<const TGraphic*>(o))
         return "{\"Width\":" + std::to_string(g->Width()) + ",\"Height\":" + std::to_string(g->Height()) + "}";
-      return PropertiesJson(*o);
+      return PropertiesJson(*o, secrets);
     }
     case TTypeKind::Method:
       break;
@@ -141,11 +149,11 @@ std::string ValueJson(const TObject& obj, const TPropInfo& p) {
 
 }  // namespace
 
-std::string PropertiesJson(const TObject& obj) {
+std::string PropertiesJson(const TObject& obj, const TSecrets* secrets) {
   std::string out = "{";
   for (const TPropInfo* p : obj.ClassType().Properties()) {
     if (p->Kind == TTypeKind::Method) continue;
-    out += (out.size() > 1 ? "," : "") + JsonQuote(p->Name) + ":" + ValueJson(obj, *p);
+    out += (out.size() > 1 ? "," : "") + JsonQuote(p->Name) + ":" + ValueJson(obj, *p, secrets);
   }
   return out + "}";
 }
@@ -158,17 +166,22 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     std::unique_ptr<TScriptedUser> user;
     if (!o.ScriptFile.empty()) user = std::make_unique<TScriptedUser>(TScript::Parse(ReadFile(o.ScriptFile)));
     Subject subject = MakeSubject(o);
+    const TSecrets secrets(*subject.Component, o.ShowSecrets);
 
     for (const TPropInfo* p : subject.Component->ClassType().Properties()) {
       if (p->Kind != TTypeKind::Method) continue;
-      p->Bind(*subject.Component, *p, [&out](const std::string& event, const std::vector<TEventArg>& eventArgs) {
+      p->Bind(*subject.Component, *p, [&](const std::string& event, const std::vector<TEventArg>& eventArgs) {
         std::string line = "{\"event\":" + JsonQuote(event);
         for (auto& a : eventArgs)
-          if (a.Name != "Sender") line += "," + JsonQuote(a.Name) + ":" + a.Json;
+          if (a.Name != "Sender") line += "," + JsonQuote(a.Name) + ":" + secrets.Value(a.Json);
         out << line << "}" << std::endl;
       });
     }
-    auto previous = SetSysCallListener([&out](const TSysCall& call) { out << call.Json() << std::endl; });
+    auto previous = SetSysCallListener([&](const TSysCall& call) {
+      TSysCall shown = call;
+      for (auto& [name, value] : shown.Args) value = secrets.Value(value);
+      out << shown.Json() << std::endl;
+    });
     struct Restore {
       TSysCallListener previous;
       ~Restore() { SetSysCallListener(std::move(previous)); }
@@ -178,8 +191,8 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (!dialog) throw UsageError(subject.Component->ClassName() + " is not a dialog component");
     const bool result = dialog->Execute();
     if (user) user->Finish();
-    out << "{\"result\":" << (result ? "true" : "false") << ",\"properties\":" << PropertiesJson(*dialog) << "}"
-        << std::endl;
+    out << "{\"result\":" << (result ? "true" : "false") << ",\"properties\":" << PropertiesJson(*dialog, &secrets)
+        << "}" << std::endl;
     return result ? ExitTrue : ExitFalse;
   } catch (const UsageError& e) {
     err << "keldialogs run: " << e.what() << "\n";

@@ -11,6 +11,8 @@ class TObject;
 
 namespace kel::app {
 
+class TSecrets;
+
 // Exit statuses.
 constexpr int ExitTrue = 0, ExitFalse = 1, ExitUsage = 2;
 
@@ -18,7 +20,8 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
 int SaveCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int ListCommand(std::ostream& out);
 
-// JSON of every published property of `obj` (events left out; nested objects as objects).
-std::string PropertiesJson(const TObject& obj);
+// JSON of every published property of `obj` (events left out; nested objects as objects), with
+// the values of secret properties masked when `secrets` is given and does not show them.
+std::string PropertiesJson(const TObject& obj, const TSecrets* secrets = nullptr);
 
 }  // namespace kel::app

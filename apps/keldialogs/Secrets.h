@@ -1,0 +1,36 @@
+// What the runner keeps out of its output: the values of the properties declared secret
+// (passwords, access codes), wherever they would show, unless --show-secrets is given.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace kel {
+class TObject;
+struct TPropInfo;
+}  // namespace kel
+
+namespace kel::app {
+
+// Printed instead of a secret value.
+inline constexpr const char* kMaskedJson = "\"(secret)\"";
+
+class TSecrets {
+ public:
+  // `subject` is the component being run; its secrets are read afresh at every check, since a
+  // dialog may change them while it runs.
+  TSecrets(const TObject& subject, bool show) : FSubject(subject), FShow(show) {}
+
+  bool Shown() const { return FShow; }
+  // Whether a property's value must be masked.
+  bool Masks(const TPropInfo& prop) const;
+  // A JSON value printed in an event or a recorded call: masked when it is one of the
+  // subject's secret values.
+  std::string Value(const std::string& json) const;
+
+ private:
+  std::vector<std::string> CurrentJson() const;
+  const TObject& FSubject;
+  bool FShow;
+};
+
+}  // namespace kel::app
