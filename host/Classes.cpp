@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "host/Assert.h"
 #include "host/SysUtils.h"
 
 namespace kel {
@@ -66,6 +67,7 @@ void TComponent::DestroyComponents() {
     RemoveComponent(last);
     delete last;
   }
+  KEL_ASSERT(FNamed.empty());
   FFreeingOwned = outer;
 }
 
@@ -96,6 +98,7 @@ TComponent* TComponent::FindComponent(const std::string& AName) const {
 }
 
 void TComponent::InsertComponent(TComponent* AComponent) {
+  KEL_ASSERT(AComponent && AComponent != this);
   // Refuse a clashing name before leaving the old owner, so that a refused component stays owned.
   if (!AComponent->FName.empty() && FindComponent(AComponent->FName))
     throw EComponentError("a component named " + AComponent->FName + " already exists");
@@ -114,6 +117,7 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
   FComponents.erase(std::find(FComponents.rbegin(), FComponents.rend(), AComponent).base() - 1);
   if (!AComponent->FName.empty()) FNamed.erase(NameKey(AComponent->FName));
   AComponent->FOwner = nullptr;
+  KEL_ASSERT(FNamed.size() <= FComponents.size());
 }
 
 void TComponent::FreeNotification(TComponent* AComponent) {

@@ -167,7 +167,7 @@ void TIcon::Assign(const TPersistent* Source) {
 KEL_DEFINE_CLASS(TPicture, TPersistent)
 
 TPicture::TPicture() = default;
-TPicture::~TPicture() { delete FGraphic; }
+TPicture::~TPicture() = default;
 
 void TPicture::Changed() {
   if (FOnChange) FOnChange(this);
@@ -175,27 +175,27 @@ void TPicture::Changed() {
 
 void TPicture::Assign(const TPersistent* Source) {
   if (!Source) return SetGraphic(nullptr);
-  if (auto* p = dynamic_cast<const TPicture*>(Source)) return SetGraphic(p->FGraphic);
+  if (auto* p = dynamic_cast<const TPicture*>(Source)) return SetGraphic(p->FGraphic.get());
   if (auto* g = dynamic_cast<const TGraphic*>(Source)) return SetGraphic(g);
   TPersistent::Assign(Source);
 }
 
 void TPicture::SetGraphic(const TGraphic* g) {
-  TGraphic* copy = nullptr;
+  std::unique_ptr<TGraphic> copy;
   if (g) {
-    copy = static_cast<TGraphic*>(g->ClassType().Create(nullptr));
+    copy.reset(static_cast<TGraphic*>(g->ClassType().Create(nullptr)));
     copy->Assign(g);
   }
-  delete FGraphic;
-  FGraphic = copy;
+  FGraphic = std::move(copy);
   Changed();
 }
 
 TBitmap* TPicture::Bitmap() {
-  if (auto* bm = dynamic_cast<TBitmap*>(FGraphic)) return bm;
-  delete FGraphic;
-  FGraphic = new TBitmap;
-  return static_cast<TBitmap*>(FGraphic);
+  if (auto* bm = dynamic_cast<TBitmap*>(FGraphic.get())) return bm;
+  auto bitmap = std::make_unique<TBitmap>();
+  TBitmap* result = bitmap.get();
+  FGraphic = std::move(bitmap);
+  return result;
 }
 
 namespace {
@@ -222,7 +222,7 @@ const std::vector<uint8_t>* FindBitmapResource(const std::string& name) {
 KEL_DEFINE_CLASS(TCanvas, TPersistent)
 
 TCanvas::TCanvas() : FFont(new TFont) {}
-TCanvas::~TCanvas() { delete FFont; }
+TCanvas::~TCanvas() = default;
 
 TSize TCanvas::TextExtent(const std::string& text) const { return CurrentPlatform().TextExtent(*FFont, text); }
 

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,13 @@ using TNotifyEvent = std::function<void(TObject* Sender)>;
 class TGraphicsObject : public TPersistent {
   KEL_CLASS(TGraphicsObject)
  public:
+  TGraphicsObject() = default;
+  // A copy holds the same value but not the listener: whoever listens to the original (its
+  // control, say) must not hear of the copy's changes. Assigning goes through Assign, which
+  // announces the change.
+  TGraphicsObject(const TGraphicsObject&) : TPersistent() {}
+  TGraphicsObject& operator=(const TGraphicsObject&) = delete;
+
   const TNotifyEvent& OnChange() const { return FOnChange; }
   void SetOnChange(TNotifyEvent e) { FOnChange = std::move(e); }
 
@@ -118,14 +126,14 @@ class TPicture : public TPersistent {
   TPicture();
   ~TPicture() override;
   void Assign(const TPersistent* Source) override;
-  TGraphic* Graphic() const { return FGraphic; }
+  TGraphic* Graphic() const { return FGraphic.get(); }
   void SetGraphic(const TGraphic* g);  // copies
   TBitmap* Bitmap();                   // replaces a graphic of another kind by an empty bitmap
   const TNotifyEvent& OnChange() const { return FOnChange; }
   void SetOnChange(TNotifyEvent e) { FOnChange = std::move(e); }
 
  private:
-  TGraphic* FGraphic = nullptr;
+  std::unique_ptr<TGraphic> FGraphic;
   TNotifyEvent FOnChange;
   void Changed();
 };
@@ -140,13 +148,13 @@ class TCanvas : public TPersistent {
  public:
   TCanvas();
   ~TCanvas() override;
-  TFont* Font() const { return FFont; }
+  TFont* Font() const { return FFont.get(); }
   TSize TextExtent(const std::string& text) const;
   int TextWidth(const std::string& text) const { return TextExtent(text).cx; }
   int TextHeight(const std::string& text) const { return TextExtent(text).cy; }
 
  private:
-  TFont* FFont;
+  std::unique_ptr<TFont> FFont;
 };
 
 }  // namespace kel

@@ -57,9 +57,6 @@ std::string EscapedText(const std::string& s) {
       case '\\':
         out += "\\\\";
         break;
-      case '\0':
-        out += "\\0";
-        break;
       case '\n':
         out += "\\n";
         break;

@@ -8,7 +8,7 @@ std::string UpperCase(const std::string& s);  // a..z only; other bytes unchange
 std::string LowerCase(const std::string& s);  // A..Z only
 std::string Trim(const std::string& s);
 // Text as a message quotes it: a backslash, NUL and the other control bytes written as escapes
-// (\\, \0, \n, \t, \r, \xHH), so that every byte shows and nothing cuts the message short.
+// (\\, \n, \t, \r, \xHH, as in scripts), so that every byte shows and nothing cuts the message short.
 std::string EscapedText(const std::string& s);
 bool FileExists(const std::string& path);  // a regular file (not a folder)
 bool DirectoryExists(const std::string& path);

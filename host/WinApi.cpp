@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "host/Assert.h"
 #include "host/Forms.h"
 
 namespace kel {
@@ -59,6 +60,7 @@ HWND WindowHandle(TWinControl* control) {
   const HWND h = t.Next++;
   t.Handles[control] = h;
   t.Windows[h] = {control, 0};
+  KEL_ASSERT(t.Handles.size() == t.Windows.size());
   control->FreeNotification(&t);
   return h;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/KELDialogConst.h"
+#include "host/ScopeGuard.h"
 
 namespace kel {
 
@@ -178,10 +179,7 @@ bool TKELPasswordDlg::Execute() {
   // Each call keeps its own window: a nested call from one of our handlers gets a window of its
   // own, and the outer one is back in Passform before the outer handler goes on. Declared after
   // `form`, so Passform no longer names the window while it is freed.
-  struct RestorePassform {
-    TPasswordForm* previous;
-    ~RestorePassform() { Passform = previous; }
-  } restore{Passform};
+  TScopeGuard restore([previous = Passform] { Passform = previous; });
   Passform = form.get();
 
   SetFormProperties(form.get());

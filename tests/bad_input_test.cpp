@@ -47,13 +47,13 @@ TEST(BadInput, MessagesShowNulAndControlBytesEscaped) {
   using namespace std::string_literals;
   TComponent owner(nullptr);
   const std::pair<std::function<void()>, std::string> cases[] = {
-      {[] { TScript::Parse("fro\0b\n"s); }, "unknown step 'fro\\0b'"},
+      {[] { TScript::Parse("fro\0b\n"s); }, "unknown step 'fro\\x00b'"},
       {[] { TScript::Parse("key Es\x1b\n"s); }, "unknown key 'Es\\x1b'"},
-      {[] { StrToFloat("1\0x"s); }, "'1\\0x' is not a valid floating point value"},
-      {[&] { owner.SetName("a\0b\tc"s); }, "'a\\0b\\tc' is not a valid component name"},
-      {[&] { SetPropertyText(owner, "Ta\0g"s, "1"); }, "unknown property Ta\\0g of TComponent"},
+      {[] { StrToFloat("1\0x"s); }, "'1\\x00x' is not a valid floating point value"},
+      {[&] { owner.SetName("a\0b\tc"s); }, "'a\\x00b\\tc' is not a valid component name"},
+      {[&] { SetPropertyText(owner, "Ta\0g"s, "1"); }, "unknown property Ta\\x00g of TComponent"},
       // Whatever a message holds, what() reads all of it.
-      {[] { throw EInvalidOperation("before\0after"s); }, "before\\0after"},
+      {[] { throw EInvalidOperation("before\0after"s); }, "before\\x00after"},
   };
   for (const auto& [action, message] : cases) {
     const std::string shown = MessageOf(action);

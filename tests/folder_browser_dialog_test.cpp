@@ -133,6 +133,13 @@ TEST(FolderBrowserStatusPath, IsShortenedToThirtyFiveCharactersKeepingFirstAndLa
       // Never shorter than first part, "...", last part, even when that is still too long.
       {"C:\\" + std::string(20, 'x') + "\\" + std::string(40, 'y'), '\\', "C:\\...\\" + std::string(40, 'y')},
       {"", '/', ""},
+      // A path of very many parts is shortened in one pass (it took minutes part by part).
+      {[] {
+         std::string deep;
+         for (int i = 0; i < 200000; ++i) deep += "/ab";
+         return deep + "/end";
+       }(),
+       '/', "/..." + std::string("/ab/ab/ab/ab/ab/ab/ab/ab/ab") + "/end"},
   };
   for (const auto& c : cases) EXPECT_EQ(ShortenBrowsePath(c.path, c.delimiter), c.shown) << c.path;
 }

@@ -8,6 +8,7 @@
 #include "KELDialogs.h"
 #include "apps/keldialogs/Secrets.h"
 #include "host/FormFiles.h"
+#include "host/ScopeGuard.h"
 #include "host/ScriptedUser.h"
 #include "host/Strings.h"
 #include "host/SysCalls.h"
@@ -182,10 +183,7 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
       for (auto& [name, value] : shown.Args) value = secrets.Value(value);
       out << shown.Json() << std::endl;
     });
-    struct Restore {
-      TSysCallListener previous;
-      ~Restore() { SetSysCallListener(std::move(previous)); }
-    } restore{std::move(previous)};
+    TScopeGuard restore([&] { SetSysCallListener(std::move(previous)); });
 
     auto* dialog = dynamic_cast<TKELDialogComponent*>(subject.Component);
     if (!dialog) throw UsageError(subject.Component->ClassName() + " is not a dialog component");
