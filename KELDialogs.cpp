@@ -1,12 +1,18 @@
 #include "KELDialogs.h"
 
+#include "host/DBTables.h"
+
 namespace kel {
 
 void RegisterKELClasses() {
   // In palette order.
   for (const TClassInfo* info :
-       {&TKELPasswordDlg::StaticClass(), &TKELFolderBrowser::StaticClass(), &TKELQueryAccess::StaticClass(),
-        &TKELShellAbout::StaticClass(), &TKELTipTricks::StaticClass()})
+       {&TKELPasswordDlg::StaticClass(), &TKELDBPasswordDlg::StaticClass(), &TKELFolderBrowser::StaticClass(),
+        &TKELQueryAccess::StaticClass(), &TKELShellAbout::StaticClass(), &TKELTipTricks::StaticClass(),
+        &TKELDBImageView::StaticClass(), &TKELDBMemoView::StaticClass(), &TKELTextFileView::StaticClass()})
+    RegisterClass(*info);
+  // What the data-aware dialogs of a form file refer to, and a plain owner to hold them.
+  for (const TClassInfo* info : {&TTable::StaticClass(), &TDataSource::StaticClass(), &TComponent::StaticClass()})
     RegisterClass(*info);
 }
 

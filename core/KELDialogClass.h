@@ -70,4 +70,14 @@ class TKELAdvDialogComponent : public TKELDialogComponent {
   std::string FHelpfile;
 };
 
+// The window of the library's own about box.
+class TKELAboutDialogsDlgForm : public TForm {
+  KEL_CLASS(TKELAboutDialogsDlgForm)
+ public:
+  using TForm::TForm;
+};
+
+// Builds and shows the library's about box; True when it was closed with its button (mrCancel).
+bool ShowDialogsAbout();
+
 }  // namespace kel

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "host/Exceptions.h"
 #include "host/ResStrings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -175,6 +175,12 @@ class TWinControl : public TControl {
   // control's own handling (an edit inserts it).
   virtual void KeyPress(char& Key);
   void TypeChar(char Key);
+  // A key the control handles itself when it has the focus (an editor's arrows, or Tab when it
+  // takes tabs); true when it did, and the form does nothing more with it.
+  virtual bool HandleKey(TKey key) {
+    (void)key;
+    return false;
+  }
   // Lays out children with an alignment (alTop, alClient, ...) inside the client area.
   void AlignControls();
   void Realize() override;

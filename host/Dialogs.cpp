@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "host/DialogReport.h"
 #include "host/ExtCtrls.h"
 
 namespace kel {
@@ -94,7 +95,15 @@ int MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Butto
     if (hasCancel) b->SetCancel(kinds[i]->Kind == mbCancel || kinds[i]->Kind == mbNo || kinds.size() == 1);
     x += 83;
   }
-  return form->ShowModal();
+  const int result = form->ShowModal();
+  // The button that answered, by its name; a box closed otherwise says so.
+  std::string answered = "close";
+  for (const ButtonKind* k : kinds)
+    if (k->Result == result) answered = k->Name;
+  static const char* const kTypes[] = {"mtWarning", "mtError", "mtInformation", "mtConfirmation", "mtCustom"};
+  ReportDialog("{\"message\":" + JsonQuote(Msg) + ",\"type\":" + JsonQuote(kTypes[DlgType]) +
+               ",\"button\":" + JsonQuote(answered) + "}");
+  return result;
 }
 
 void ShowMessage(const std::string& Msg) { MessageDlg(Msg, mtCustom, {mbOK}, 0); }

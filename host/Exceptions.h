@@ -33,6 +33,8 @@ KEL_EXCEPTION(EInOutError, Exception);
 KEL_EXCEPTION(EDatabaseError, Exception);
 KEL_EXCEPTION(EStringListError, Exception);
 KEL_EXCEPTION(EInvalidOperation, Exception);
+// A named resource (a bitmap) that the program does not carry.
+KEL_EXCEPTION(EResNotFound, EInvalidOperation);
 // A step of the scripted user that a person could not have done, or a script that does not fit
 // the dialogs that actually appeared.
 KEL_EXCEPTION(EScriptError, Exception);

@@ -237,6 +237,7 @@ void TForm::KeyDown(TKey key) {
     if (ch == 0) return;
   }
   TWinControl* focus = FActiveControl;
+  if (focus && focus->HandleKey(key)) return;
   auto* focusedButton = focus ? dynamic_cast<IDialogButton*>(focus) : nullptr;
   auto* focusedCheck = focus ? dynamic_cast<TCheckBox*>(focus) : nullptr;
   switch (key) {

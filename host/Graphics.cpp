@@ -152,8 +152,19 @@ void TBitmap::Assign(const TPersistent* Source) {
 
 void TBitmap::LoadFromResourceName(const std::string& Name) {
   const auto* bytes = FindBitmapResource(Name);
-  if (!bytes) throw EInvalidOperation("bitmap resource " + Name + " not found");
+  if (!bytes) throw EResNotFound("bitmap resource " + Name + " not found: the program carries no bitmap of that name");
   LoadFromBytes(*bytes);
+  // The depth the resource was drawn in (a palette bitmap stays 8 bits per pixel).
+  switch (bytes->size() > 28 ? (*bytes)[28] : 0) {
+    case 8:
+      FPixelFormat = pf8bit;
+      break;
+    case 24:
+      FPixelFormat = pf24bit;
+      break;
+    default:
+      FPixelFormat = pf32bit;
+  }
 }
 
 KEL_DEFINE_CLASS(TIcon, TGraphic)
@@ -214,16 +225,11 @@ void RegisterBitmapResource(const std::string& name, std::vector<uint8_t> bytes)
   Resources()[Upper(name)] = std::move(bytes);
 }
 
+void RemoveBitmapResource(const std::string& name) { Resources().erase(Upper(name)); }
+
 const std::vector<uint8_t>* FindBitmapResource(const std::string& name) {
   auto it = Resources().find(Upper(name));
   return it == Resources().end() ? nullptr : &it->second;
 }
-
-KEL_DEFINE_CLASS(TCanvas, TPersistent)
-
-TCanvas::TCanvas() : FFont(new TFont) {}
-TCanvas::~TCanvas() = default;
-
-TSize TCanvas::TextExtent(const std::string& text) const { return CurrentPlatform().TextExtent(*FFont, text); }
 
 }  // namespace kel

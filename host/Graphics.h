@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/Classes.h"
+#include "host/DeviceContext.h"
 
 namespace kel {
 
@@ -105,7 +106,7 @@ class TBitmap : public TGraphic {
   void AllocateHandle() { FHandleAllocated = true; }
   TPixelFormat PixelFormat() const { return FPixelFormat; }
   void SetPixelFormat(TPixelFormat v) { FPixelFormat = v; }
-  // Loads a bitmap registered under Name (case-insensitive); EInvalidOperation when none is.
+  // Loads a bitmap registered under Name (case-insensitive); EResNotFound when none is.
   void LoadFromResourceName(const std::string& Name);
 
  private:
@@ -141,20 +142,77 @@ class TPicture : public TPersistent {
 // Named bitmap resources linked into the program (bitmap file bytes).
 void RegisterBitmapResource(const std::string& name, std::vector<uint8_t> bytes);
 const std::vector<uint8_t>* FindBitmapResource(const std::string& name);
+void RemoveBitmapResource(const std::string& name);
 
-// Measures and draws on behalf of a control or a bitmap, through the platform.
+enum TPenStyle : uint8_t { psSolid, psDot, psClear };
+KEL_ENUM(TPenStyle, "psSolid", "psDot", "psClear");
+enum TBrushStyle : uint8_t { bsSolid, bsClear };
+KEL_ENUM(TBrushStyle, "bsSolid", "bsClear");
+
+class TPen : public TGraphicsObject {
+  KEL_CLASS(TPen)
+ public:
+  TColor Color() const { return FColor; }
+  void SetColor(TColor v) { FColor = v, Changed(); }
+  int Width() const { return FWidth; }
+  void SetWidth(int v) { FWidth = v < 1 ? 1 : v, Changed(); }
+  TPenStyle Style() const { return FStyle; }
+  void SetStyle(TPenStyle v) { FStyle = v, Changed(); }
+
+ private:
+  TColor FColor = clBlack;
+  int FWidth = 1;
+  TPenStyle FStyle = psSolid;
+};
+
+class TBrush : public TGraphicsObject {
+  KEL_CLASS(TBrush)
+ public:
+  TColor Color() const { return FColor; }
+  void SetColor(TColor v) { FColor = v, Changed(); }
+  TBrushStyle Style() const { return FStyle; }
+  void SetStyle(TBrushStyle v) { FStyle = v, Changed(); }
+
+ private:
+  TColor FColor = clWhite;
+  TBrushStyle FStyle = bsSolid;
+};
+
+// Measures and draws on behalf of a control, a printer or a bitmap. It draws on the device
+// context it is given (Handle); without one it only measures, through the platform.
 class TCanvas : public TPersistent {
   KEL_CLASS(TCanvas)
  public:
   TCanvas();
   ~TCanvas() override;
   TFont* Font() const { return FFont.get(); }
+  TPen* Pen() const { return FPen.get(); }
+  TBrush* Brush() const { return FBrush.get(); }
+  // Text measured at the device's resolution.
   TSize TextExtent(const std::string& text) const;
   int TextWidth(const std::string& text) const { return TextExtent(text).cx; }
   int TextHeight(const std::string& text) const { return TextExtent(text).cy; }
 
+  // The device context drawn on (0: none). The canvas does not own it.
+  HDC Handle() const { return FHandle; }
+  void SetHandle(HDC v) { FHandle = v; }
+  void TextOut(int X, int Y, const std::string& Text);
+  // Outlined with the pen and filled with the brush.
+  void Rectangle(const TRect& R);
+  void Rectangle(int X1, int Y1, int X2, int Y2) { Rectangle(TRect{X1, Y1, X2, Y2}); }
+  // Filled with the brush, without an outline.
+  void FillRect(const TRect& R);
+  void MoveTo(int X, int Y) { FPenPos = {X, Y}; }
+  void LineTo(int X, int Y);
+  TPoint PenPos() const { return FPenPos; }
+
  private:
+  void Draw(TDrawOp op) const;
   std::unique_ptr<TFont> FFont;
+  std::unique_ptr<TPen> FPen;
+  std::unique_ptr<TBrush> FBrush;
+  HDC FHandle = 0;
+  TPoint FPenPos;
 };
 
 }  // namespace kel

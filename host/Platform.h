@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "host/PrintDevices.h"
 #include "host/Types.h"
 
 namespace kel {
@@ -14,6 +15,7 @@ class TWinControl;
 class TForm;
 class TFont;
 class TMenuItem;
+class TDesktopDialog;
 
 // What changed in a control, so that a peer updates only that.
 enum class TAspect : uint8_t {
@@ -83,6 +85,20 @@ class Platform {
   // Services.
   virtual void Beep(uint32_t type) = 0;
   virtual void OpenDocument(const std::string& target) = 0;
+
+  // Printing: the printers this machine has (one marked as the default), and a new job on one
+  // of them. StartPrintJob raises EInOutError when the printer cannot take a job.
+  virtual std::vector<TPrinterInfo> Printers() = 0;
+  virtual std::unique_ptr<TPrintJob> StartPrintJob(const TPrintJobSettings& settings) = 0;
+  // The desktop's own open, save, font or colour dialog for a person to answer; true when
+  // confirmed. A platform without a person there fails with EScriptError.
+  virtual bool RunCommonDialog(TDesktopDialog& dialog);
+  // The clipboard; a platform without a desktop keeps one for the process.
+  virtual std::string ClipboardText() { return FClipboard; }
+  virtual void SetClipboardText(const std::string& text) { FClipboard = text; }
+
+ private:
+  std::string FClipboard;
 };
 
 // The installed platform; EInvalidOperation when an application has installed none

@@ -3,6 +3,8 @@
 #include <map>
 
 #include "host/Buttons.h"
+#include "host/CommonDialogs.h"
+#include "host/DesktopDialogs.h"
 #include "host/Menus.h"
 #include "host/PropertyText.h"
 #include "host/SysUtils.h"
@@ -17,7 +19,7 @@ struct VerbRule {
 const std::map<std::string, VerbRule>& Verbs() {
   static const std::map<std::string, VerbRule> verbs{{"type", {1, 2}},   {"key", {1, 1}},     {"click", {1, 1}},
                                                      {"check", {1, 1}},  {"uncheck", {1, 1}}, {"close", {0, 0}},
-                                                     {"menu", {1, 16}},  {"select", {1, 2}},  {"answer", {2, 3}},
+                                                     {"menu", {1, 16}},  {"select", {1, 2}},  {"answer", {1, 6}},
                                                      {"expect", {3, 3}}, {"call", {0, 0}}};
   return verbs;
 }
@@ -189,11 +191,18 @@ void Apply(const TScriptStep& step, TForm& form) {
         platform.Settle();
         platform.UserClick(Named(step, form, "OK"));
       }
+    } else if (a[0] == "print") {
+      AnswerPrintDialog(form, std::vector<std::string>(a.begin() + 1, a.end()));
     } else {
-      Fail(step, form, "unknown kind of box " + a[0]);
+      Fail(step, form, "no " + a[0] + " dialog is showing");
     }
   } else if (v == "expect") {
-    TControl& c = Named(step, form, a[0]);
+    // "window" names the active window itself (its Caption, its size...); a name that is no
+    // control may be another part of the window, such as a menu item.
+    TComponent* part = a[0] == "window" ? &form : FindControl(form, a[0]);
+    if (!part) part = form.FindComponent(a[0]);
+    if (!part) Fail(step, form, "there is no control named " + a[0]);
+    TComponent& c = *part;
     const TPropInfo* p = c.ClassType().FindProperty(a[1]);
     if (!p) Fail(step, form, a[0] + " has no property " + a[1]);
     std::string actual = PropertyDisplayText(c, *p);
@@ -213,6 +222,19 @@ void Apply(const TScriptStep& step, TForm& form) {
   } else {
     Fail(step, form, "unknown step");
   }
+}
+
+// How many words each kind of answer takes after its kind ("cancel" is one).
+void CheckAnswer(const TScriptStep& step) {
+  static const std::map<std::string, VerbRule> kinds{{"message", {1, 1}}, {"input", {1, 1}}, {"open", {1, 1}},
+                                                     {"save", {1, 1}},    {"print", {0, 3}}, {"font", {1, 4}},
+                                                     {"color", {1, 1}}};
+  const std::string where = "script line " + std::to_string(step.Line) + ": ";
+  auto kind = kinds.find(step.Args[0]);
+  if (kind == kinds.end()) throw EScriptError(where + "unknown kind of answer '" + step.Args[0] + "'");
+  const size_t words = step.Args.size() - 1;
+  if (words < kind->second.MinArgs || words > kind->second.MaxArgs)
+    throw EScriptError(where + "wrong number of words for 'answer " + step.Args[0] + "'");
 }
 
 }  // namespace
@@ -259,8 +281,7 @@ TScript TScript::Parse(const std::string& text) {
         throw EScriptError("script line " + std::to_string(lineNo) + ": wrong number of arguments for '" + step.Verb +
                            "'");
       if (step.Verb == "key") ParseKey(step.Args[0]);
-      if (step.Verb == "answer" && step.Args[0] != "message" && step.Args[0] != "input" && step.Args.size() < 2)
-        throw EScriptError("script line " + std::to_string(lineNo) + ": answer needs a kind and a value");
+      if (step.Verb == "answer") CheckAnswer(step);
       script.Steps.push_back(std::move(step));
     }
     if (nl == std::string::npos) break;
@@ -290,6 +311,10 @@ TScript& TScript::Select(const std::string& path) { return Add({"select", {path}
 TScript& TScript::AnswerMessage(const std::string& button) { return Add({"answer", {"message", button}, {}, 0}); }
 TScript& TScript::AnswerInput(const std::string& text) { return Add({"answer", {"input", text}, {}, 0}); }
 TScript& TScript::CancelInput() { return Add({"answer", {"input", "cancel"}, {}, 0}); }
+TScript& TScript::AnswerDialog(const std::string& kind, std::vector<std::string> words) {
+  words.insert(words.begin(), kind);
+  return Add({"answer", std::move(words), {}, 0});
+}
 TScript& TScript::Expect(const std::string& control, const std::string& property, const std::string& value) {
   return Add({"expect", {control, property, value}, {}, 0});
 }
@@ -308,6 +333,24 @@ void TScriptedUser::ApplyNext(TForm& active) {
   if (OnStep) OnStep(step, active);
   Apply(step, active);
   CurrentPlatform().Settle();
+}
+
+bool TScriptedUser::AnswerCommonDialog(TDesktopDialog& dialog) {
+  const std::string kind = dialog.Kind();
+  TForm* from = Application->ActiveModalForm();
+  const std::string opener = from ? " (opened from " + DescribeForm(*from) + ")" : "";
+  if (FNext >= FScript.Steps.size())
+    throw EScriptError("the script ran out while the " + kind + " dialog waits for an answer" + opener);
+  const TScriptStep& step = FScript.Steps[FNext++];
+  if (OnStep && from) OnStep(step, *from);
+  if (step.Verb != "answer" || step.Args.empty() || step.Args[0] != kind)
+    throw EScriptError("cannot " + step.Describe() +
+                       (step.Line ? " (script line " + std::to_string(step.Line) + ")" : "") + ": the " + kind +
+                       " dialog is showing and waits for 'answer " + kind + " ...'" + opener);
+  const std::vector<std::string> words(step.Args.begin() + 1, step.Args.end());
+  if (words.size() == 1 && words[0] == "cancel") return false;
+  dialog.Answer(words);
+  return true;
 }
 
 void TScriptedUser::Finish() const {

@@ -9,6 +9,8 @@
 
 namespace kel {
 
+class TDesktopDialog;
+
 struct TScriptStep {
   std::string Verb;                      // type, key, click, check, uncheck, close, menu, select, answer, expect, call
   std::vector<std::string> Args;         // as written (quotes removed)
@@ -37,6 +39,9 @@ class TScript {
   TScript& AnswerMessage(const std::string& button);  // OK, Cancel, Yes, No, ...
   TScript& AnswerInput(const std::string& text);
   TScript& CancelInput();
+  // Answers the next standard dialog of `kind` (open, save, print, font, color) with `words`;
+  // {"cancel"} cancels it.
+  TScript& AnswerDialog(const std::string& kind, std::vector<std::string> words);
   TScript& Expect(const std::string& control, const std::string& property, const std::string& value);
   TScript& Call(std::function<void(TForm&)> callback);
   TScript& Add(TScriptStep step);
@@ -58,6 +63,9 @@ class TScriptedUser {
   size_t Remaining() const { return FScript.Steps.size() - FNext; }
   // EScriptError when steps are left over.
   void Finish() const;
+  // Answers a standard dialog (open, save, font, ...) with the next step, which must be
+  // "answer KIND ..."; false for "answer KIND cancel".
+  bool AnswerCommonDialog(TDesktopDialog& dialog);
   // Called with each step just before it is applied (for transcripts and screenshots).
   std::function<void(const TScriptStep&, TForm&)> OnStep;
 

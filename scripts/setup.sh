@@ -3,7 +3,9 @@
 set -euo pipefail
 packages=(g++ cmake make pkg-config libgtest-dev libbenchmark-dev libsqlite3-dev
           qt6-base-dev qt6-qpa-plugins libxcb1-dev xvfb xdotool libcanberra-dev fonts-dejavu-core xauth
-          clang-format-14 dpkg-dev)
+          clang-format-14 dpkg-dev
+          poppler-utils
+          libpq-dev postgresql libcrypt-dev libstb-dev sqlite3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "KELDialogs.h"
+#include "data/Drivers.h"
 #include "host/Platform.h"
 #include "platforms/Select.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     if (std::strncmp(argv[i], "--platform=", 11) == 0) platform = argv[i] + 11;
   kel::platforms::Install(platform);
   kel::RegisterKELClasses();
+  kel::data::InstallDrivers();
   const int status = RUN_ALL_TESTS();
   // Take the platform down while the process is whole, not among the static destructors.
   kel::InstallPlatform(nullptr);

@@ -111,5 +111,84 @@ else
   echo "FAIL raw addresses"; cat "$tmp/out" "$tmp/err"; failures=$((failures + 1))
 fi
 
+# The text viewer: a message box, a file dialog and the window's caption, each one line; an
+# exception that leaves Execute is one line too, with exit status 3.
+printf 'one\r\ntwo' >"$tmp/notes.txt"
+cat >"$tmp/view.script" <<'SCRIPT'
+answer message OK
+expect window Caption "notes"
+menu "&File" "&Open"
+answer open "NOTES_FILE"
+expect window Caption "NOTES_CAPS"
+expect Editor Text "one\r\ntwo"
+menu "&File" "E&xit"
+SCRIPT
+sed -i "s|NOTES_FILE|$tmp/notes.txt|; s|NOTES_CAPS|$(echo "$tmp/notes.txt" | tr a-z A-Z)|" "$tmp/view.script"
+cat >"$tmp/view.want" <<OUT
+{"event":"OnExecute"}
+{"message":"Please specify a File to open","type":"mtCustom","button":"OK"}
+{"dialog":"open","Title":"Open File","Filter":"All Files|*.*","Options":["ofHideReadOnly"],"FileName":"","answer":"$tmp/notes.txt"}
+{"event":"OnOpenFile"}
+{"event":"OnExit"}
+OUT
+"$app" run TKELTextFileView --set EditorCaption=notes --set OpenFileOnExecute=True --script "$tmp/view.script" \
+  >"$tmp/out" 2>"$tmp/err"
+status=$?
+if [ $status = 0 ] && diff -u "$tmp/view.want" <(grep -v '"result"' "$tmp/out"); then
+  echo "ok   text viewer: message box, open dialog and caption"
+else
+  echo "FAIL text viewer (exit $status)"; cat "$tmp/out" "$tmp/err"; failures=$((failures + 1))
+fi
+cat >"$tmp/exception.want" <<'OUT'
+{"event":"OnExecute"}
+{"exception":"EInOutError","message":"Cannot read file \"/proc/self/mem\": Input/output error"}
+OUT
+check "an exception leaving Execute" 3 "$tmp/exception.want" -- \
+  "$app" run TKELTextFileView --set OpenFilename=/proc/self/mem --set OpenFileOnExecute=True --script "$tmp/close.script"
+# A data-aware dialog from a form file, against a real database: each message box is one line.
+cat >"$tmp/login.kel" <<KEL
+object Sample: TComponent
+  object Users: TTable
+    DatabaseName = '$tmp/users.db'
+    TableName = 'users'
+  end
+  object UsersSource: TDataSource
+    DataSet = Users
+  end
+  object Login: TKELDBPasswordDlg
+    DataUserName = 'name'
+    DataPassword = 'password'
+    DataSource = UsersSource
+    NoOfRetries = 1
+  end
+end
+KEL
+if command -v sqlite3 >/dev/null; then
+  sqlite3 "$tmp/users.db" "CREATE TABLE users (name TEXT PRIMARY KEY, password TEXT); INSERT INTO users VALUES ('ann', 'pw');"
+  printf 'type UserEdit "ann"\ntype PassEdit "no"\nkey Enter\nanswer message OK\n' >"$tmp/login.script"
+  cat >"$tmp/login.want" <<'OUT'
+{"event":"OnOk"}
+{"event":"OnWrongPassword"}
+{"message":"Invalid Username or Password","button":"OK"}
+{"event":"AfterRetries"}
+OUT
+  "$app" run --form "$tmp/login.kel" --component Login --script "$tmp/login.script" >"$tmp/out" 2>"$tmp/err"
+  if [ $? = 0 ] && head -n 4 "$tmp/out" | diff -u "$tmp/login.want" - && grep -q '"DataSource":"UsersSource"' "$tmp/out"; then
+    echo "ok   database login from a form file, its message box as a line"
+  else
+    echo "FAIL database login from a form file"; cat "$tmp/out" "$tmp/err"; failures=$((failures + 1))
+  fi
+fi
+# The designer's commands through the program: the palette, a form built and its verbs run.
+"$app" designer palette >"$tmp/palette" && grep -q '"class":"TKELShellAbout","bitmap":"TKELSHELLABOUT","width":24,"height":24,"pixelFormat":"pf8bit"' "$tmp/palette" &&
+  echo "ok   designer palette" || { echo "FAIL designer palette"; cat "$tmp/palette"; failures=$((failures + 1)); }
+check "designer add" 0 "" -- "$app" designer add TKELShellAbout --form "$tmp/designed.form" --set TitleLine=Designed
+printf 'click OkButton\n' >"$tmp/suite.script"
+check "designer verb 1 opens the suite about box" 0 "" -- \
+  "$app" designer verb 1 --form "$tmp/designed.form" --component ShellAbout1 --script "$tmp/suite.script"
+printf 'object Form1: TForm\n  Nonsense = 1\nend\n' >"$tmp/damaged.form"
+check "designer on a damaged form file" 2 "" -- "$app" designer inspect --form "$tmp/damaged.form" --component X
+grep -q "damaged.form:2:3: " "$tmp/err" || { echo "FAIL: no line:column for the damaged form"; cat "$tmp/err"; failures=$((failures + 1)); }
+
 [ "$failures" -eq 0 ] && echo "all runner checks passed" || echo "$failures runner check(s) failed"
 exit $((failures > 0))

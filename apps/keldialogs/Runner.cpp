@@ -1,12 +1,17 @@
 #include "apps/keldialogs/Runner.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <typeinfo>
 
 #include "KELDialogs.h"
 #include "apps/keldialogs/Secrets.h"
+#include "host/DialogReport.h"
 #include "host/FormFiles.h"
 #include "host/ScopeGuard.h"
 #include "host/ScriptedUser.h"
@@ -148,6 +153,16 @@ std::string ValueJson(const TObject& obj, const TPropInfo& p, const TSecrets* se
   return "null";
 }
 
+// "EInOutError" for a kel::EInOutError: the class as the application knows it.
+std::string ExceptionClassName(const std::exception& e) {
+  int status = 0;
+  std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status),
+                                                   &std::free);
+  std::string full = status == 0 && name ? name.get() : typeid(e).name();
+  const size_t colon = full.rfind("::");
+  return colon == std::string::npos ? full : full.substr(colon + 2);
+}
+
 }  // namespace
 
 std::string PropertiesJson(const TObject& obj, const TSecrets* secrets) {
@@ -157,6 +172,19 @@ std::string PropertiesJson(const TObject& obj, const TSecrets* secrets) {
     out += (out.size() > 1 ? "," : "") + JsonQuote(p->Name) + ":" + ValueJson(obj, *p, secrets);
   }
   return out + "}";
+}
+
+void PrintEvents(TObject& component, std::ostream& out, const TSecrets* secrets) {
+  for (const TPropInfo* p : component.ClassType().Properties()) {
+    if (p->Kind != TTypeKind::Method) continue;
+    p->Bind(component, *p, [&out, secrets](const std::string& event, const std::vector<TEventArg>& eventArgs) {
+      std::string line = "{\"event\":" + JsonQuote(event);
+      for (auto& a : eventArgs)
+        if (a.Name != "Sender") line += "," + JsonQuote(a.Name) + ":" + a.Json;
+      line += "}";
+      out << (secrets ? secrets->Line(line) : line) << std::endl;
+    });
+  }
 }
 
 int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -169,28 +197,30 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     Subject subject = MakeSubject(o);
     const TSecrets secrets(*subject.Component, o.ShowSecrets);
 
-    for (const TPropInfo* p : subject.Component->ClassType().Properties()) {
-      if (p->Kind != TTypeKind::Method) continue;
-      p->Bind(*subject.Component, *p, [&](const std::string& event, const std::vector<TEventArg>& eventArgs) {
-        std::string line = "{\"event\":" + JsonQuote(event);
-        for (auto& a : eventArgs)
-          if (a.Name != "Sender") line += "," + JsonQuote(a.Name) + ":" + secrets.Value(a.Json);
-        out << line << "}" << std::endl;
-      });
-    }
-    auto previous = SetSysCallListener([&](const TSysCall& call) {
-      TSysCall shown = call;
-      for (auto& [name, value] : shown.Args) value = secrets.Value(value);
-      out << shown.Json() << std::endl;
-    });
+    PrintEvents(*subject.Component, out, &secrets);
+    auto previous = SetSysCallListener([&](const TSysCall& call) { out << secrets.Line(call.Json()) << std::endl; });
     TScopeGuard restore([&] { SetSysCallListener(std::move(previous)); });
+    auto previousDialogs = SetDialogListener([&](const std::string& json) { out << secrets.Line(json) << std::endl; });
+    TScopeGuard restoreDialogs([&] { SetDialogListener(std::move(previousDialogs)); });
 
     auto* dialog = dynamic_cast<TKELDialogComponent*>(subject.Component);
     if (!dialog) throw UsageError(subject.Component->ClassName() + " is not a dialog component");
-    const bool result = dialog->Execute();
+    bool result = false;
+    try {
+      result = dialog->Execute();
+    } catch (const EScriptError&) {
+      throw;
+    } catch (const std::exception& e) {
+      // The application's own failure, left by Execute: what it was, and a status of its own.
+      out << secrets.Line("{\"exception\":" + JsonQuote(ExceptionClassName(e)) + ",\"message\":" + JsonQuote(e.what()) +
+                          "}")
+          << std::endl;
+      return ExitException;
+    }
     if (user) user->Finish();
-    out << "{\"result\":" << (result ? "true" : "false") << ",\"properties\":" << PropertiesJson(*dialog, &secrets)
-        << "}" << std::endl;
+    out << secrets.Line("{\"result\":" + std::string(result ? "true" : "false") +
+                        ",\"properties\":" + PropertiesJson(*dialog, &secrets) + "}")
+        << std::endl;
     return result ? ExitTrue : ExitFalse;
   } catch (const UsageError& e) {
     err << "keldialogs run: " << e.what() << "\n";
@@ -217,7 +247,7 @@ int SaveCommand(const std::vector<std::string>& args, std::ostream& out, std::os
 
 int ListCommand(std::ostream& out) {
   for (const TClassInfo* info : RegisteredClasses())
-    if (info->InheritsFrom(TComponent::StaticClass()) && info->CanCreate()) out << info->Name() << "\n";
+    if (info->InheritsFrom(TKELDialogComponent::StaticClass()) && info->CanCreate()) out << info->Name() << "\n";
   return ExitTrue;
 }
 

@@ -14,11 +14,15 @@ namespace kel::app {
 class TSecrets;
 
 // Exit statuses.
-constexpr int ExitTrue = 0, ExitFalse = 1, ExitUsage = 2;
+constexpr int ExitTrue = 0, ExitFalse = 1, ExitUsage = 2, ExitException = 3;
 
 int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int SaveCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int ListCommand(std::ostream& out);
+
+// Prints one JSON line for each event the component raises from now on (secret values masked
+// when `secrets` is given).
+void PrintEvents(TObject& component, std::ostream& out, const TSecrets* secrets = nullptr);
 
 // JSON of every published property of `obj` (events left out; nested objects as objects), with
 // the values of secret properties masked when `secrets` is given and does not show them.

@@ -20,15 +20,13 @@ class TSecrets {
   // dialog may change them while it runs.
   TSecrets(const TObject& subject, bool show) : FSubject(subject), FShow(show) {}
 
-  bool Shown() const { return FShow; }
   // Whether a property's value must be masked.
   bool Masks(const TPropInfo& prop) const;
-  // A JSON value printed in an event or a recorded call: masked when it is one of the
-  // subject's secret values.
-  std::string Value(const std::string& json) const;
+  // A JSON line as it may be printed: every string in it that is a secret value is masked, and
+  // so is a secret of four or more characters inside a longer string (a message quoting it).
+  std::string Line(const std::string& json) const;
 
  private:
-  std::vector<std::string> CurrentJson() const;
   const TObject& FSubject;
   bool FShow;
 };

@@ -1,7 +1,10 @@
 #include "apps/keldialogs/Tour.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -9,7 +12,12 @@
 #include <sstream>
 
 #include "KELDialogs.h"
+#include "apps/keldialogs/DesignSession.h"
+#include "apps/keldialogs/SampleDatabase.h"
+#include "host/DBDriver.h"
 #include "host/FormFiles.h"
+#include "host/Menus.h"
+#include "host/Printers.h"
 #include "host/ScriptedUser.h"
 #include "host/SysCalls.h"
 #include "platforms/Select.h"
@@ -36,14 +44,26 @@ struct Stop {
   fs::path File;
   std::string Number;  // the file's leading digits, which name its pictures
   std::string Title, Class;
+  // A stop may run a component of a form file (with the tables it refers to) instead of a
+  // class, against the tour's sample database.
+  fs::path FormFile;
+  std::string Component, SampleDatabase;
   std::vector<std::pair<std::string, std::string>> Sets;
   // What the application's handler of an event does: set a property of the component.
   struct Reaction {
     std::string Event, Property, Value;
   };
   std::vector<Reaction> Reactions;
+  // An application menu handed to the component's Menus: a group index, a caption, its items.
+  struct AppMenu {
+    int Group;
+    std::vector<std::string> Captions;
+  };
+  std::vector<AppMenu> AppMenus;
   std::string Script;
   int ScriptLine = 0;
+  int Verb = -1;           // run this verb of the component editor instead of Execute
+  TDesignerStop Designer;  // a stop in the form designer instead of a dialog
 };
 
 Stop ReadStop(const fs::path& file, int position) {
@@ -62,6 +82,9 @@ Stop ReadStop(const fs::path& file, int position) {
   for (std::string line; std::getline(in, line);) {
     ++lineNo;
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    // %TOUR% is the folder of the stops, so that a stop can name the files beside it.
+    for (size_t at; (at = line.find("%TOUR%")) != std::string::npos;)
+      line.replace(at, 6, fs::absolute(file.parent_path()).string());
     if (inScript) {
       stop.Script += line + "\n";
       continue;
@@ -75,6 +98,12 @@ Stop ReadStop(const fs::path& file, int position) {
       stop.Title = rest;
     } else if (word == "class") {
       stop.Class = rest;
+    } else if (word == "form") {
+      stop.FormFile = file.parent_path() / rest;
+    } else if (word == "component") {
+      stop.Component = rest;
+    } else if (word == "sample-database") {
+      stop.SampleDatabase = rest;
     } else if (word == "set") {
       const size_t eq = rest.find('=');
       if (eq == std::string::npos) fail("set needs Name=Value");
@@ -88,6 +117,25 @@ Stop ReadStop(const fs::path& file, int position) {
       if (event.empty() || action.rfind("set ", 0) != 0 || eq == std::string::npos)
         fail("on needs EVENT set Name=Value");
       stop.Reactions.push_back({event, action.substr(4, eq - 4), action.substr(eq + 1)});
+    } else if (word == "appmenu") {
+      // appmenu GROUP CAPTION|ITEM|ITEM...
+      const size_t space2 = rest.find(' ');
+      Stop::AppMenu menu{std::atoi(rest.substr(0, space2).c_str()), {}};
+      std::stringstream captions(space2 == std::string::npos ? "" : rest.substr(space2 + 1));
+      for (std::string c; std::getline(captions, c, '|');) menu.Captions.push_back(c);
+      if (menu.Captions.size() < 2) fail("appmenu needs GROUP CAPTION|ITEM...");
+      stop.AppMenus.push_back(std::move(menu));
+    } else if (word == "verb") {
+      if (rest.empty() || rest.find_first_not_of("0123456789") != std::string::npos) fail("verb needs a number");
+      stop.Verb = std::stoi(rest);
+    } else if (word == "designer") {
+      stop.Designer.FormFile = (file.parent_path() / rest).string();
+    } else if (word == "database") {
+      stop.Designer.Sql.push_back(rest);
+    } else if (word == "select") {
+      stop.Designer.Select = rest;
+    } else if (word == "dropdown") {
+      stop.Designer.DropDown = rest;
     } else if (word == "script") {
       inScript = true;
       stop.ScriptLine = lineNo;
@@ -95,7 +143,10 @@ Stop ReadStop(const fs::path& file, int position) {
       fail("unknown line '" + word + "'");
     }
   }
-  if (stop.Class.empty()) throw EFormFileError(file.filename().string() + ": no class line", lineNo, 1);
+  if (stop.Class.empty() && stop.FormFile.empty() && stop.Designer.FormFile.empty())
+    throw EFormFileError(file.filename().string() + ": no class, form or designer line", lineNo, 1);
+  if (!stop.FormFile.empty() && stop.Component.empty())
+    throw EFormFileError(file.filename().string() + ": a form needs a component line", lineNo, 1);
   return stop;
 }
 
@@ -106,17 +157,105 @@ std::string ArgsText(const std::vector<TEventArg>& args) {
 }
 
 // Runs one stop; returns false when it failed.
-bool RunStop(const Stop& stop, const fs::path& shots, bool pictures, std::ostream& out) {
-  out << "\n== " << stop.Number << " " << (stop.Title.empty() ? stop.Class : stop.Title) << " (" << stop.Class << ")\n";
-  const TClassInfo* info = FindClass(stop.Class);
-  if (!info) {
-    out << "   failed: no component class " << stop.Class << " is registered\n";
+TDesignerStopRunner& DesignerRunner() {
+  static TDesignerStopRunner runner;
+  return runner;
+}
+
+// The designer stop without its window: the form file opens and the row's drop-down is listed.
+void ListDesignerStop(const TDesignerStop& stop, std::ostream& out) {
+  auto session = TDesignSession::Open(stop.FormFile);
+  for (TComponent* c : session->Components()) out << "   component " << c->Name() << ": " << c->ClassName() << "\n";
+  if (stop.Select.empty()) return;
+  for (const auto& row : session->Inspect(session->Find(stop.Select)))
+    if (SameText(row.Path, stop.DropDown)) {
+      out << "   row " << row.Path << " drop-down:";
+      for (const auto& v : row.Values) out << " " << v;
+      out << "\n";
+      return;
+    }
+  throw EPropertyError(stop.Select + " has no row " + stop.DropDown);
+}
+
+bool RunDesignerStop(const Stop& stop, const fs::path& shots, bool pictures, std::ostream& out) {
+  out << "\n== " << stop.Number << " " << (stop.Title.empty() ? "Form designer" : stop.Title) << " (designer)\n";
+  // The stop's database and the form file that names it live in a folder of their own.
+  const fs::path scratch = fs::temp_directory_path() / ("kel-designer-stop-" + std::to_string(::getpid()));
+  struct Cleanup {
+    fs::path dir;
+    ~Cleanup() {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } cleanup{scratch};
+  try {
+    LoadDesignPackage();
+    TDesignerStop designer = stop.Designer;
+    if (!designer.Sql.empty()) {
+      fs::create_directories(scratch);
+      const std::string database = (scratch / "designer.db").string();
+      auto connection = ConnectDatabase("file:" + database + "?mode=rwc");
+      for (const auto& sql : designer.Sql) connection->ExecSQL(sql);
+      std::ifstream in(designer.FormFile, std::ios::binary);
+      if (!in) throw EInOutError("cannot read " + designer.FormFile);
+      std::stringstream text;
+      text << in.rdbuf();
+      std::string form = text.str();
+      for (size_t at; (at = form.find("$(DATABASE)")) != std::string::npos;) form.replace(at, 11, database);
+      designer.FormFile = (scratch / fs::path(designer.FormFile).filename()).string();
+      std::ofstream(designer.FormFile, std::ios::binary) << form;
+    }
+    if (pictures && DesignerRunner()) {
+      const fs::path file = shots / (stop.Number + "-stop-01.png");
+      DesignerRunner()(designer, file.string(), out);
+      out << "   picture " << file.string() << "\n";
+    } else {
+      ListDesignerStop(designer, out);
+    }
+  } catch (const std::exception& e) {
+    out << "   failed: " << e.what() << "\n";
     return false;
   }
-  std::unique_ptr<TComponent> component(dynamic_cast<TComponent*>(info->Create(nullptr)));
-  auto* dialog = dynamic_cast<TKELDialogComponent*>(component.get());
+  return true;
+}
+
+bool RunStop(const Stop& stop, const fs::path& shots, bool pictures, std::ostream& out) {
+  if (!stop.Designer.FormFile.empty()) return RunDesignerStop(stop, shots, pictures, out);
+  const std::string what =
+      stop.FormFile.empty() ? stop.Class : stop.Component + " of " + stop.FormFile.filename().string();
+  out << "\n== " << stop.Number << " " << (stop.Title.empty() ? what : stop.Title) << " (" << what << ")\n";
+  std::unique_ptr<TComponent> root;
+  TComponent* component = nullptr;
+  if (!stop.FormFile.empty()) {
+    try {
+      if (!stop.SampleDatabase.empty()) {
+        MakeSampleDatabase(stop.SampleDatabase);
+        out << "   sample database " << stop.SampleDatabase << "\n";
+      }
+      std::ifstream in(stop.FormFile, std::ios::binary);
+      if (!in) throw EInOutError("cannot read " + stop.FormFile.string());
+      std::stringstream text;
+      text << in.rdbuf();
+      root.reset(ReadComponent(text.str(), nullptr));
+      component = SameText(root->Name(), stop.Component) ? root.get() : root->FindComponent(stop.Component);
+      if (!component) throw EComponentError("the form has no component named " + stop.Component);
+    } catch (const std::exception& e) {
+      out << "   failed: " << e.what() << "\n";
+      return false;
+    }
+  } else {
+    const TClassInfo* classInfo = FindClass(stop.Class);
+    if (!classInfo) {
+      out << "   failed: no component class " << stop.Class << " is registered\n";
+      return false;
+    }
+    root.reset(dynamic_cast<TComponent*>(classInfo->Create(nullptr)));
+    component = root.get();
+  }
+  const TClassInfo* info = &component->ClassType();
+  auto* dialog = dynamic_cast<TKELDialogComponent*>(component);
   if (!dialog) {
-    out << "   failed: " << stop.Class << " is not a dialog component\n";
+    out << "   failed: " << what << " is not a dialog component\n";
     return false;
   }
   ClearSysCalls();
@@ -125,7 +264,28 @@ bool RunStop(const Stop& stop, const fs::path& shots, bool pictures, std::ostrea
   std::string lastCaption;
   auto previousListener = SetSysCallListener([&](const TSysCall& call) { out << "   call " << call.Json() << "\n"; });
   TScopeGuard restore([&] { SetSysCallListener(std::move(previousListener)); });
+  TMainMenu appMenu(nullptr);
   try {
+    for (const auto& m : stop.AppMenus) {
+      auto* top = new TMenuItem(&appMenu);
+      top->SetCaption(m.Captions[0]);
+      top->SetGroupIndex(static_cast<uint8_t>(m.Group));
+      for (size_t i = 1; i < m.Captions.size(); ++i) {
+        auto* item = new TMenuItem(&appMenu);
+        item->SetCaption(m.Captions[i]);
+        item->SetOnClick([&out, what = m.Captions[0] + " " + m.Captions[i]](TObject*) {
+          out << "   application menu " << what << " chosen\n";
+        });
+        top->Add(item);
+      }
+      appMenu.Items()->Add(top);
+    }
+    if (!stop.AppMenus.empty()) {
+      const TPropInfo* menus = info->FindProperty("Menus");
+      if (!menus || !menus->SetObj) throw EInvalidOperation(stop.Class + " takes no application menu");
+      menus->SetObj(*component, &appMenu);
+      out << "   application menu with " << stop.AppMenus.size() << " item(s) merged\n";
+    }
     for (const auto& [name, value] : stop.Sets) {
       SetPropertyText(*component, name, value);
       out << "   set " << name << "=" << value << "\n";
@@ -160,9 +320,30 @@ bool RunStop(const Stop& stop, const fs::path& shots, bool pictures, std::ostrea
       }
       out << "   step " << step.Describe(window) << "\n";
     };
-    const bool result = dialog->Execute();
-    out << "   result " << (result ? "true" : "false") << "\n";
+    // What a stop prints goes to a PDF beside its pictures, where the platform offers that
+    // printer; its first page becomes a picture too.
+    const fs::path printout = shots / (stop.Number + "-printout.pdf");
+    if (pictures && Printer()->Printers()->IndexOf("PDF file") >= 0)
+      Printer()->SetPrinter("PDF file", "pdf", printout.string().c_str(), 0);
+    if (stop.Verb >= 0) {
+      // What the designer's context menu does with the component.
+      LoadDesignPackage();
+      auto editor = GetComponentEditor(component, nullptr);
+      out << "   verb " << stop.Verb << " " << JsonQuote(editor->GetVerb(stop.Verb)) << "\n";
+      editor->ExecuteVerb(stop.Verb);
+    } else {
+      const bool result = dialog->Execute();
+      out << "   result " << (result ? "true" : "false") << "\n";
+    }
     user.Finish();
+    if (pictures && fs::exists(printout)) {
+      const fs::path page = shots / (stop.Number + "-printed-page");
+      const std::string command = "pdftoppm -png -r 60 -singlefile '" + printout.string() + "' '" + page.string() + "'";
+      if (std::system(command.c_str()) == 0) {
+        out << "   picture " << page.string() << ".png (the printed page)\n";
+        fs::remove(printout);
+      }
+    }
   } catch (const std::exception& e) {
     out << "   failed: " << e.what() << "\n";
     return false;
@@ -188,6 +369,8 @@ void Usage(std::ostream& out) {
 }
 
 }  // namespace
+
+void SetDesignerStopRunner(TDesignerStopRunner runner) { DesignerRunner() = std::move(runner); }
 
 int RunTour(const std::vector<std::string>& args) {
   const std::string available = platforms::Available();

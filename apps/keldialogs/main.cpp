@@ -5,10 +5,16 @@
 
 #include "KELDialogs.h"
 #include "KELDialogsVersion.h"
+#include "apps/keldialogs/DesignerCommands.h"
 #include "apps/keldialogs/Runner.h"
 #include "apps/keldialogs/Tour.h"
+#include "data/Drivers.h"
 #include "host/Platform.h"
 #include "platforms/Select.h"
+
+#ifdef KEL_HAVE_DESIGNER_WINDOW
+#include "apps/keldialogs/DesignerWindow.h"
+#endif
 
 namespace {
 const char* kUsage =
@@ -21,13 +27,35 @@ const char* kUsage =
     "  keldialogs platforms\n"
     "  keldialogs tour [--shots DIR] [--platform NAME]\n"
     "  keldialogs --version\n"
-    "exit status: 0 when Execute returned True, 1 when False, 2 for bad arguments or a failed script\n";
+    "exit status: 0 when Execute returned True, 1 when False, 2 for bad arguments or a failed script,\n"
+    "  3 when an exception left Execute\n";
+
+void Usage(std::ostream& out) {
+  const std::string usage = kUsage;
+  const size_t exitLine = usage.find("exit status");
+  out << usage.substr(0, exitLine) << kel::app::DesignerUsage() << usage.substr(exitLine);
 }
+}  // namespace
 
 int Dispatch(std::vector<std::string> args);
 
+// The designer's commands, or its window for a form file.
+int Designer(const std::vector<std::string>& args) {
+  if (args.empty() || kel::app::IsDesignerCommand(args[0]))
+    return kel::app::DesignerCommand(args, std::cout, std::cerr);
+#ifdef KEL_HAVE_DESIGNER_WINDOW
+  if (args.size() == 1) return kel::app::RunDesignerWindow(args[0]);
+#endif
+  std::cerr << "keldialogs designer: the designer window needs the qt platform and one form file\n";
+  return kel::app::ExitUsage;
+}
+
 int main(int argc, char** argv) {
   kel::RegisterKELClasses();
+  kel::data::InstallDrivers();
+#ifdef KEL_HAVE_DESIGNER_WINDOW
+  kel::app::SetDesignerStopRunner(kel::app::DesignerTourStop);
+#endif
   const int status = Dispatch(std::vector<std::string>(argv + 1, argv + argc));
   // Take the platform down while the process is whole, not among the static destructors.
   kel::InstallPlatform(nullptr);
@@ -36,7 +64,7 @@ int main(int argc, char** argv) {
 
 int Dispatch(std::vector<std::string> args) {
   if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-    std::cout << kUsage;
+    Usage(std::cout);
     return args.empty() ? kel::app::ExitUsage : 0;
   }
   if (args[0] == "--version") return std::cout << "keldialogs " << KEL_VERSION << "\n", 0;
@@ -47,6 +75,8 @@ int Dispatch(std::vector<std::string> args) {
   if (command == "list") return kel::app::ListCommand(std::cout);
   if (command == "platforms") return std::cout << kel::platforms::Available() << "\n", 0;
   if (command == "tour") return kel::app::RunTour(args);
-  std::cerr << "keldialogs: unknown command " << command << "\n" << kUsage;
+  if (command == "designer") return Designer(args);
+  std::cerr << "keldialogs: unknown command " << command << "\n";
+  Usage(std::cerr);
   return kel::app::ExitUsage;
 }

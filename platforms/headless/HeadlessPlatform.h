@@ -6,10 +6,29 @@
 //         title bar), bsSizeable and bsSizeToolWin 4 and 26, bsToolWindow 3 and 19, bsNone none;
 //         a menu bar adds 20 at the top;
 //   screen: 1024 x 768.
+// Printers: jobs are recorded, not printed (see HeadlessPrinters below).
 #pragma once
 #include "host/Platform.h"
 
 namespace kel {
+
+// A print job as the headless platform keeps it: every page's drawing, in order.
+struct TPrintJobRecord {
+  TPrintJobSettings Settings;
+  std::vector<std::vector<TDrawOp>> Pages;
+  bool Ended = false, Aborted = false;
+};
+
+struct THeadlessPrinter {
+  TPrinterInfo Info;
+  // 0: never fails; n: raises EInOutError when page n starts (1: the job cannot start).
+  int FailAtPage = 0;
+};
+
+// "Headless Printer" (the default: Letter, Legal, A4, A5 and two envelopes at 300 dots per inch
+// with a quarter-inch edge), "Offline Printer" (takes no job) and "Jammed Printer" (fails at the
+// second page).
+std::vector<THeadlessPrinter> HeadlessPrinters();
 
 class HeadlessPlatform : public Platform {
  public:
@@ -27,6 +46,12 @@ class HeadlessPlatform : public Platform {
   void UserSelect(TControl& control, const std::string& path) override;
   void Beep(uint32_t) override {}
   void OpenDocument(const std::string&) override {}
+  std::vector<TPrinterInfo> Printers() override;
+  std::unique_ptr<TPrintJob> StartPrintJob(const TPrintJobSettings& settings) override;
+
+  // The printers offered (tests may change them) and the jobs printed so far.
+  std::vector<THeadlessPrinter> PrinterList = HeadlessPrinters();
+  std::vector<TPrintJobRecord> Jobs;
 };
 
 }  // namespace kel

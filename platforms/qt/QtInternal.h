@@ -16,6 +16,10 @@ class QKeyEvent;
 class QMenuBar;
 class QAction;
 
+namespace kel {
+class TDesktopDialog;
+}
+
 namespace kel::qt {
 
 // Creates the QApplication on first use (offscreen when there is no display).
@@ -123,7 +127,10 @@ class FormPeer : public QtPeer {
 std::unique_ptr<TControlPeer> CreatePeerFor(TControl& control);
 // The peers of each family of controls; null for a control of another family.
 std::unique_ptr<TControlPeer> CreateControlPeer(TControl& control);    // edit, buttons, check box
+std::unique_ptr<TControlPeer> CreateMemoPeer(TControl& control);       // multi-line edits
 std::unique_ptr<TControlPeer> CreateTreePeer(TControl& control);       // tree views
+std::unique_ptr<TControlPeer> CreateRichEditPeer(TControl& control);   // the multi-line editor
+std::unique_ptr<TControlPeer> CreateChoicePeer(TControl& control);     // lists, radio and group boxes, paint boxes
 std::unique_ptr<TControlPeer> CreateContainerPeer(TControl& control);  // any other windowed control
 // Any control without a window of its own.
 std::unique_ptr<TControlPeer> CreatePaintedPeer(TControl& control);
@@ -131,5 +138,11 @@ std::unique_ptr<TControlPeer> CreatePaintedPeer(TControl& control);
 // button and clicks the row. False when the control has no tree peer.
 bool UserSelectInTree(TControl& control, const std::string& path);
 int MenuBarHeight();
+// Runs the desktop's own dialog for a standard dialog; true when the person confirmed it.
+bool RunQtCommonDialog(TDesktopDialog& dialog);
+
+// Printing (QtPrinting.cpp): the machine's printers and the PDF printer, and a job on one.
+std::vector<TPrinterInfo> QtPrinters();
+std::unique_ptr<TPrintJob> QtStartPrintJob(const TPrintJobSettings& settings);
 
 }  // namespace kel::qt

@@ -89,8 +89,11 @@ QRect QtPeer::ModelRect() const { return FWidget ? FWidget->geometry() : QRect()
 std::unique_ptr<TControlPeer> CreatePeerFor(TControl& c) {
   EnsureApplication();
   if (auto* f = dynamic_cast<TForm*>(&c)) return std::make_unique<FormPeer>(*f);
+  if (auto p = CreateRichEditPeer(c)) return p;
+  if (auto p = CreateMemoPeer(c)) return p;
   if (auto p = CreateControlPeer(c)) return p;
   if (auto p = CreateTreePeer(c)) return p;
+  if (auto p = CreateChoicePeer(c)) return p;
   if (auto p = CreateContainerPeer(c)) return p;
   return CreatePaintedPeer(c);
 }

@@ -7,11 +7,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -238,12 +240,17 @@ class QtPlatform : public Platform {
       return control.Click();
     }
     QPointF at = QRectF(w->rect()).center();
-    // A check box takes clicks on its box and caption only.
+    // A check box or radio button takes clicks on its box and caption only.
     if (auto* cb = qobject_cast<QCheckBox*>(w)) {
       QStyleOptionButton opt;
       opt.initFrom(cb);
       opt.text = cb->text();
       at = QPointF(cb->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, cb).center());
+    } else if (auto* rb = qobject_cast<QRadioButton*>(w)) {
+      QStyleOptionButton opt;
+      opt.initFrom(rb);
+      opt.text = rb->text();
+      at = QPointF(rb->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &opt, rb).center());
     }
     // Qt gives the focus on a click from the window system only; a sent click does it here.
     if ((w->focusPolicy() & Qt::ClickFocus) && !w->hasFocus()) {
@@ -378,6 +385,13 @@ class QtPlatform : public Platform {
     RethrowPending();
   }
 
+  bool RunCommonDialog(TDesktopDialog& dialog) override {
+    if (NoOneThere()) return Platform::RunCommonDialog(dialog);
+    return RunQtCommonDialog(dialog);
+  }
+  std::string ClipboardText() override { return FromQ(QGuiApplication::clipboard()->text()); }
+  void SetClipboardText(const std::string& text) override { QGuiApplication::clipboard()->setText(ToQ(text)); }
+
   void Beep(uint32_t type) override {
     if (Silent()) return;
     const char* id = "bell";
@@ -407,6 +421,11 @@ class QtPlatform : public Platform {
     if (Silent()) return;
     if (!QProcess::startDetached("xdg-open", {ToQ(target)}))
       std::cerr << "keldialogs: cannot run xdg-open for " << target << "\n";
+  }
+
+  std::vector<TPrinterInfo> Printers() override { return QtPrinters(); }
+  std::unique_ptr<TPrintJob> StartPrintJob(const TPrintJobSettings& settings) override {
+    return QtStartPrintJob(settings);
   }
 
  private:

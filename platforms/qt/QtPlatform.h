@@ -23,5 +23,8 @@ TQtPeerInfo InspectQtPeer(const TControl& control);
 // Moves and resizes a form's window from outside, as a person or the window manager does;
 // `client` is the client area on screen.
 void PlaceQtWindow(const TForm& form, TRect client);
+// Presses Alt+`letter` on the form's window as a person does; returns the caption of the menu
+// that opened (closing it again), or empty when none did.
+std::string QtMenuOpenedByAlt(const TForm& form, char letter);
 
 }  // namespace kel

@@ -1,0 +1,183 @@
+#include "apps/keldialogs/DesignSession.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "KELDialogs.h"
+#include "design/KELDlgReg.h"
+#include "host/FormFiles.h"
+#include "resources/KELResources.h"
+
+namespace kel::app {
+
+void LoadDesignPackage() {
+  static const bool loaded = [] {
+    RegisterKELClasses();
+    RegisterClass(TForm::StaticClass());
+    RegisterKELResources();
+    Register();
+    return true;
+  }();
+  (void)loaded;
+}
+
+TDesignSession::TDesignSession(std::string path) : TDesignSession(std::move(path), nullptr) {
+  FRoot = std::make_unique<TForm>(nullptr);
+  FRoot->SetName("Form1");
+}
+
+TDesignSession::TDesignSession(std::string path, std::unique_ptr<TComponent> root)
+    : FPath(std::move(path)), FRoot(std::move(root)) {
+  LoadDesignPackage();
+}
+
+TDesignSession::~TDesignSession() = default;
+
+std::unique_ptr<TDesignSession> TDesignSession::Open(const std::string& path) {
+  LoadDesignPackage();
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) throw EInOutError("cannot read " + path + ": it is a folder");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw EInOutError("cannot read " + path);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::unique_ptr<TComponent> root(ReadComponent(text.str(), nullptr));
+  return std::unique_ptr<TDesignSession>(new TDesignSession(path, std::move(root)));
+}
+
+std::vector<TComponent*> TDesignSession::Components() const {
+  if (dynamic_cast<TKELDialogComponent*>(FRoot.get())) return {FRoot.get()};
+  std::vector<TComponent*> out;
+  for (int i = 0; i < FRoot->ComponentCount(); ++i) out.push_back(FRoot->Components(i));
+  return out;
+}
+
+TComponent* TDesignSession::Find(const std::string& name) const {
+  for (TComponent* c : Components())
+    if (SameText(c->Name(), name)) return c;
+  throw EInvalidOperation("the form has no component named " + name);
+}
+
+TComponent* TDesignSession::Add(const std::string& className) {
+  const TClassInfo* info = FindClass(className);
+  bool onPalette = false;
+  for (const auto& page : PalettePages())
+    for (const TClassInfo* c : page.Classes) onPalette = onPalette || c == info;
+  if (!info || !onPalette) throw EInvalidOperation(className + " is not on the palette");
+  if (dynamic_cast<TKELDialogComponent*>(FRoot.get()))
+    throw EInvalidOperation("this form file holds a single dialog; components go on a form");
+  std::string base = info->Name().substr(1);  // TKELPasswordDlg -> PasswordDlg
+  if (base.rfind("KEL", 0) == 0) base = base.substr(3);
+  std::string name;
+  for (int n = 1; name.empty() || FRoot->FindComponent(name); ++n) name = base + std::to_string(n);
+  std::unique_ptr<TComponent> component(static_cast<TComponent*>(info->Create(FRoot.get())));
+  component->SetName(name);
+  Modified();
+  return component.release();  // the form owns it now
+}
+
+namespace {
+
+void AddRows(std::vector<TInspectorRow>& rows, std::vector<std::unique_ptr<TPropertyEditor>> editors,
+             const std::string& prefix, int depth) {
+  for (auto& e : editors) {
+    TInspectorRow row;
+    row.Path = prefix + e->GetName();
+    row.Depth = depth;
+    row.Value = e->GetValue();
+    row.Attributes = e->GetAttributes();
+    row.Editor = PropertyEditorName(*e->GetComponent(0), e->Prop());
+    if (row.Attributes.Contains(paValueList)) {
+      try {
+        row.Values = e->ValueList();
+      } catch (const std::exception& ex) {
+        row.Error = ex.what();
+      }
+    }
+    rows.push_back(std::move(row));
+    // Deep nesting (a font inside a font) stops at a sensible depth.
+    if (rows.back().Attributes.Contains(paSubProperties) && depth < 8)
+      AddRows(rows, e->GetProperties(), rows.back().Path + ".", depth + 1);
+  }
+}
+
+}  // namespace
+
+std::vector<TInspectorRow> TDesignSession::Inspect(TComponent* component) const {
+  std::vector<TInspectorRow> rows;
+  AddRows(rows, GetPropertyEditors(const_cast<TDesignSession*>(this), {component}), "", 0);
+  return rows;
+}
+
+std::unique_ptr<TPropertyEditor> TDesignSession::EditorAt(TComponent* component, const std::string& path) {
+  std::vector<std::unique_ptr<TPropertyEditor>> level = GetPropertyEditors(this, {component});
+  size_t start = 0;
+  for (;;) {
+    const size_t dot = path.find('.', start);
+    const std::string name = path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    std::unique_ptr<TPropertyEditor> found;
+    for (auto& e : level)
+      if (SameText(e->GetName(), name)) found = std::move(e);
+    if (!found) throw EPropertyError(component->Name() + " has no property " + path);
+    if (dot == std::string::npos) return found;
+    level = found->GetProperties();
+    start = dot + 1;
+  }
+}
+
+void TDesignSession::SetProperty(TComponent* component, const std::string& path, const std::string& value) {
+  auto editor = EditorAt(component, path);
+  if (editor->GetAttributes().Contains(paReadOnly)) throw EPropertyError(path + " is read-only");
+  editor->SetValue(value);
+}
+
+void TDesignSession::EditProperty(TComponent* component, const std::string& path) {
+  auto editor = EditorAt(component, path);
+  if (!editor->GetAttributes().Contains(paDialog)) throw EPropertyError(path + " has no ellipsis button");
+  editor->Edit();
+}
+
+std::vector<std::string> TDesignSession::Verbs(TComponent* component) {
+  auto editor = GetComponentEditor(component, this);
+  std::vector<std::string> verbs;
+  for (int i = 0; i < editor->GetVerbCount(); ++i) verbs.push_back(editor->GetVerb(i));
+  return verbs;
+}
+
+void TDesignSession::ExecuteVerb(TComponent* component, int index) {
+  GetComponentEditor(component, this)->ExecuteVerb(index);
+}
+
+void TDesignSession::DoubleClick(TComponent* component) { GetComponentEditor(component, this)->Edit(); }
+
+std::string TDesignSession::Text() const { return WriteComponent(*FRoot); }
+
+void TDesignSession::Save() {
+  const std::string text = Text();
+  const std::string temporary = FPath + ".saving";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.flush();
+    if (!out) {
+      std::remove(temporary.c_str());
+      throw EInOutError("cannot write " + FPath);
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(temporary, FPath, ec);
+  if (ec) {
+    std::remove(temporary.c_str());
+    throw EInOutError("cannot write " + FPath + ": " + ec.message());
+  }
+  FModified = false;
+}
+
+void TDesignSession::SaveAs(const std::string& path) {
+  FPath = path;
+  Save();
+}
+
+}  // namespace kel::app

@@ -1,0 +1,82 @@
+// One form file open in the form designer: its components, their inspector rows through the
+// registered editors, the component editors' verbs, and saving without losing anything.
+// Shared by the designer window and the designer's commands.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/DesignTime.h"
+
+namespace kel::app {
+
+// Loads the library's design-time package (its Register and bitmaps) once.
+void LoadDesignPackage();
+
+// One row of the object inspector.
+struct TInspectorRow {
+  std::string Path;  // "Fonts.Size" for a nested row
+  int Depth = 0;     // 0 for the component's own properties
+  std::string Value;
+  TPropertyAttributes Attributes;
+  std::vector<std::string> Values;  // the drop-down, in the order shown
+  std::string Editor;               // the editor class's name
+  std::string Error;                // a value list that could not be made (the designer reports it)
+};
+
+class TDesignSession : public TFormDesigner {
+ public:
+  // A new, empty form (saved to `path` later).
+  explicit TDesignSession(std::string path);
+  // The form file at `path`; EFormFileError (line and column) when it does not read, with the
+  // file left as it is.
+  static std::unique_ptr<TDesignSession> Open(const std::string& path);
+  ~TDesignSession() override;
+
+  TComponent* Root() const override { return FRoot.get(); }
+  void Modified() override { FModified = true; }
+  bool EditLines(const std::string& Title, std::vector<std::string>& Lines) override {
+    return FLineEditor && FLineEditor(Title, Lines);
+  }
+  // Who edits a string list's lines (the designer window); without one the ellipsis does nothing.
+  void SetLineEditor(std::function<bool(const std::string&, std::vector<std::string>&)> editor) {
+    FLineEditor = std::move(editor);
+  }
+  bool IsModified() const { return FModified; }
+  const std::string& Path() const { return FPath; }
+
+  // The components a person works on: the root's own components, or the root itself when the
+  // file holds a single dialog.
+  std::vector<TComponent*> Components() const;
+  TComponent* Find(const std::string& name) const;  // EInvalidOperation when there is none
+  // Adds a component of a palette class with the next free name (PasswordDlg1, PasswordDlg2...).
+  TComponent* Add(const std::string& className);
+
+  std::vector<TInspectorRow> Inspect(TComponent* component) const;
+  // The editor of a row ("Fonts.Size"); EPropertyError when there is none.
+  std::unique_ptr<TPropertyEditor> EditorAt(TComponent* component, const std::string& path);
+  // Typing a value into a row (read-only rows refuse).
+  void SetProperty(TComponent* component, const std::string& path, const std::string& value);
+  // The ellipsis button of a row.
+  void EditProperty(TComponent* component, const std::string& path);
+
+  std::vector<std::string> Verbs(TComponent* component);
+  void ExecuteVerb(TComponent* component, int index);
+  // A double-click on the component.
+  void DoubleClick(TComponent* component);
+
+  std::string Text() const;  // the form file as it would be saved
+  // Writes the form file (a temporary file renamed over it, so a failed write loses nothing).
+  void Save();
+  void SaveAs(const std::string& path);
+
+ private:
+  TDesignSession(std::string path, std::unique_ptr<TComponent> root);
+  std::string FPath;
+  std::unique_ptr<TComponent> FRoot;
+  bool FModified = false;
+  std::function<bool(const std::string&, std::vector<std::string>&)> FLineEditor;
+};
+
+}  // namespace kel::app

@@ -1,0 +1,575 @@
+#include "apps/keldialogs/DesignerWindow.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <set>
+
+#include "KELDialogs.h"
+#include "apps/keldialogs/DesignSession.h"
+#include "apps/keldialogs/DesignerCommands.h"
+#include "apps/keldialogs/Runner.h"
+#include "host/Graphics.h"
+#include "platforms/Select.h"
+
+namespace kel::app {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
+std::string S(const QString& s) { return s.toLatin1().toStdString(); }
+
+bool NoOneThere() {
+  const QString name = QGuiApplication::platformName();
+  return name == "offscreen" || name == "minimal";
+}
+
+// A palette bitmap as Qt draws it; an empty icon when the class has none.
+QIcon PaletteIcon(const std::string& className) {
+  std::string name = className;
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  TBitmap bm;
+  try {
+    bm.LoadFromResourceName(name);
+  } catch (const EResNotFound&) {
+    return {};
+  }
+  QImage img(bm.Width(), bm.Height(), QImage::Format_RGB32);
+  for (int y = 0; y < bm.Height(); ++y)
+    for (int x = 0; x < bm.Width(); ++x) img.setPixel(x, y, 0xFF000000u | bm.Pixel(x, y));
+  return QIcon(QPixmap::fromImage(img));
+}
+
+class MainWindow : public QMainWindow {
+ public:
+  std::function<bool()> CanClose;
+  std::function<void()> Closed;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override {
+    if (CanClose && !CanClose()) return e->ignore();
+    e->accept();
+    if (Closed) Closed();
+  }
+};
+
+}  // namespace
+
+struct TDesignerWindow::Impl {
+  std::unique_ptr<TDesignSession> Session;
+  QPointer<MainWindow> Window;
+  QTabWidget* Palette = nullptr;
+  QListWidget* Components = nullptr;
+  QTreeWidget* Inspector = nullptr;
+  std::map<std::string, QTreeWidgetItem*> Rows;  // by path
+  std::map<std::string, QWidget*> Editors;       // the value widget of each row
+  std::set<std::string> Expanded;
+  std::function<TCloseAnswer()> Ask;
+  std::function<bool(std::vector<std::string>&)> LineAnswer;
+  std::string LastError;
+  bool Open = true;
+
+  TComponent* Current() const {
+    auto* item = Components->currentItem();
+    if (!item) return nullptr;
+    try {
+      return Session->Find(S(item->text()));
+    } catch (const std::exception&) {
+      return nullptr;
+    }
+  }
+
+  void ShowError(const std::string& message) {
+    LastError = message;
+    if (NoOneThere())
+      std::cerr << "keldialogs designer: " << message << "\n";
+    else
+      QMessageBox::warning(Window, "KEL Dialogs designer", Q(message));
+  }
+
+  // Runs something a person asked for; what it raises is shown, never lost.
+  template <class F>
+  void Guarded(F&& f) {
+    try {
+      f();
+    } catch (const std::exception& e) {
+      ShowError(e.what());
+    }
+    RefreshInspector();
+    UpdateTitle();
+  }
+
+  void UpdateTitle() {
+    if (!Window) return;
+    Window->setWindowTitle(Q((Session->IsModified() ? "*" : "") +
+                             std::filesystem::path(Session->Path()).filename().string() + " - KEL Dialogs designer"));
+  }
+
+  // The ellipsis of a string list: the lines in a text box, OK or Cancel.
+  bool EditLines(const std::string& title, std::vector<std::string>& lines) {
+    if (LineAnswer) return LineAnswer(lines);  // tests answer instead of a person
+    QDialog dialog(Window);
+    dialog.setWindowTitle(Q(title));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* text = new QPlainTextEdit;
+    QStringList shown;
+    for (const auto& line : lines) shown << Q(line);
+    text->setPlainText(shown.join('\n'));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(text);
+    layout->addWidget(buttons);
+    dialog.resize(420, 300);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    lines.clear();
+    for (const QString& line : text->toPlainText().split('\n')) lines.push_back(S(line));
+    if (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return true;
+  }
+
+  void BuildWindow() {
+    Session->SetLineEditor(
+        [this](const std::string& title, std::vector<std::string>& lines) { return EditLines(title, lines); });
+    Window = new MainWindow;
+    Window->setAttribute(Qt::WA_DeleteOnClose, false);
+    Window->resize(900, 560);
+    Window->CanClose = [this] { return ConfirmClose(); };
+    Window->Closed = [this] { Open = false; };
+
+    QMenu* file = Window->menuBar()->addMenu("&File");
+    file->addAction("&Save", QKeySequence::Save, [this] { Guarded([this] { Session->Save(); }); });
+    file->addAction("Save &As...", [this] {
+      const QString path = QFileDialog::getSaveFileName(Window, "Save form file", Q(Session->Path()));
+      if (!path.isEmpty()) Guarded([&] { Session->SaveAs(S(path)); });
+    });
+    file->addSeparator();
+    file->addAction("&Close", QKeySequence::Close, [this] { Window->close(); });
+    QMenu* help = Window->menuBar()->addMenu("&Help");
+    help->addAction("About the &suite...", [this] { Guarded([] { ShowDialogsAbout(); }); });
+
+    auto* central = new QWidget;
+    auto* layout = new QVBoxLayout(central);
+    Palette = new QTabWidget;
+    Palette->setObjectName("Palette");
+    for (const auto& page : PalettePages()) {
+      auto* tab = new QWidget;
+      auto* row = new QHBoxLayout(tab);
+      row->setContentsMargins(4, 4, 4, 4);
+      for (const TClassInfo* c : page.Classes) {
+        auto* button = new QToolButton;
+        button->setObjectName(Q(c->Name()));
+        button->setIcon(PaletteIcon(c->Name()));
+        button->setIconSize(QSize(24, 24));
+        button->setToolTip(Q(c->Name()));
+        button->setAutoRaise(true);
+        const std::string name = c->Name();
+        QObject::connect(button, &QToolButton::clicked, [this, name] { AddComponent(name); });
+        row->addWidget(button);
+      }
+      row->addStretch();
+      Palette->addTab(tab, Q(page.Name));
+    }
+    Palette->setMaximumHeight(Palette->sizeHint().height());
+    layout->addWidget(Palette);
+
+    auto* split = new QSplitter;
+    Components = new QListWidget;
+    Components->setObjectName("Components");
+    Components->setViewMode(QListView::IconMode);
+    Components->setIconSize(QSize(24, 24));
+    Components->setGridSize(QSize(110, 56));
+    Components->setMovement(QListView::Static);
+    Components->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(Components, &QListWidget::currentItemChanged, [this] { RefreshInspector(); });
+    QObject::connect(Components, &QListWidget::itemDoubleClicked,
+                     [this](QListWidgetItem* item) { DoubleClick(S(item->text())); });
+    QObject::connect(Components, &QListWidget::customContextMenuRequested, [this](const QPoint& at) {
+      QListWidgetItem* item = Components->itemAt(at);
+      if (!item) return;
+      Components->setCurrentItem(item);
+      const std::string name = S(item->text());
+      QMenu menu;
+      const auto verbs = Guard([&] { return Session->Verbs(Session->Find(name)); });
+      for (size_t i = 0; i < verbs.size(); ++i)
+        menu.addAction(Q(verbs[i]), [this, name, i] { ChooseVerb(name, static_cast<int>(i)); });
+      menu.exec(Components->viewport()->mapToGlobal(at));
+    });
+    split->addWidget(Components);
+
+    Inspector = new QTreeWidget;
+    Inspector->setObjectName("Inspector");
+    Inspector->setColumnCount(2);
+    Inspector->setHeaderLabels({"Property", "Value"});
+    Inspector->header()->setSectionResizeMode(0, QHeaderView::Interactive);
+    Inspector->setColumnWidth(0, 170);
+    Inspector->setMinimumWidth(380);
+    QObject::connect(Inspector, &QTreeWidget::itemExpanded,
+                     [this](QTreeWidgetItem* i) { Expanded.insert(S(i->data(0, Qt::UserRole).toString())); });
+    QObject::connect(Inspector, &QTreeWidget::itemCollapsed,
+                     [this](QTreeWidgetItem* i) { Expanded.erase(S(i->data(0, Qt::UserRole).toString())); });
+    split->addWidget(Inspector);
+    split->setStretchFactor(0, 1);
+    layout->addWidget(split);
+    Window->setCentralWidget(central);
+    Window->statusBar()->showMessage("Double-click a component to run its dialog; right-click for its verbs.");
+    RefreshComponents();
+    UpdateTitle();
+  }
+
+  template <class F>
+  auto Guard(F&& f) -> decltype(f()) {
+    try {
+      return f();
+    } catch (const std::exception& e) {
+      ShowError(e.what());
+      return {};
+    }
+  }
+
+  void RefreshComponents(const std::string& select = {}) {
+    const std::string keep =
+        select.empty() && Components->currentItem() ? S(Components->currentItem()->text()) : select;
+    Components->clear();
+    for (TComponent* c : Session->Components()) {
+      QIcon icon = PaletteIcon(c->ClassName());
+      // Components from other packages (tables, data sources) have no palette bitmap here.
+      if (icon.isNull()) icon = Components->style()->standardIcon(QStyle::SP_FileIcon);
+      auto* item = new QListWidgetItem(icon, Q(c->Name()));
+      item->setToolTip(Q(c->ClassName()));
+      Components->addItem(item);
+      if (SameText(c->Name(), keep)) Components->setCurrentItem(item);
+    }
+    if (!Components->currentItem() && Components->count()) Components->setCurrentRow(0);
+    RefreshInspector();
+  }
+
+  void AddComponent(const std::string& className) {
+    std::string added;
+    Guarded([&] { added = Session->Add(className)->Name(); });
+    if (!added.empty()) RefreshComponents(added);
+  }
+
+  void RefreshInspector() {
+    if (!Inspector) return;
+    Inspector->clear();
+    Rows.clear();
+    Editors.clear();
+    TComponent* c = Current();
+    if (!c) return;
+    std::vector<QTreeWidgetItem*> parents;
+    for (const TInspectorRow& row : Session->Inspect(c)) {
+      parents.resize(static_cast<size_t>(row.Depth));
+      const std::string name = row.Path.substr(row.Path.rfind('.') == std::string::npos ? 0 : row.Path.rfind('.') + 1);
+      auto* item = parents.empty() ? new QTreeWidgetItem(Inspector) : new QTreeWidgetItem(parents.back());
+      item->setText(0, Q(name));
+      item->setData(0, Qt::UserRole, Q(row.Path));
+      Rows[row.Path] = item;
+      QWidget* editor = MakeEditor(row);
+      Editors[row.Path] = editor;
+      Inspector->setItemWidget(item, 1, editor);
+      if (row.Attributes.Contains(paSubProperties)) {
+        parents.push_back(item);
+        item->setExpanded(Expanded.count(row.Path) > 0);
+      }
+    }
+  }
+
+  QWidget* MakeEditor(const TInspectorRow& row) {
+    const std::string path = row.Path;
+    const bool readOnly = row.Attributes.Contains(paReadOnly);
+    if (row.Attributes.Contains(paValueList)) {
+      auto* combo = new QComboBox;
+      combo->setObjectName(Q(path));
+      combo->setEditable(!readOnly && !row.Error.empty() ? true : !readOnly && row.Editor != "TEnumProperty");
+      for (const auto& v : row.Values) combo->addItem(Q(v));
+      combo->setCurrentText(Q(row.Value));
+      if (combo->findText(Q(row.Value)) < 0 && !combo->isEditable()) combo->setCurrentIndex(-1);
+      if (!row.Error.empty()) combo->setToolTip(Q(row.Error));
+      QObject::connect(combo, &QComboBox::activated,
+                       [this, path, combo](int) { Commit(path, S(combo->currentText())); });
+      if (combo->lineEdit())
+        QObject::connect(combo->lineEdit(), &QLineEdit::returnPressed,
+                         [this, path, combo] { Commit(path, S(combo->currentText())); });
+      return combo;
+    }
+    if (row.Attributes.Contains(paDialog)) {
+      auto* box = new QWidget;
+      auto* layout = new QHBoxLayout(box);
+      layout->setContentsMargins(0, 0, 0, 0);
+      auto* text = new QLineEdit(Q(row.Value));
+      text->setReadOnly(readOnly);
+      text->setFrame(false);
+      auto* ellipsis = new QToolButton;
+      ellipsis->setObjectName(Q(path + "..."));
+      ellipsis->setText("...");
+      QObject::connect(ellipsis, &QToolButton::clicked, [this, path] { ClickEllipsis(path); });
+      layout->addWidget(text);
+      layout->addWidget(ellipsis);
+      return box;
+    }
+    if (readOnly) {
+      auto* label = new QLabel(Q(row.Value));
+      label->setEnabled(false);
+      return label;
+    }
+    auto* edit = new QLineEdit(Q(row.Value));
+    edit->setObjectName(Q(path));
+    edit->setFrame(false);
+    QObject::connect(edit, &QLineEdit::returnPressed, [this, path, edit] { Commit(path, S(edit->text())); });
+    return edit;
+  }
+
+  void Commit(const std::string& path, const std::string& value) {
+    TComponent* c = Current();
+    if (!c) return;
+    const bool renaming = SameText(path, "Name");
+    Guarded([&] { Session->SetProperty(c, path, value); });
+    if (renaming) RefreshComponents(c->Name());
+  }
+
+  void ClickEllipsis(const std::string& path) {
+    if (TComponent* c = Current()) Guarded([&] { Session->EditProperty(c, path); });
+  }
+
+  void DoubleClick(const std::string& name) {
+    Guarded([&] { Session->DoubleClick(Session->Find(name)); });
+  }
+
+  void ChooseVerb(const std::string& name, int index) {
+    Guarded([&] { Session->ExecuteVerb(Session->Find(name), index); });
+  }
+
+  bool ConfirmClose() {
+    if (!Session->IsModified()) return true;
+    TCloseAnswer answer = TCloseAnswer::Cancel;
+    if (Ask) {
+      answer = Ask();
+    } else if (!NoOneThere()) {
+      const auto button =
+          QMessageBox::question(Window, "KEL Dialogs designer", Q("Save the changes to " + Session->Path() + "?"),
+                                QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+      answer = button == QMessageBox::Save      ? TCloseAnswer::Save
+               : button == QMessageBox::Discard ? TCloseAnswer::Discard
+                                                : TCloseAnswer::Cancel;
+    }
+    if (answer == TCloseAnswer::Cancel) return false;
+    if (answer == TCloseAnswer::Save) {
+      try {
+        Session->Save();
+      } catch (const std::exception& e) {
+        ShowError(e.what());
+        return false;  // the edits stay: nothing is lost
+      }
+    }
+    return true;
+  }
+};
+
+TDesignerWindow::TDesignerWindow() : F(std::make_unique<Impl>()) {}
+
+TDesignerWindow::~TDesignerWindow() {
+  if (F->Window) {
+    F->Window->CanClose = nullptr;
+    delete F->Window.data();
+  }
+}
+
+std::unique_ptr<TDesignerWindow> TDesignerWindow::Open(const std::string& path) {
+  std::unique_ptr<TDesignerWindow> w(new TDesignerWindow);
+  std::error_code ec;
+  w->F->Session =
+      std::filesystem::exists(path, ec) ? TDesignSession::Open(path) : std::make_unique<TDesignSession>(path);
+  w->F->BuildWindow();
+  w->F->Window->show();
+  QCoreApplication::processEvents();
+  return w;
+}
+
+TDesignSession& TDesignerWindow::Session() { return *F->Session; }
+
+void TDesignerWindow::ClickPalette(const std::string& className) {
+  auto* button = F->Palette->findChild<QToolButton*>(Q(className));
+  if (!button) throw EInvalidOperation(className + " is not on the palette");
+  for (int i = 0; i < F->Palette->count(); ++i)
+    if (F->Palette->widget(i)->isAncestorOf(button)) F->Palette->setCurrentIndex(i);
+  button->click();
+}
+
+void TDesignerWindow::Select(const std::string& component) {
+  for (int i = 0; i < F->Components->count(); ++i)
+    if (SameText(S(F->Components->item(i)->text()), component)) return F->Components->setCurrentRow(i);
+  throw EInvalidOperation("the form has no component named " + component);
+}
+
+std::string TDesignerWindow::Selected() const {
+  return F->Components->currentItem() ? S(F->Components->currentItem()->text()) : std::string();
+}
+
+void TDesignerWindow::SetRow(const std::string& path, const std::string& value) {
+  auto it = F->Editors.find(path);
+  if (it == F->Editors.end()) throw EInvalidOperation("the inspector has no row " + path);
+  if (auto* edit = qobject_cast<QLineEdit*>(it->second)) {
+    edit->setText(Q(value));
+    emit edit->returnPressed();
+  } else if (auto* combo = qobject_cast<QComboBox*>(it->second)) {
+    if (combo->isEditable()) {
+      combo->setEditText(Q(value));
+      emit combo->lineEdit()->returnPressed();
+    } else {
+      const int index = combo->findText(Q(value));
+      if (index < 0) throw EInvalidOperation(path + " offers no value " + value);
+      combo->setCurrentIndex(index);
+      emit combo->activated(index);
+    }
+  } else {
+    throw EInvalidOperation(path + " cannot be typed into");
+  }
+}
+
+std::string TDesignerWindow::RowText(const std::string& path) const {
+  auto it = F->Editors.find(path);
+  if (it == F->Editors.end()) throw EInvalidOperation("the inspector has no row " + path);
+  if (auto* edit = qobject_cast<QLineEdit*>(it->second)) return S(edit->text());
+  if (auto* combo = qobject_cast<QComboBox*>(it->second)) return S(combo->currentText());
+  if (auto* label = qobject_cast<QLabel*>(it->second)) return S(label->text());
+  if (auto* edit = it->second->findChild<QLineEdit*>()) return S(edit->text());
+  return {};
+}
+
+std::vector<std::string> TDesignerWindow::OpenDropDown(const std::string& path) {
+  auto it = F->Editors.find(path);
+  auto* combo = it == F->Editors.end() ? nullptr : qobject_cast<QComboBox*>(it->second);
+  if (!combo) throw EInvalidOperation(path + " has no drop-down");
+  if (QTreeWidgetItem* item = F->Rows[path]) F->Inspector->scrollToItem(item);
+  combo->showPopup();
+  QCoreApplication::processEvents();
+  std::vector<std::string> entries;
+  for (int i = 0; i < combo->count(); ++i) entries.push_back(S(combo->itemText(i)));
+  return entries;
+}
+
+void TDesignerWindow::ClickEllipsis(const std::string& path) {
+  auto* button = F->Window->findChild<QToolButton*>(Q(path + "..."));
+  if (!button) throw EInvalidOperation(path + " has no ellipsis button");
+  button->click();
+}
+
+void TDesignerWindow::DoubleClick(const std::string& component) {
+  Select(component);
+  emit F->Components->itemDoubleClicked(F->Components->currentItem());
+}
+
+std::vector<std::string> TDesignerWindow::ContextMenu(const std::string& component) {
+  return F->Session->Verbs(F->Session->Find(component));
+}
+
+void TDesignerWindow::ChooseVerb(const std::string& component, int index) { F->ChooseVerb(component, index); }
+
+void TDesignerWindow::Save() {
+  F->Guarded([this] { F->Session->Save(); });
+}
+
+bool TDesignerWindow::Close() {
+  if (!F->Window || !F->Open) return true;
+  F->Window->close();
+  QCoreApplication::processEvents();
+  return !F->Open;
+}
+
+bool TDesignerWindow::IsOpen() const { return F->Open; }
+
+void TDesignerWindow::SetCloseQuestion(std::function<TCloseAnswer()> ask) { F->Ask = std::move(ask); }
+
+void TDesignerWindow::SetLinesAnswer(std::function<bool(std::vector<std::string>&)> answer) {
+  F->LineAnswer = std::move(answer);
+}
+
+std::string TDesignerWindow::LastError() const { return F->LastError; }
+
+void TDesignerWindow::SavePicture(const std::string& path) {
+  QCoreApplication::processEvents();
+  QImage picture = F->Window->grab().toImage();
+  // An open drop-down is a window of its own: draw it where it lies over the main window.
+  for (QComboBox* combo : F->Window->findChildren<QComboBox*>()) {
+    QWidget* popup = combo->view()->window();
+    if (popup == F->Window || !popup->isVisible()) continue;
+    QPainter p(&picture);
+    p.drawPixmap(F->Window->mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab());
+  }
+  if (!picture.save(Q(path), "PNG")) throw EInOutError("cannot write " + path);
+}
+
+void TDesignerWindow::Run() {
+  QEventLoop loop;
+  F->Window->Closed = [this, &loop] {
+    F->Open = false;
+    loop.quit();
+  };
+  if (F->Open) loop.exec();
+}
+
+void DesignerTourStop(const TDesignerStop& stop, const std::string& picture, std::ostream& out) {
+  auto window = TDesignerWindow::Open(stop.FormFile);
+  if (!stop.Select.empty()) window->Select(stop.Select);
+  if (!stop.DropDown.empty()) {
+    out << "   row " << stop.DropDown << " drop-down:";
+    for (const auto& entry : window->OpenDropDown(stop.DropDown)) out << " " << entry;
+    out << "\n";
+  }
+  window->SavePicture(picture);
+}
+
+int RunDesignerWindow(const std::string& path) {
+  try {
+    platforms::Install("qt");
+    LoadDesignPackage();
+    auto window = TDesignerWindow::Open(path);
+    if (NoOneThere()) {
+      std::cerr << "keldialogs designer: no display to show the window on (Qt's " << S(QGuiApplication::platformName())
+                << " platform)\n";
+      return ExitUsage;
+    }
+    window->Run();
+    return ExitTrue;
+  } catch (const EFormFileError& e) {
+    const std::string message = FormFileErrorText({path}, e);
+    std::cerr << "keldialogs designer: " << message << "\n";
+    if (!NoOneThere())
+      QMessageBox::critical(nullptr, "KEL Dialogs designer", Q(message + "\n\nThe file is left as it is."));
+  } catch (const std::exception& e) {
+    std::cerr << "keldialogs designer: " << e.what() << "\n";
+  }
+  return ExitUsage;
+}
+
+}  // namespace kel::app

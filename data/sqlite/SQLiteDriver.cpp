@@ -1,0 +1,412 @@
+#include "data/sqlite/SQLiteDriver.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+
+#include "data/SqlText.h"
+#include "host/Strings.h"
+
+namespace kel::sqlite {
+
+namespace {
+
+using data::QuoteName;
+using data::SqlParam;
+
+// How long a statement waits for another connection's lock before it reports the lock.
+constexpr int BusyTimeoutMs = 500;
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The field type from a column's declared type, by the same rules that give SQLite columns
+// their affinity; a length in parentheses makes a bounded string.
+TDBFieldDef FieldFromColumn(const std::string& name, const std::string& declared, bool notNull) {
+  TDBFieldDef f;
+  f.Name = name;
+  f.Required = notNull;
+  const std::string t = Upper(declared);
+  auto has = [&](const char* word) { return t.find(word) != std::string::npos; };
+  if (has("INT")) {
+    f.DataType = ftInteger;
+  } else if (has("GRAPHIC") || has("IMAGE") || has("PICTURE")) {
+    f.DataType = ftGraphic;
+  } else if (has("BLOB") || has("BINARY")) {
+    f.DataType = ftBlob;
+  } else if (has("CHAR")) {
+    f.DataType = ftString;
+    if (size_t open = t.find('('); open != std::string::npos)
+      std::from_chars(t.data() + open + 1, t.data() + t.size(), f.Size);
+  } else if (has("TEXT") || has("CLOB") || has("MEMO")) {
+    f.DataType = ftMemo;
+  } else {
+    f.DataType = ftString;
+  }
+  return f;
+}
+
+class Statement {
+ public:
+  Statement(sqlite3* db, sqlite3_stmt* stmt) : FDb(db), FStmt(stmt) {}
+  ~Statement() {
+    // Back to a clean state for the next use; the statement itself stays prepared.
+    sqlite3_reset(FStmt);
+    sqlite3_clear_bindings(FStmt);
+  }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  void Bind(int n, const TDBValue& v, TFieldType type) {
+    int rc;
+    if (!v) {
+      rc = sqlite3_bind_null(FStmt, n);
+    } else if (type == ftInteger && IsInteger(*v)) {
+      int64_t i = 0;
+      std::from_chars(v->data(), v->data() + v->size(), i);
+      rc = sqlite3_bind_int64(FStmt, n, i);
+    } else if (type == ftBlob || type == ftGraphic) {
+      rc = sqlite3_bind_blob64(FStmt, n, v->data(), v->size(), SQLITE_TRANSIENT);
+    } else {
+      // With its length: a NUL byte is part of the value, never its end.
+      rc = sqlite3_bind_text64(FStmt, n, v->data(), v->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+    if (rc != SQLITE_OK) throw EDatabaseError(sqlite3_errmsg(FDb));
+  }
+  // True with a row, false at the end.
+  bool Step() {
+    const int rc = sqlite3_step(FStmt);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    throw EDatabaseError(sqlite3_errmsg(FDb));
+  }
+  TDBValue Column(int i) const {
+    switch (sqlite3_column_type(FStmt, i)) {
+      case SQLITE_NULL:
+        return std::nullopt;
+      case SQLITE_INTEGER:
+        return std::to_string(sqlite3_column_int64(FStmt, i));
+      case SQLITE_BLOB: {
+        const void* p = sqlite3_column_blob(FStmt, i);
+        return std::string(static_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(FStmt, i)));
+      }
+      default: {
+        const unsigned char* p = sqlite3_column_text(FStmt, i);
+        return std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(FStmt, i)));
+      }
+    }
+  }
+  std::string Text(int i) const {
+    const unsigned char* p = sqlite3_column_text(FStmt, i);
+    return p ? std::string(reinterpret_cast<const char*>(p)) : std::string();
+  }
+  static bool IsInteger(const std::string& s) {
+    int64_t i = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), i);
+    return ec == std::errc() && end == s.data() + s.size() && !s.empty();
+  }
+
+ private:
+  sqlite3* FDb;
+  sqlite3_stmt* FStmt;
+};
+
+class Connection;
+
+class Table : public TDBTable {
+ public:
+  Table(Connection& c, std::string name);
+  const std::vector<TDBFieldDef>& Fields() const override { return FFields; }
+  const std::vector<TDBIndexDef>& Indexes() const override { return FIndexes; }
+  bool CanModify() const override { return !FLocator.empty(); }
+  std::vector<TDBRow> Scan(const TDBOrder& order, const TDBRow* after, size_t limit) override;
+  std::optional<TDBRow> Find(const TDBOrder& order, const std::vector<TDBValue>& key) override;
+  std::optional<TDBRow> Fetch(const std::vector<TDBValue>& locator) override;
+  void Update(const std::vector<TDBValue>& locator, const TDBAssignments& changes) override;
+  std::vector<TDBValue> Insert(const TDBAssignments& values) override;
+
+ private:
+  std::string Select() const;
+  std::string OrderExpr(const TDBOrder& order, size_t i) const;
+  std::string OrderBy(const TDBOrder& order) const;
+  TFieldType LocatorType(size_t i) const { return FRowId ? ftInteger : FFields[FLocator[i]].DataType; }
+  TDBRow ReadRow(const Statement& s) const;
+  std::vector<TDBRow> Query(const std::string& sql, const std::vector<SqlParam>& params, size_t limit);
+  Connection& FConnection;
+  std::string FName;
+  std::vector<TDBFieldDef> FFields;
+  std::vector<TDBIndexDef> FIndexes;
+  bool FRowId = false;
+  std::vector<size_t> FLocator;  // the primary key's fields when there is no row id
+  std::vector<std::string> FLocatorExprs;
+};
+
+class Connection : public TDBConnection {
+ public:
+  explicit Connection(const std::string& name) {
+    // A file is created only when a "file:" name asks for it with mode=rwc.
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+    if (name.rfind("file:", 0) == 0 && name.find("mode=rwc") != std::string::npos) flags |= SQLITE_OPEN_CREATE;
+    const int rc = sqlite3_open_v2(name.c_str(), &FDb, flags, nullptr);
+    if (rc != SQLITE_OK) {
+      std::string message = FDb ? sqlite3_errmsg(FDb) : sqlite3_errstr(rc);
+      sqlite3_close(FDb);
+      throw EDatabaseError("Cannot open the database '" + name + "': " + message);
+    }
+    sqlite3_busy_timeout(FDb, BusyTimeoutMs);
+    sqlite3_extended_result_codes(FDb, 1);
+  }
+  ~Connection() override {
+    for (auto& [sql, stmt] : FStatements) sqlite3_finalize(stmt);
+    sqlite3_close(FDb);
+  }
+  std::unique_ptr<TDBTable> OpenTable(const std::string& name) override { return std::make_unique<Table>(*this, name); }
+
+  void ExecSQL(const std::string& sql) override {
+    char* error = nullptr;
+    if (sqlite3_exec(FDb, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+      std::string message = error ? error : sqlite3_errmsg(FDb);
+      sqlite3_free(error);
+      throw EDatabaseError(message);
+    }
+  }
+  // A prepared statement for the text, prepared once per connection.
+  Statement Prepare(const std::string& sql) {
+    auto it = FStatements.find(sql);
+    if (it == FStatements.end()) {
+      sqlite3_stmt* stmt = nullptr;
+      if (sqlite3_prepare_v3(FDb, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                             nullptr) != SQLITE_OK)
+        throw EDatabaseError(sqlite3_errmsg(FDb));
+      it = FStatements.emplace(sql, stmt).first;
+    }
+    return Statement(FDb, it->second);
+  }
+  bool Prepares(const std::string& sql) {
+    sqlite3_stmt* stmt = nullptr;
+    const bool ok = sqlite3_prepare_v2(FDb, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) == SQLITE_OK;
+    sqlite3_finalize(stmt);
+    return ok;
+  }
+  sqlite3* Db() const { return FDb; }
+
+ private:
+  sqlite3* FDb = nullptr;
+  std::map<std::string, sqlite3_stmt*> FStatements;
+};
+
+Table::Table(Connection& c, std::string name) : FConnection(c), FName(std::move(name)) {
+  {
+    Statement s =
+        c.Prepare("SELECT name FROM sqlite_schema WHERE type IN ('table', 'view') AND name = ?1 COLLATE NOCASE");
+    s.Bind(1, FName, ftString);
+    if (!s.Step()) throw EDatabaseError("Table '" + FName + "' does not exist");
+    FName = s.Text(0);
+  }
+  std::vector<std::pair<int, size_t>> primary;  // position in the key, field
+  {
+    Statement s = c.Prepare("SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1)");
+    s.Bind(1, FName, ftString);
+    while (s.Step()) {
+      FFields.push_back(FieldFromColumn(s.Text(0), s.Text(1), s.Text(2) == "1"));
+      if (int pk = std::stoi(s.Text(3)); pk > 0) primary.emplace_back(pk, FFields.size() - 1);
+    }
+  }
+  std::sort(primary.begin(), primary.end());
+  bool primaryIndexListed = false;
+  {
+    Statement list = c.Prepare("SELECT name, \"unique\", origin FROM pragma_index_list(?1)");
+    list.Bind(1, FName, ftString);
+    std::vector<TDBIndexDef> found;
+    while (list.Step()) {
+      TDBIndexDef index;
+      index.Name = list.Text(0);
+      index.Unique = list.Text(1) == "1";
+      index.Primary = list.Text(2) == "pk";
+      primaryIndexListed |= index.Primary;
+      found.push_back(index);
+    }
+    for (TDBIndexDef& index : found) {
+      Statement cols = c.Prepare("SELECT name, coll FROM pragma_index_xinfo(?1) WHERE key = 1 ORDER BY seqno");
+      cols.Bind(1, index.Name, ftString);
+      bool onColumns = true;
+      while (cols.Step()) {
+        if (!cols.Column(0)) onColumns = false;  // an expression: not an index of fields
+        index.Fields.push_back(cols.Text(0));
+        index.Collations.push_back(Upper(cols.Text(1)));
+      }
+      if (onColumns && !index.Fields.empty()) FIndexes.push_back(std::move(index));
+    }
+  }
+  // An INTEGER PRIMARY KEY is the row id itself and has no index of its own in the list.
+  if (!primary.empty() && !primaryIndexListed) {
+    TDBIndexDef pk;
+    pk.Name = "PRIMARY";
+    pk.Primary = pk.Unique = true;
+    for (auto& [pos, field] : primary) pk.Fields.push_back(FFields[field].Name), pk.Collations.push_back("BINARY");
+    FIndexes.insert(FIndexes.begin(), pk);
+  }
+  FRowId = c.Prepares("SELECT rowid FROM " + QuoteName(FName) + " LIMIT 0");
+  if (FRowId) {
+    FLocator = {0};
+    FLocatorExprs = {"rowid"};
+  } else {
+    for (auto& [pos, field] : primary)
+      FLocator.push_back(field), FLocatorExprs.push_back(QuoteName(FFields[field].Name));
+  }
+}
+
+std::string Table::Select() const {
+  std::string sql = "SELECT ";
+  for (const TDBFieldDef& f : FFields) sql += QuoteName(f.Name) + ", ";
+  for (const std::string& e : FLocatorExprs) sql += e + ", ";
+  if (FFields.empty() && FLocatorExprs.empty()) sql += "NULL, ";
+  sql.resize(sql.size() - 2);
+  return sql + " FROM " + QuoteName(FName);
+}
+
+std::string Table::OrderExpr(const TDBOrder& order, size_t i) const {
+  std::string e = QuoteName(FFields.at(order.Fields[i]).Name);
+  const std::string& coll = i < order.Collations.size() ? order.Collations[i] : std::string();
+  if (!coll.empty()) e += " COLLATE " + QuoteName(coll);
+  return e;
+}
+
+std::string Table::OrderBy(const TDBOrder& order) const {
+  std::string sql;
+  for (size_t i = 0; i < order.Fields.size(); ++i) sql += (sql.empty() ? "" : ", ") + OrderExpr(order, i);
+  for (const std::string& e : FLocatorExprs) sql += (sql.empty() ? "" : ", ") + e;
+  return sql.empty() ? std::string() : " ORDER BY " + sql;
+}
+
+TDBRow Table::ReadRow(const Statement& s) const {
+  TDBRow row;
+  row.Values.reserve(FFields.size());
+  for (size_t i = 0; i < FFields.size(); ++i) row.Values.push_back(s.Column(static_cast<int>(i)));
+  for (size_t i = 0; i < FLocatorExprs.size(); ++i)
+    row.Locator.push_back(s.Column(static_cast<int>(FFields.size() + i)));
+  return row;
+}
+
+std::vector<TDBRow> Table::Query(const std::string& sql, const std::vector<SqlParam>& params, size_t limit) {
+  Statement s = FConnection.Prepare(sql);
+  for (size_t i = 0; i < params.size(); ++i) s.Bind(static_cast<int>(i + 1), params[i].Value, params[i].Type);
+  std::vector<TDBRow> rows;
+  while (rows.size() < limit && s.Step()) rows.push_back(ReadRow(s));
+  return rows;
+}
+
+std::vector<TDBRow> Table::Scan(const TDBOrder& order, const TDBRow* after, size_t limit) {
+  std::vector<SqlParam> params;
+  std::string sql = Select();
+  if (after) {
+    std::vector<std::string> exprs;
+    std::vector<TDBValue> values;
+    std::vector<TFieldType> types;
+    for (size_t i = 0; i < order.Fields.size(); ++i) {
+      exprs.push_back(OrderExpr(order, i));
+      values.push_back(after->Values.at(order.Fields[i]));
+      types.push_back(FFields[order.Fields[i]].DataType);
+    }
+    for (size_t i = 0; i < FLocatorExprs.size(); ++i) {
+      exprs.push_back(FLocatorExprs[i]);
+      values.push_back(after->Locator.at(i));
+      types.push_back(LocatorType(i));
+    }
+    if (exprs.empty()) return {};  // a view without keys: one page is all there is
+    data::SqlDialect d{true, [](size_t n) { return "?" + std::to_string(n); }};
+    sql += " WHERE " + data::AfterCondition(d, exprs, values, types, params);
+  }
+  sql += OrderBy(order) + " LIMIT " + std::to_string(limit);
+  return Query(sql, params, limit);
+}
+
+std::optional<TDBRow> Table::Find(const TDBOrder& order, const std::vector<TDBValue>& key) {
+  std::vector<SqlParam> params;
+  std::string where;
+  for (size_t i = 0; i < order.Fields.size(); ++i) {
+    params.push_back({key.at(i).value_or(""), FFields[order.Fields[i]].DataType});
+    where += (i ? " AND " : "") + OrderExpr(order, i) + " = ?" + std::to_string(i + 1);
+  }
+  auto rows = Query(Select() + " WHERE " + where + OrderBy(order) + " LIMIT 1", params, 1);
+  if (rows.empty()) return std::nullopt;
+  return std::move(rows.front());
+}
+
+std::optional<TDBRow> Table::Fetch(const std::vector<TDBValue>& locator) {
+  if (FLocatorExprs.empty()) return std::nullopt;
+  std::vector<SqlParam> params;
+  std::string where;
+  for (size_t i = 0; i < FLocatorExprs.size(); ++i) {
+    where += (i ? " AND " : "") + FLocatorExprs[i] + " = ?" + std::to_string(i + 1);
+    params.push_back({locator.at(i).value_or(""), LocatorType(i)});
+  }
+  auto rows = Query(Select() + " WHERE " + where, params, 1);
+  if (rows.empty()) return std::nullopt;
+  return std::move(rows.front());
+}
+
+void Table::Update(const std::vector<TDBValue>& locator, const TDBAssignments& changes) {
+  if (!CanModify()) throw EDatabaseError("Table '" + FName + "' cannot be modified");
+  if (changes.empty()) return;
+  std::string sql = "UPDATE " + QuoteName(FName) + " SET ";
+  for (size_t i = 0; i < changes.size(); ++i)
+    sql += (i ? ", " : "") + QuoteName(FFields.at(changes[i].first).Name) + " = ?" + std::to_string(i + 1);
+  std::string where;
+  for (size_t i = 0; i < FLocatorExprs.size(); ++i)
+    where += (i ? " AND " : "") + FLocatorExprs[i] + " = ?" + std::to_string(changes.size() + i + 1);
+  Statement s = FConnection.Prepare(sql + " WHERE " + where);
+  int n = 1;
+  for (auto& [field, value] : changes) s.Bind(n++, value, FFields[field].DataType);
+  for (size_t i = 0; i < locator.size(); ++i) s.Bind(n++, locator[i], LocatorType(i));
+  s.Step();
+  if (sqlite3_changes(FConnection.Db()) == 0) throw EDatabaseError("The record was changed or deleted by another user");
+}
+
+std::vector<TDBValue> Table::Insert(const TDBAssignments& values) {
+  if (!CanModify()) throw EDatabaseError("Table '" + FName + "' cannot be modified");
+  std::string sql = "INSERT INTO " + QuoteName(FName);
+  if (values.empty()) {
+    sql += " DEFAULT VALUES";
+  } else {
+    std::string names, marks;
+    for (size_t i = 0; i < values.size(); ++i) {
+      names += (i ? ", " : "") + QuoteName(FFields.at(values[i].first).Name);
+      marks += (i ? ", ?" : "?") + std::to_string(i + 1);
+    }
+    sql += " (" + names + ") VALUES (" + marks + ")";
+  }
+  {
+    Statement s = FConnection.Prepare(sql);
+    int n = 1;
+    for (auto& [field, value] : values) s.Bind(n++, value, FFields[field].DataType);
+    s.Step();
+  }
+  if (FRowId) return {std::to_string(sqlite3_last_insert_rowid(FConnection.Db()))};
+  std::vector<TDBValue> locator;
+  for (size_t field : FLocator) {
+    auto it = std::find_if(values.begin(), values.end(), [&](auto& v) { return v.first == field; });
+    locator.push_back(it == values.end() ? TDBValue() : it->second);
+  }
+  return locator;
+}
+
+class Driver : public TDBDriver {
+ public:
+  std::string Name() const override { return "sqlite"; }
+  int Claims(const std::string& name) const override { return name.empty() ? 0 : 1; }
+  std::unique_ptr<TDBConnection> Connect(const std::string& name) override {
+    if (name.find('\0') != std::string::npos) throw EDatabaseError("A database name cannot contain a NUL byte");
+    return std::make_unique<Connection>(name);
+  }
+};
+
+}  // namespace
+
+void Register() { RegisterDatabaseDriver(std::make_shared<Driver>()); }
+
+}  // namespace kel::sqlite

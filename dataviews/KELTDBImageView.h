@@ -1,0 +1,46 @@
+// The database image viewer: shows the picture of one field of the current record in a modal
+// window that the user closes with its close box.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "core/KELDialogClass.h"
+#include "host/DBCtrls.h"
+
+namespace kel {
+
+// The viewer's window: a frame around one image control that fills it.
+class TKELImageViewForm : public TForm {
+  KEL_CLASS(TKELImageViewForm)
+ public:
+  using TForm::TForm;
+  // Creates the image control, aligned to the whole client area.
+  void SetupForm();
+  TDBImage* DBImage() const { return FDBImage; }
+
+ private:
+  TDBImage* FDBImage = nullptr;
+};
+
+class TKELDBImageView : public TKELAdvDialogComponent {
+  KEL_CLASS(TKELDBImageView)
+ public:
+  explicit TKELDBImageView(TComponent* AOwner);
+  ~TKELDBImageView() override;
+
+  const std::string& DataField() const { return FDataLink->FieldName(); }
+  void SetDataField(const std::string& v) { FDataLink->SetFieldName(v); }
+  TDataSource* DataSource() const { return FDataLink ? FDataLink->DataSource() : nullptr; }
+  void SetDataSource(TDataSource* v);
+
+  // False without a data source; otherwise shows the window and returns True once it closed.
+  bool Execute() override;
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+ private:
+  std::unique_ptr<TFieldDataLink> FDataLink;
+};
+
+}  // namespace kel

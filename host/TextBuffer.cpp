@@ -1,0 +1,370 @@
+#include "host/TextBuffer.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <utility>
+
+#include "host/Exceptions.h"
+
+namespace kel {
+
+namespace {
+
+constexpr uint64_t kLinesPerCheckpoint = 64;
+constexpr size_t kBlock = 1 << 20;
+
+[[noreturn]] void Fail(const std::string& what, const std::string& path, int error) {
+  throw EInOutError(what + " \"" + path + "\": " + std::strerror(error));
+}
+
+// Closes a descriptor on every way out.
+struct Fd {
+  int Value = -1;
+  ~Fd() {
+    if (Value >= 0) ::close(Value);
+  }
+};
+
+uint64_t CountIn(const char* data, uint64_t length) {
+  return static_cast<uint64_t>(std::count(data, data + length, '\n'));
+}
+
+}  // namespace
+
+TMappedFile::TMappedFile(int fd, uint64_t size) : FSize(size) {
+  if (size == 0) return;
+  void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (p == MAP_FAILED) throw EInOutError(std::string("Cannot map the file: ") + std::strerror(errno));
+  FData = static_cast<const char*>(p);
+}
+
+TMappedFile::~TMappedFile() {
+  if (FData) ::munmap(const_cast<char*>(FData), FSize);
+}
+
+void TMappedFile::Release(uint64_t offset, uint64_t length) const {
+  if (!FData) return;
+  const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+  const uint64_t from = offset / page * page, to = std::min(FSize, offset + length) / page * page;
+  if (to > from) ::madvise(const_cast<char*>(FData) + from, to - from, MADV_DONTNEED);
+}
+
+TTextBuffer::TTextBuffer() = default;
+TTextBuffer::~TTextBuffer() = default;
+
+const char* TTextBuffer::SourceData(TSource s) const {
+  return s == Original ? (FFile ? FFile->Data() : nullptr) : FAdded.data();
+}
+
+void TTextBuffer::Clear() {
+  FFile.reset();
+  FCheckpoints.clear();
+  FAdded.clear();
+  FPieces.clear();
+  FSize = FBreaks = 0;
+}
+
+void TTextBuffer::SetText(std::string_view bytes) {
+  Clear();
+  Insert(0, bytes);
+}
+
+void TTextBuffer::LoadFromFile(const std::string& path) {
+  Fd fd{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (fd.Value < 0) Fail("Cannot open file", path, errno);
+  struct stat st {};
+  if (::fstat(fd.Value, &st) != 0) Fail("Cannot open file", path, errno);
+  if (S_ISDIR(st.st_mode)) Fail("Cannot open file", path, EISDIR);
+
+  TTextBuffer loaded;
+  // A regular file of size 0 may still have bytes to read (the kernel's own files do).
+  if (S_ISREG(st.st_mode) && st.st_size > 0) {
+    loaded.FFile = std::make_unique<TMappedFile>(fd.Value, static_cast<uint64_t>(st.st_size));
+    loaded.IndexOriginal(fd.Value);
+    loaded.FPieces.push_back({Original, 0, loaded.FFile->Size(), loaded.FBreaks});
+    loaded.FSize = loaded.FFile->Size();
+  } else {
+    // A pipe or a device has no size to map: its bytes are read as they come.
+    std::string bytes;
+    std::vector<char> block(kBlock);
+    for (;;) {
+      const ssize_t n = ::read(fd.Value, block.data(), block.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) Fail("Cannot read file", path, errno);
+      if (n == 0) break;
+      bytes.append(block.data(), static_cast<size_t>(n));
+    }
+    loaded.Insert(0, bytes);
+  }
+  std::swap(FFile, loaded.FFile);
+  std::swap(FCheckpoints, loaded.FCheckpoints);
+  std::swap(FAdded, loaded.FAdded);
+  std::swap(FPieces, loaded.FPieces);
+  std::swap(FSize, loaded.FSize);
+  std::swap(FBreaks, loaded.FBreaks);
+}
+
+void TTextBuffer::IndexOriginal(int fd) {
+  // Read through a small block rather than the mapping: the scan leaves no file pages behind in
+  // this process, and a failing disk reports an error here instead of a fault later.
+  FCheckpoints.assign(1, 0);
+  FBreaks = 0;
+  std::vector<char> block(kBlock);
+  const uint64_t size = FFile->Size();
+  for (uint64_t at = 0; at < size;) {
+    const ssize_t n = ::pread(fd, block.data(), std::min<uint64_t>(block.size(), size - at), static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw EInOutError(std::string("Cannot read the file: ") + std::strerror(errno));
+    if (n == 0) throw EInOutError("Cannot read the file: it became shorter while it was read");
+    const char* p = block.data();
+    const char* end = p + n;
+    while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr) {
+      ++p;
+      if (++FBreaks % kLinesPerCheckpoint == 0) FCheckpoints.push_back(at + static_cast<uint64_t>(p - block.data()));
+    }
+    at += static_cast<uint64_t>(n);
+  }
+}
+
+uint64_t TTextBuffer::OriginalBreaksBefore(uint64_t offset) const {
+  const auto it = std::upper_bound(FCheckpoints.begin(), FCheckpoints.end(), offset) - 1;
+  const uint64_t from = *it;
+  return static_cast<uint64_t>(it - FCheckpoints.begin()) * kLinesPerCheckpoint +
+         CountIn(FFile->Data() + from, offset - from);
+}
+
+uint64_t TTextBuffer::OriginalLineStart(uint64_t line) const {
+  const uint64_t k = line / kLinesPerCheckpoint;
+  uint64_t pos = FCheckpoints.at(k);
+  const char* data = FFile->Data();
+  for (uint64_t left = line - k * kLinesPerCheckpoint; left > 0; --left) {
+    const void* nl = std::memchr(data + pos, '\n', FFile->Size() - pos);
+    pos = static_cast<uint64_t>(static_cast<const char*>(nl) - data) + 1;
+  }
+  return pos;
+}
+
+uint64_t TTextBuffer::CountBreaks(TSource s, uint64_t start, uint64_t length) const {
+  if (s == Added) return CountIn(FAdded.data() + start, length);
+  return OriginalBreaksBefore(start + length) - OriginalBreaksBefore(start);
+}
+
+uint64_t TTextBuffer::NthBreak(const Piece& p, uint64_t n) const {
+  if (p.Source == Original) return OriginalLineStart(OriginalBreaksBefore(p.Start) + n + 1) - 1;
+  const char* data = FAdded.data();
+  uint64_t pos = p.Start;
+  for (;; ++pos) {
+    pos =
+        static_cast<uint64_t>(static_cast<const char*>(std::memchr(data + pos, '\n', p.Start + p.Length - pos)) - data);
+    if (n-- == 0) return pos;
+  }
+}
+
+uint64_t TTextBuffer::LineStart(uint64_t line) const {
+  if (line == 0) return 0;
+  if (line > FBreaks) return FSize;
+  uint64_t pos = 0, before = 0;
+  for (const Piece& p : FPieces) {
+    if (before + p.Breaks >= line) return pos + (NthBreak(p, line - before - 1) - p.Start) + 1;
+    before += p.Breaks;
+    pos += p.Length;
+  }
+  return FSize;
+}
+
+uint64_t TTextBuffer::LineEnd(uint64_t line) const {
+  if (line >= FBreaks) return FSize;
+  const uint64_t start = LineStart(line), brk = LineStart(line + 1) - 1;
+  return brk > start && At(brk - 1) == '\r' ? brk - 1 : brk;
+}
+
+uint64_t TTextBuffer::LineOf(uint64_t offset) const {
+  uint64_t pos = 0, before = 0;
+  for (const Piece& p : FPieces) {
+    if (offset < pos + p.Length) return before + CountBreaks(p.Source, p.Start, offset - pos);
+    before += p.Breaks;
+    pos += p.Length;
+  }
+  return FBreaks;
+}
+
+std::string TTextBuffer::Line(uint64_t line) const {
+  const uint64_t start = LineStart(line);
+  return Text(start, LineEnd(line) - start);
+}
+
+std::string TTextBuffer::Text(uint64_t offset, uint64_t length) const {
+  std::string out;
+  if (offset >= FSize) return out;
+  length = std::min(length, FSize - offset);
+  out.reserve(length);
+  uint64_t pos = 0;
+  for (const Piece& p : FPieces) {
+    if (out.size() == length) break;
+    const uint64_t end = pos + p.Length;
+    if (end > offset) {
+      const uint64_t from = std::max(offset, pos) - pos;
+      const uint64_t take = std::min(p.Length - from, length - out.size());
+      out.append(SourceData(p.Source) + p.Start + from, take);
+    }
+    pos = end;
+  }
+  return out;
+}
+
+char TTextBuffer::At(uint64_t offset) const {
+  uint64_t pos = 0;
+  for (const Piece& p : FPieces) {
+    if (offset < pos + p.Length) return SourceData(p.Source)[p.Start + offset - pos];
+    pos += p.Length;
+  }
+  return 0;
+}
+
+size_t TTextBuffer::Split(uint64_t offset) {
+  uint64_t pos = 0;
+  for (size_t i = 0; i < FPieces.size(); ++i) {
+    Piece& p = FPieces[i];
+    if (offset == pos) return i;
+    if (offset < pos + p.Length) {
+      const uint64_t leftLength = offset - pos;
+      Piece right{p.Source, p.Start + leftLength, p.Length - leftLength, 0};
+      const uint64_t leftBreaks = CountBreaks(p.Source, p.Start, leftLength);
+      right.Breaks = p.Breaks - leftBreaks;
+      p.Length = leftLength;
+      p.Breaks = leftBreaks;
+      FPieces.insert(FPieces.begin() + static_cast<ptrdiff_t>(i) + 1, right);
+      return i + 1;
+    }
+    pos += p.Length;
+  }
+  return FPieces.size();
+}
+
+void TTextBuffer::Insert(uint64_t offset, std::string_view bytes) {
+  if (bytes.empty()) return;
+  offset = std::min(offset, FSize);
+  const uint64_t breaks = CountIn(bytes.data(), bytes.size());
+  // Typing appends to the piece it made a moment ago: one piece per run of typing.
+  uint64_t pos = 0;
+  for (Piece& p : FPieces) {
+    pos += p.Length;
+    if (pos == offset && p.Source == Added && p.Start + p.Length == FAdded.size()) {
+      FAdded.append(bytes);
+      p.Length += bytes.size(), p.Breaks += breaks;
+      FSize += bytes.size(), FBreaks += breaks;
+      return;
+    }
+    if (pos >= offset) break;
+  }
+  const size_t at = Split(offset);
+  FPieces.insert(FPieces.begin() + static_cast<ptrdiff_t>(at), Piece{Added, FAdded.size(), bytes.size(), breaks});
+  FAdded.append(bytes);
+  FSize += bytes.size(), FBreaks += breaks;
+}
+
+void TTextBuffer::Erase(uint64_t offset, uint64_t length) {
+  if (offset >= FSize) return;
+  length = std::min(length, FSize - offset);
+  if (length == 0) return;
+  const size_t from = Split(offset);
+  const size_t to = Split(offset + length);
+  for (size_t i = from; i < to; ++i) FSize -= FPieces[i].Length, FBreaks -= FPieces[i].Breaks;
+  FPieces.erase(FPieces.begin() + static_cast<ptrdiff_t>(from), FPieces.begin() + static_cast<ptrdiff_t>(to));
+}
+
+std::string_view TTextBuffer::LineBreak() const {
+  if (FBreaks == 0) return "\n";
+  const uint64_t brk = LineStart(1) - 1;
+  return brk > 0 && At(brk - 1) == '\r' ? "\r\n" : "\n";
+}
+
+void TTextBuffer::SaveToFile(const std::string& path) const {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  // A link stays a link: the file it points to is the one replaced.
+  fs::path target = fs::is_symlink(fs::symlink_status(path, ec)) ? fs::weakly_canonical(path, ec) : fs::path(path);
+  if (ec) target = path;
+  struct stat st {};
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) Fail("Cannot save file", path, EISDIR);
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+
+  std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  Fd fd{::mkstemp(temp.data())};
+  if (fd.Value < 0) Fail("Cannot save file", path, errno);
+  struct Cleanup {
+    const std::string& Temp;
+    bool Done = false;
+    ~Cleanup() {
+      if (!Done) ::unlink(Temp.c_str());
+    }
+  } cleanup{temp};
+
+  auto write = [&](const char* data, uint64_t length) {
+    while (length > 0) {
+      const ssize_t n = ::write(fd.Value, data, std::min<uint64_t>(length, kBlock * 8));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) Fail("Cannot save file", path, errno);
+      data += n, length -= static_cast<uint64_t>(n);
+    }
+  };
+  for (const Piece& p : FPieces) {
+    // Mapped bytes are written a slice at a time and their pages let go behind: saving a large
+    // file does not pull all of it into this process's memory.
+    for (uint64_t done = 0; done < p.Length;) {
+      const uint64_t slice = std::min<uint64_t>(p.Length - done, kBlock * 8);
+      write(SourceData(p.Source) + p.Start + done, slice);
+      if (p.Source == Original) FFile->Release(p.Start + done, slice);
+      done += slice;
+    }
+  }
+  mode_t mode;
+  if (exists) {
+    mode = st.st_mode & 07777;
+    if (::fchown(fd.Value, st.st_uid, st.st_gid) != 0) {
+      // Only the owner's group may be out of reach for an ordinary user; the mode still applies.
+    }
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (::fchmod(fd.Value, mode) != 0) Fail("Cannot save file", path, errno);
+  if (::fsync(fd.Value) != 0) Fail("Cannot save file", path, errno);
+  const int closing = std::exchange(fd.Value, -1);
+  if (::close(closing) != 0) Fail("Cannot save file", path, errno);
+  if (::rename(temp.c_str(), target.c_str()) != 0) Fail("Cannot save file", path, errno);
+  cleanup.Done = true;
+  // The rename itself reaches the disk with the folder.
+  Fd dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (dir.Value >= 0) ::fsync(dir.Value);
+}
+
+size_t Utf8CharLength(std::string_view s, size_t i) {
+  const auto b = [&](size_t k) { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u; };
+  const unsigned c = b(i);
+  auto cont = [&](size_t k) { return (b(k) & 0xC0u) == 0x80u; };
+  if (c >= 0xC2 && c <= 0xDF) return cont(i + 1) ? 2 : 1;
+  if (c >= 0xE0 && c <= 0xEF) {
+    const unsigned c1 = b(i + 1);
+    const bool ok = cont(i + 1) && cont(i + 2) && !(c == 0xE0 && c1 < 0xA0) && !(c == 0xED && c1 >= 0xA0);
+    return ok ? 3 : 1;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    const unsigned c1 = b(i + 1);
+    const bool ok =
+        cont(i + 1) && cont(i + 2) && cont(i + 3) && !(c == 0xF0 && c1 < 0x90) && !(c == 0xF4 && c1 >= 0x90);
+    return ok ? 4 : 1;
+  }
+  return 1;
+}
+
+}  // namespace kel

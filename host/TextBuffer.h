@@ -1,0 +1,97 @@
+// The text engine behind the editor: a file's bytes are mapped, not copied; a sparse line index
+// is built in one pass; edits live in pieces apart from the original bytes. Saving writes the
+// pieces to a temporary file beside the target and renames it over the target.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kel {
+
+// A read-only mapping of a whole regular file. EInOutError when it cannot be mapped.
+class TMappedFile {
+ public:
+  // Maps `size` bytes of the open file `fd` (the descriptor may be closed afterwards).
+  TMappedFile(int fd, uint64_t size);
+  ~TMappedFile();
+  TMappedFile(const TMappedFile&) = delete;
+  TMappedFile& operator=(const TMappedFile&) = delete;
+  const char* Data() const { return FData; }
+  uint64_t Size() const { return FSize; }
+  // Lets the system drop the pages of [offset, offset + length) from this process's memory;
+  // they are read again from the file when touched.
+  void Release(uint64_t offset, uint64_t length) const;
+
+ private:
+  const char* FData = nullptr;
+  uint64_t FSize = 0;
+};
+
+class TTextBuffer {
+ public:
+  TTextBuffer();
+  ~TTextBuffer();
+  TTextBuffer(const TTextBuffer&) = delete;
+  TTextBuffer& operator=(const TTextBuffer&) = delete;
+
+  // Replaces the text by the file's bytes. EInOutError when it cannot be read (a folder, no
+  // permission, a read error); the buffer is unchanged then.
+  void LoadFromFile(const std::string& path);
+  // Writes the bytes to `path` atomically: a temporary file in the same folder, flushed to disk,
+  // given the target's permissions, then renamed over it. On any failure the target is left as it
+  // was, the temporary file is removed and EInOutError says why.
+  void SaveToFile(const std::string& path) const;
+  void SetText(std::string_view bytes);
+  void Clear();
+
+  uint64_t Size() const { return FSize; }
+  // Line breaks plus one: a text ending in a line break has an empty last line.
+  uint64_t LineCount() const { return FBreaks + 1; }
+  uint64_t LineStart(uint64_t line) const;
+  // Offset of the line's break ("\r\n" counts from its '\r'), or Size() for the last line.
+  uint64_t LineEnd(uint64_t line) const;
+  uint64_t LineOf(uint64_t offset) const;
+  // The line's bytes without its break.
+  std::string Line(uint64_t line) const;
+  std::string Text(uint64_t offset, uint64_t length) const;
+  std::string Text() const { return Text(0, FSize); }
+  char At(uint64_t offset) const;
+
+  void Insert(uint64_t offset, std::string_view bytes);
+  void Erase(uint64_t offset, uint64_t length);
+
+  // "\r\n" when the text's first line break is one, else "\n": what a new line break is made of.
+  std::string_view LineBreak() const;
+  size_t PieceCount() const { return FPieces.size(); }
+
+ private:
+  enum TSource : uint8_t { Original, Added };
+  struct Piece {
+    TSource Source;
+    uint64_t Start, Length, Breaks;
+  };
+  const char* SourceData(TSource s) const;
+  uint64_t CountBreaks(TSource s, uint64_t start, uint64_t length) const;
+  // Offset within the piece's source of the `n`th line break (0-based) inside the piece.
+  uint64_t NthBreak(const Piece& p, uint64_t n) const;
+  // Original line breaks before `offset` in the original bytes, through the index.
+  uint64_t OriginalBreaksBefore(uint64_t offset) const;
+  uint64_t OriginalLineStart(uint64_t line) const;
+  void IndexOriginal(int fd);
+  // The piece holding `offset`, and where the piece starts; Insert splits there.
+  size_t Split(uint64_t offset);
+  void Recount();
+
+  std::unique_ptr<TMappedFile> FFile;
+  std::vector<uint64_t> FCheckpoints;  // start of every 64th original line
+  std::string FAdded;                  // typed and pasted bytes, appended only
+  std::vector<Piece> FPieces;
+  uint64_t FSize = 0, FBreaks = 0;
+};
+
+// UTF-8 helpers: the length of the character at `s[i]` (1 for a byte that starts no valid sequence).
+size_t Utf8CharLength(std::string_view s, size_t i);
+
+}  // namespace kel

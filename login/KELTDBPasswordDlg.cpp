@@ -1,0 +1,149 @@
+#include "login/KELTDBPasswordDlg.h"
+
+#include "core/KELDialogConst.h"
+#include "host/DBTables.h"
+#include "host/ScopeGuard.h"
+
+namespace kel {
+
+TPasswordForm* DBPassform = nullptr;
+
+KEL_DEFINE_CLASS(TKELDataSourceLink, TDataLink)
+
+using D = TKELDBPasswordDlg;
+KEL_DEFINE_CLASS(TKELDBPasswordDlg, TKELAdvDialogComponent,
+                 Property("DataUserName", &D::DataUserName, &D::SetDataUserName),
+                 Property("DataPassword", &D::DataPassword, &D::SetDataPassword),
+                 Property("DataSource", &D::DataSource, &D::SetDataSource), Property("Fonts", &D::Fonts, &D::SetFonts),
+                 Property("Passwordchar", &D::Passwordchar, &D::SetPasswordchar),
+                 Property("GlyphCancel", &D::GlyphCancel, &D::SetGlyphCancel),
+                 Property("GlyphOk", &D::GlyphOk, &D::SetGlyphOk),
+                 Property("ErrorMessage", &D::ErrorMessage, &D::SetErrorMessage),
+                 Property("OnRightPassword", &D::OnRightPassword, &D::SetOnRightPassword),
+                 Property("OnWrongPassword", &D::OnWrongPassword, &D::SetOnWrongPassword),
+                 Property("OnOk", &D::OnOk, &D::SetOnOk), Property("OnCancel", &D::OnCancel, &D::SetOnCancel),
+                 Property("NoOfRetries", &D::NoOfRetries, &D::SetNoOfRetries).Default(3),
+                 Property("AfterRetries", &D::AfterRetries, &D::SetAfterRetries),
+                 Property("HashedPasswords", &D::HashedPasswords, &D::SetHashedPasswords).Default(false))
+
+TKELDBPasswordDlg::TKELDBPasswordDlg(TComponent* AOwner)
+    : TKELAdvDialogComponent(AOwner),
+      FDataLink(std::make_unique<TKELDataSourceLink>()),
+      FFonts(std::make_unique<TFont>()),
+      FGlyphCancel(std::make_unique<TBitmap>()),
+      FGlyphOk(std::make_unique<TBitmap>()),
+      FErrorMessage(LoadResString(SInvalidLogin)) {
+  FDataLink->SetDialog(this);
+  SetFormCaption(LoadResString(SDatabaseLogin));
+}
+
+TKELDBPasswordDlg::~TKELDBPasswordDlg() {
+  FDataLink->SetDialog(nullptr);
+  FDataLink.reset();  // detaches from the data source
+}
+
+void TKELDBPasswordDlg::SetDataUserName(const std::string& v) {
+  if (v != FDataUserName) FDataUserName = v;
+}
+
+void TKELDBPasswordDlg::SetDataPassword(const std::string& v) {
+  if (v != FDataPassword) FDataPassword = v;
+}
+
+void TKELDBPasswordDlg::SetDataSource(TDataSource* v) {
+  FDataLink->SetDataSource(v);
+  if (v) v->FreeNotification(this);
+}
+
+void TKELDBPasswordDlg::Notification(TComponent* AComponent, TOperation Operation) {
+  TKELAdvDialogComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove && FDataLink && AComponent == DataSource()) SetDataSource(nullptr);
+}
+
+bool TKELDBPasswordDlg::Execute() {
+  // No sound: this dialog does not play Sound.
+  if (!FDataLink || !DataSource()) return false;
+  std::unique_ptr<TPasswordForm> form(new TPasswordForm(Application));
+  // Declared after `form`: DBPassform gives back the outer window before this one is freed.
+  TScopeGuard restore([previous = DBPassform] { DBPassform = previous; });
+  DBPassform = form.get();
+
+  SetFormProperties(form.get());
+  form->SetupForm();
+  form->SetFont(FFonts.get());
+  form->Image1->Picture()->SetGraphic(Application->Icon());
+  form->BitBtn2->SetOnClick([this](TObject* Sender) { DoBitBtn2Click(Sender); });
+  form->BitBtn1->SetOnClick([this](TObject* Sender) { DoBitBtn1Click(Sender); });
+  form->SetOnShow([this](TObject* Sender) { DoFormShow(Sender); });
+  form->PassEdit->SetPasswordChar(FPasswordchar);
+  form->BitBtn1->SetGlyph(FGlyphOk.get());
+  form->BitBtn2->SetGlyph(FGlyphCancel.get());
+  form->ShowModal();  // the outcome went out through the events
+  return true;
+}
+
+void TKELDBPasswordDlg::DoFormShow(TObject*) {
+  TPasswordForm* form = DBPassform;
+  form->SetAttempt(1);
+  form->PassEdit->SetText("");
+  form->UserEdit->SetText("");
+  form->UserEdit->SetFocus();
+  form->BitBtn1->SetEnabled(false);
+}
+
+void TKELDBPasswordDlg::DoBitBtn1Click(TObject*) {
+  TPasswordForm* form = DBPassform;
+  if (FOnOk) FOnOk(this);
+  if (VerifyLogin()) {
+    form->Close();
+  } else if (form->Attempt() >= FNoOfRetries) {
+    form->Close();
+    if (FAfterRetries) FAfterRetries(this);
+  }
+  form->SetAttempt(static_cast<uint8_t>(form->Attempt() + 1));
+}
+
+void TKELDBPasswordDlg::DoBitBtn2Click(TObject*) {
+  if (FOnCancel) FOnCancel(this);
+  DBPassform->Close();
+}
+
+bool TKELDBPasswordDlg::PasswordMatches(const std::string& stored, const std::string& typed) const {
+  return FHashedPasswords ? CryptMatches(typed, stored) : SecretEquals(stored, typed);
+}
+
+bool TKELDBPasswordDlg::VerifyLogin() {
+  bool result = false;
+  TDataSource* source = DataSource();
+  if (!source || !source->DataSet()) return false;
+  TPasswordForm* form = DBPassform;
+  if (!form) return false;  // called while no login window runs: nothing was typed
+  try {
+    // Only a table has an index to choose and a key search; anything else is refused outright,
+    // so that it can never let anyone in.
+    auto* table = dynamic_cast<TTable*>(source->DataSet());
+    if (!table)
+      throw EDatabaseError("The login needs a table, but '" + source->DataSet()->Name() + "' is a " +
+                           source->DataSet()->ClassName());
+    table->SetIndexFieldNames(FDataUserName);
+    table->Open();
+    if (!table->FindKey({form->UserEdit->Text()})) throw EDatabaseError(FErrorMessage);
+    std::string stored = table->FieldByName(FDataPassword)->AsString();
+    const bool match = PasswordMatches(stored, form->PassEdit->Text());
+    WipeSecret(stored);
+    if (match) {
+      result = true;
+      if (FOnRightPassword) FOnRightPassword(this);
+    } else {
+      if (FOnWrongPassword) FOnWrongPassword(this);
+    }
+    if (!result) throw EDatabaseError(FErrorMessage);
+  } catch (const EScriptError&) {
+    throw;  // the scripted user's own failure, not the application's
+  } catch (const std::exception& e) {
+    Application->HandleException(e);
+  }
+  return result;
+}
+
+}  // namespace kel

@@ -1,0 +1,155 @@
+// Printing through Qt print support: every printer queue the machine has, and always a "PDF
+// file" printer that writes a PDF document to its port (a file name), so that a machine without
+// a printer can print too.
+#include <QFile>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <algorithm>
+
+#include "host/PrintRecords.h"
+#include "platforms/qt/QtInternal.h"
+
+namespace kel::qt {
+
+namespace {
+
+constexpr const char* PdfPrinterName = "PDF file";
+constexpr const char* PdfDefaultFile = "kel-printout.pdf";
+constexpr int PrinterDpi = 300;
+
+TPaperInfo PaperOf(const QPageSize& size) {
+  TPaperInfo p;
+  p.Code = static_cast<int16_t>(size.windowsId());
+  if (const TPaperInfo* known = FindStandardPaper(p.Code)) return *known;
+  p.Name = FromQ(size.name());
+  const QSizeF mm = size.size(QPageSize::Millimeter);
+  p.WidthUm = static_cast<int32_t>(mm.width() * 1000);
+  p.HeightUm = static_cast<int32_t>(mm.height() * 1000);
+  p.Envelope = size.name().contains("Env", Qt::CaseInsensitive);
+  return p;
+}
+
+TPrinterInfo PdfPrinter() {
+  TPrinterInfo p;
+  p.Name = PdfPrinterName, p.Driver = "pdf", p.Port = PdfDefaultFile;
+  p.Papers = StandardPapers();
+  p.DefaultPaper = DMPAPER_A4;
+  p.Dpi = PrinterDpi;
+  return p;
+}
+
+QPageSize ToQPageSize(const TPaperInfo& paper) {
+  const QPageSize::PageSizeId id = QPageSize::id(paper.Code);
+  if (id != QPageSize::Custom) return QPageSize(id);
+  return QPageSize(QSizeF(paper.WidthUm / 1000.0, paper.HeightUm / 1000.0), QPageSize::Millimeter, ToQ(paper.Name));
+}
+
+class QtPrintJob : public TPrintJob {
+ public:
+  explicit QtPrintJob(const TPrintJobSettings& s) : FPdf(s.Printer.Driver == "pdf") {
+    if (FPdf) {
+      FPrinter.setOutputFormat(QPrinter::PdfFormat);
+      FFile = QString::fromStdString(s.OutputFile.empty() ? PdfDefaultFile : s.OutputFile);
+      FPrinter.setOutputFileName(FFile);
+    } else {
+      FPrinter.setPrinterName(ToQ(s.Printer.Name));
+    }
+    FPrinter.setResolution(s.Printer.Dpi);
+    FPrinter.setDocName(ToQ(s.Title));
+    FPrinter.setCopyCount(s.Copies);
+    FPrinter.setFullPage(false);
+    const double edge = s.Printer.MinMarginUm / 1000.0;
+    FPrinter.setPageLayout(QPageLayout(ToQPageSize(s.Paper),
+                                       s.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                       QMarginsF(edge, edge, edge, edge), QPageLayout::Millimeter));
+    if (!FPainter.begin(&FPrinter))
+      throw EInOutError("cannot print on \"" + s.Printer.Name + "\"" + (FPdf ? " to " + s.OutputFile : ""));
+  }
+  ~QtPrintJob() override {
+    if (FPainter.isActive()) Abort();
+  }
+
+  void Draw(const TDrawOp& op) override {
+    const QRect r(QPoint(op.Rect.Left, op.Rect.Top), QPoint(op.Rect.Right - 1, op.Rect.Bottom - 1));
+    QPen pen = op.Pen == clNone ? QPen(Qt::NoPen) : QPen(ToQColor(op.Pen), op.PenWidth);
+    if (op.Dotted) pen.setStyle(Qt::DotLine);
+    FPainter.setPen(pen);
+    FPainter.setBrush(op.Brush == clNone ? QBrush(Qt::NoBrush) : QBrush(ToQColor(op.Brush)));
+    switch (op.Kind) {
+      case TDrawOp::Text: {
+        TFont font;
+        font.SetName(op.Font.Name), font.SetSize(op.Font.Size), font.SetStyle(TFontStyles::FromBits(op.Font.Style));
+        FPainter.setFont(QFont(ToQFont(font), &FPrinter));
+        FPainter.setPen(ToQColor(op.Font.Color));
+        FPainter.drawText(op.Rect.Left, op.Rect.Top + FPainter.fontMetrics().ascent(), ToQ(op.Str));
+        break;
+      }
+      case TDrawOp::Rectangle:
+        FPainter.drawRect(r);
+        break;
+      case TDrawOp::FillRect:
+        FPainter.fillRect(r, FPainter.brush());
+        break;
+      case TDrawOp::Line:
+        FPainter.drawLine(op.Rect.Left, op.Rect.Top, op.Rect.Right, op.Rect.Bottom);
+        break;
+    }
+  }
+
+  void NewPage() override {
+    if (!FPrinter.newPage()) throw EInOutError("the printer refused a new page");
+  }
+
+  void End() override {
+    if (!FPainter.end()) throw EInOutError("the printer could not finish the document");
+  }
+
+  void Abort() noexcept override {
+    FPrinter.abort();
+    if (FPainter.isActive()) FPainter.end();
+    if (FPdf) QFile::remove(FFile);  // half a document is no document
+  }
+
+ private:
+  bool FPdf;
+  QString FFile;
+  QPrinter FPrinter{QPrinter::HighResolution};
+  QPainter FPainter;
+};
+
+}  // namespace
+
+std::vector<TPrinterInfo> QtPrinters() {
+  std::vector<TPrinterInfo> out;
+  const QString defaultName = QPrinterInfo::defaultPrinterName();
+  for (const QPrinterInfo& q : QPrinterInfo::availablePrinters()) {
+    TPrinterInfo p;
+    p.Name = FromQ(q.printerName());
+    p.Driver = FromQ(q.makeAndModel());
+    p.Port = "cups:" + p.Name;
+    for (const QPageSize& size : q.supportedPageSizes())
+      if (size.windowsId() > 0) p.Papers.push_back(PaperOf(size));
+    if (p.Papers.empty()) p.Papers = StandardPapers();
+    p.DefaultPaper = static_cast<int16_t>(q.defaultPageSize().windowsId());
+    if (!p.FindPaper(p.DefaultPaper)) p.DefaultPaper = p.Papers.front().Code;
+    p.MinMarginUm = 4230;  // a sixth of an inch: what most printers cannot reach
+    p.Dpi = PrinterDpi;
+    p.IsDefault = q.printerName() == defaultName;
+    out.push_back(std::move(p));
+  }
+  out.push_back(PdfPrinter());
+  if (std::none_of(out.begin(), out.end(), [](const TPrinterInfo& p) { return p.IsDefault; }))
+    out.back().IsDefault = true;
+  return out;
+}
+
+std::unique_ptr<TPrintJob> QtStartPrintJob(const TPrintJobSettings& settings) {
+  EnsureApplication();
+  return std::make_unique<QtPrintJob>(settings);
+}
+
+}  // namespace kel::qt

@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <random>
+
+#include "host/DBCtrls.h"
+#include "host/DBTables.h"
+#include "host/Strings.h"
+#include "tests/data_fixture.h"
+
+using namespace kel;
+using kel::test::TestDatabase;
+
+namespace {
+
+class DataAccess : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    db = std::make_unique<TestDatabase>(GetParam());
+    db->CreateUsers();
+  }
+  std::unique_ptr<TTable> Users(const std::string& index = "") const {
+    auto t = std::make_unique<TTable>(nullptr);
+    t->SetDatabaseName(db->Name);
+    t->SetTableName("users");
+    t->SetIndexFieldNames(index);
+    return t;
+  }
+  std::vector<std::string> Column(TTable& t, const std::string& field) const {
+    std::vector<std::string> out;
+    for (t.First(); !t.Eof(); t.Next())
+      out.push_back(t.FieldByName(field)->IsNull() ? "<null>" : t.FieldByName(field)->AsString());
+    return out;
+  }
+  std::unique_ptr<TestDatabase> db;
+};
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+TEST_P(DataAccess, BrowsesEveryRowOnceInIndexOrderAcrossPages) {
+  // More rows than three pages, names in mixed case and order, a group index with many ties and
+  // nulls: the page boundaries must neither skip nor repeat a row.
+  std::vector<TestDatabase::User> users;
+  std::vector<int> numbers(3 * TTable::PageSize + 5);
+  for (size_t i = 0; i < numbers.size(); ++i) numbers[i] = static_cast<int>(i * 37 + 1000);
+  std::shuffle(numbers.begin(), numbers.end(), std::mt19937(7));
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    // Letters and digits only, so that every collation orders them alike.
+    const std::string name = (i % 2 ? "User" : "user") + std::to_string(numbers[i]);
+    users.push_back({name, "pw", "", i % 7 == 0 ? std::nullopt : std::optional<int>(static_cast<int>(i % 3))});
+  }
+  db->AddUsers(users);
+
+  auto t = Users("name");
+  t->Open();
+  std::vector<std::string> names = Column(*t, "name");
+  std::vector<std::string> expected;
+  for (auto& u : users) expected.push_back(u.Name);
+  std::sort(expected.begin(), expected.end(), [](auto& a, auto& b) { return Lower(a) < Lower(b); });
+  EXPECT_EQ(names, expected);
+  EXPECT_TRUE(t->Eof());
+
+  t->SetIndexFieldNames("grp");
+  std::vector<std::string> groups = Column(*t, "grp"), ids = Column(*t, "id");
+  EXPECT_EQ(groups.size(), users.size());
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end()) << "a row came twice";
+  // Nulls come first or last, as the database orders them; the rest ascend.
+  std::vector<std::string> nonNull;
+  for (auto& g : groups)
+    if (g != "<null>") nonNull.push_back(g);
+  EXPECT_TRUE(std::is_sorted(nonNull.begin(), nonNull.end()));
+  EXPECT_EQ(users.size() - nonNull.size(),
+            static_cast<size_t>(std::count_if(users.begin(), users.end(), [](auto& u) { return !u.Group; })));
+}
+
+TEST_P(DataAccess, FindKeyMovesTheCursorAndBrowsingGoesOnFromThere) {
+  db->AddUsers({{"carol", "c"}, {"alice", "a"}, {"bob", "b"}, {"dave", "d"}});
+  auto t = Users("name");
+  t->Open();
+  EXPECT_EQ(t->FieldByName("name")->AsString(), "alice");
+  ASSERT_TRUE(t->FindKey({"BOB"}));  // the index compares without case
+  EXPECT_EQ(t->FieldByName("password")->AsString(), "b");
+  t->Next();
+  EXPECT_EQ(t->FieldByName("name")->AsString(), "carol");
+  EXPECT_FALSE(t->FindKey({"zed"}));
+  EXPECT_EQ(t->FieldByName("name")->AsString(), "carol") << "a failed search must not move";
+  t->Next();
+  t->Next();
+  EXPECT_TRUE(t->Eof());
+  EXPECT_EQ(t->FieldByName("name")->AsString(), "dave");
+}
+
+TEST_P(DataAccess, CaseSensitivityIsTheIndexs) {
+  db = std::make_unique<TestDatabase>(GetParam());
+  db->CreateUsers(/*caseInsensitive=*/false);
+  db->AddUsers({{"alice", "a"}});
+  auto t = Users("name");
+  t->Open();
+  EXPECT_TRUE(t->FindKey({"alice"}));
+  EXPECT_FALSE(t->FindKey({"ALICE"}));
+}
+
+TEST_P(DataAccess, KeysAreValuesNeverQueryText) {
+  db->AddUsers({{"O'Brien", "1"}, {"100%", "2"}, {"a_b", "3"}, {"a", "4"}, {"x\"; DROP TABLE users; --", "5"}});
+  auto t = Users("name");
+  t->Open();
+  for (const char* found : {"O'Brien", "100%", "a_b", "x\"; DROP TABLE users; --"})
+    EXPECT_TRUE(t->FindKey({found})) << found;
+  const std::string megabyte(1 << 20, 'a');
+  for (const std::string& key : {std::string("a%"), std::string("_"), std::string("%"), std::string("a\0b", 3),
+                                 std::string("a\0", 2), megabyte, std::string("' OR '1'='1")}) {
+    SCOPED_TRACE(key.substr(0, 20));
+    try {
+      EXPECT_FALSE(t->FindKey({key}));
+    } catch (const EDatabaseError& e) {
+      // A value the database cannot hold (a NUL byte in text) may be refused, clearly.
+      EXPECT_NE(std::string(e.what()), "");
+    }
+  }
+  EXPECT_EQ(Column(*t, "name").size(), 5u);
+}
+
+TEST_P(DataAccess, IndexFieldNamesMustMatchAnIndex) {
+  db->AddUsers({{"alice", "a"}, {"bob", "b"}});
+  {
+    auto t = Users("");  // the primary key
+    t->Open();
+    ASSERT_TRUE(t->FindKey({"2"}));
+    EXPECT_EQ(t->FieldByName("name")->AsString(), "bob");
+  }
+  struct Case {
+    std::string Table, Index, MessagePart;
+  };
+  for (const Case& c : {Case{"users", "password", "index"}, Case{"users", "nosuchfield", "nosuchfield"},
+                        Case{"nosuchtable", "", "nosuchtable"}}) {
+    SCOPED_TRACE(c.Table + "/" + c.Index);
+    auto t = Users(c.Index);
+    t->SetTableName(c.Table);
+    try {
+      t->Open();
+      FAIL() << "opened";
+    } catch (const EDatabaseError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.MessagePart), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(t->Active());
+  }
+  // Changing to an index that does not exist keeps the one in use.
+  auto t = Users("name");
+  t->Open();
+  EXPECT_THROW(t->SetIndexFieldNames("notes"), EDatabaseError);
+  EXPECT_EQ(t->IndexFieldNames(), "name");
+  EXPECT_TRUE(t->FindKey({"bob"}));
+}
+
+TEST_P(DataAccess, EditInsertPostAndCancel) {
+  db->AddUsers({{"alice", "a"}});
+  auto t = Users("name");
+  t->Open();
+  EXPECT_EQ(t->State(), dsBrowse);
+  EXPECT_THROW(t->FieldByName("notes")->SetAsString("x"), EDatabaseError);  // not editing
+
+  t->Edit();
+  EXPECT_EQ(t->State(), dsEdit);
+  t->FieldByName("notes")->SetAsString("first");
+  t->Cancel();
+  EXPECT_EQ(t->State(), dsBrowse);
+  EXPECT_TRUE(t->FieldByName("notes")->IsNull());
+
+  t->Edit();
+  t->FieldByName("notes")->SetAsString("line 1\nline 2");
+  t->Post();
+  t->Insert();
+  EXPECT_EQ(t->State(), dsInsert);
+  t->FieldByName("name")->SetAsString("zoe");
+  t->FieldByName("grp")->SetAsInteger(42);
+  t->Post();
+  EXPECT_EQ(t->FieldByName("name")->AsString(), "zoe");
+  EXPECT_FALSE(t->FieldByName("id")->IsNull()) << "the stored row is read back";
+  EXPECT_EQ(t->FieldByName("grp")->AsString(), "42");
+
+  auto again = Users("name");
+  again->Open();
+  ASSERT_TRUE(again->FindKey({"alice"}));
+  EXPECT_EQ(again->FieldByName("notes")->AsString(), "line 1\nline 2");
+  ASSERT_TRUE(again->FindKey({"zoe"}));
+  EXPECT_EQ(again->FieldByName("grp")->AsInteger(), 42);
+  EXPECT_THROW(again->FieldByName("name")->AsInteger(), EConvertError);
+}
+
+TEST_P(DataAccess, BinaryValuesKeepEveryByte) {
+  db->AddUsers({{"alice", "a"}});
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+  bytes += bytes;
+  auto t = Users("name");
+  t->Open();
+  t->Edit();
+  t->FieldByName("photo")->SetAsString(bytes);
+  t->Post();
+  auto again = Users("name");
+  again->Open();
+  EXPECT_EQ(again->FieldByName("photo")->AsString(), bytes);
+  EXPECT_EQ(again->FieldByName("photo")->DataType(), ftBlob);
+  EXPECT_EQ(again->FieldByName("notes")->DataType(), ftMemo);
+  EXPECT_EQ(again->FieldByName("name")->DataType(), ftString);
+  EXPECT_EQ(again->FieldByName("name")->Size(), 40);
+  EXPECT_EQ(again->FieldByName("id")->DataType(), ftInteger);
+}
+
+TEST_P(DataAccess, FieldNamesWithoutOpening) {
+  auto t = Users();
+  EXPECT_EQ(t->GetFieldNames(), (std::vector<std::string>{"id", "name", "password", "notes", "photo", "grp"}));
+  EXPECT_FALSE(t->Active());
+  t->Open();
+  TStringList list;
+  t->GetFieldNames(&list);
+  EXPECT_EQ(list.Count(), 6);
+  EXPECT_THROW(t->FieldByName("nope"), EDatabaseError);
+  EXPECT_EQ(t->FindField("NAME"), t->FieldByName("name"));
+}
+
+TEST_P(DataAccess, DataLinksFollowTheDataSet) {
+  db->AddUsers({{"alice", "a", "hello"}});
+  auto owner = std::make_unique<TComponent>(nullptr);
+  auto* table = new TTable(owner.get());
+  table->SetDatabaseName(db->Name);
+  table->SetTableName("users");
+  auto* source = new TDataSource(owner.get());
+  source->SetDataSet(table);
+
+  TFieldDataLink link;
+  int changes = 0;
+  link.OnDataChange = [&](TObject*) { ++changes; };
+  link.SetDataSource(source);
+  link.SetFieldName("notes");
+  EXPECT_FALSE(link.Active());
+  EXPECT_EQ(link.Field(), nullptr);
+  table->Open();
+  ASSERT_NE(link.Field(), nullptr);
+  EXPECT_EQ(link.Field()->AsString(), "hello");
+  EXPECT_GT(changes, 0);
+
+  source->SetAutoEdit(false);
+  EXPECT_FALSE(link.Edit()) << "no automatic editing";
+  EXPECT_EQ(table->State(), dsBrowse);
+  source->SetAutoEdit(true);
+  EXPECT_TRUE(link.Edit());
+  EXPECT_EQ(table->State(), dsEdit);
+  table->Cancel();
+
+  delete table;  // the data source lets go
+  EXPECT_EQ(source->DataSet(), nullptr);
+  EXPECT_FALSE(link.Active());
+  delete source;
+  EXPECT_EQ(link.DataSource(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, DataAccess, ::testing::ValuesIn(kel::test::DriversUnderTest()),
+                         kel::test::DriverTestName);
+
+// --- What only a file database has ----------------------------------------------------------
+
+TEST(SQLiteFiles, AMissingFileIsAnErrorAndIsNotCreated) {
+  const std::string path = (std::filesystem::temp_directory_path() / "kel_no_such.db").string();
+  std::filesystem::remove(path);
+  TTable t(nullptr);
+  t.SetDatabaseName(path);
+  t.SetTableName("users");
+  EXPECT_THROW(t.Open(), EDatabaseError);
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(SQLiteFiles, ALockedFileReportsTheLockAndWritesNothing) {
+  TestDatabase db("sqlite");
+  db.CreateUsers();
+  db.AddUsers({{"alice", "a"}});
+  TTable t(nullptr);
+  t.SetDatabaseName(db.Name);
+  t.SetTableName("users");
+  t.SetIndexFieldNames("name");
+  t.Open();
+  ASSERT_TRUE(t.FindKey({"alice"}));
+  {
+    // Another program holds the write lock.
+    auto other = ConnectDatabase(db.Name);
+    other->ExecSQL("BEGIN IMMEDIATE");
+    t.Edit();
+    t.FieldByName("notes")->SetAsString("changed");
+    try {
+      t.Post();
+      FAIL() << "posted under a lock";
+    } catch (const EDatabaseError& e) {
+      EXPECT_NE(std::string(e.what()).find("locked"), std::string::npos) << e.what();
+    }
+    t.Cancel();
+    other->ExecSQL("ROLLBACK");
+  }
+  TTable again(nullptr);
+  again.SetDatabaseName(db.Name);
+  again.SetTableName("users");
+  again.Open();
+  EXPECT_TRUE(again.FieldByName("notes")->IsNull());
+}
+
+TEST(SQLiteFiles, AReadOnlyFileIsReadButNotWritten) {
+  TestDatabase db("sqlite");
+  db.CreateUsers();
+  db.AddUsers({{"alice", "a"}});
+  TTable t(nullptr);
+  t.SetDatabaseName("file:" + db.Path + "?mode=ro");
+  t.SetTableName("users");
+  t.SetIndexFieldNames("name");
+  t.Open();
+  EXPECT_TRUE(t.FindKey({"ALICE"}));
+  t.Edit();
+  t.FieldByName("notes")->SetAsString("changed");
+  EXPECT_THROW(t.Post(), EDatabaseError);
+}

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#endif
+#include <stb/stb_image_write.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+#include "KELDialogs.h"
+#include "host/DBTables.h"
+#include "host/SysCalls.h"
+#include "tests/data_fixture.h"
+#include "tests/scripted_run.h"
+
+using namespace kel;
+using kel::test::TestDatabase;
+
+namespace {
+
+// A small picture in a given format: red on the left half, blue on the right.
+std::string EncodePicture(const std::string& format, int w, int h) {
+  std::vector<unsigned char> rgb(static_cast<size_t>(w * h * 3));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      unsigned char* p = &rgb[static_cast<size_t>((y * w + x) * 3)];
+      p[0] = x < w / 2 ? 255 : 0, p[1] = 0, p[2] = x < w / 2 ? 0 : 255;
+    }
+  std::string out;
+  auto sink = [](void* ctx, void* data, int size) {
+    static_cast<std::string*>(ctx)->append(static_cast<char*>(data), static_cast<size_t>(size));
+  };
+  if (format == "png") stbi_write_png_to_func(sink, &out, w, h, 3, rgb.data(), w * 3);
+  if (format == "jpeg") stbi_write_jpg_to_func(sink, &out, w, h, 3, rgb.data(), 95);
+  if (format == "bmp") stbi_write_bmp_to_func(sink, &out, w, h, 3, rgb.data());
+  return out;
+}
+
+class DataViewDialog : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    db = std::make_unique<TestDatabase>(GetParam());
+    db->CreateUsers();
+    db->AddUsers({{"alice", "a", "Dear diary"}});
+    owner = std::make_unique<TComponent>(nullptr);
+    table = new TTable(owner.get());
+    table->SetDatabaseName(db->Name);
+    table->SetTableName("users");
+    table->SetIndexFieldNames("name");
+    source = new TDataSource(owner.get());
+    source->SetDataSet(table);
+    table->Open();
+  }
+  void TearDown() override {
+    owner.reset();
+    EXPECT_EQ(Application->ComponentCount(), 0) << "a window was left behind";
+  }
+  void SetPhoto(const std::string& bytes) {
+    table->Edit();
+    table->FieldByName("photo")->SetAsString(bytes);
+    table->Post();
+  }
+  std::string StoredNotes() {
+    TTable t(nullptr);
+    t.SetDatabaseName(db->Name);
+    t.SetTableName("users");
+    t.SetIndexFieldNames("name");
+    t.Open();
+    EXPECT_TRUE(t.FindKey({"alice"}));
+    return t.FieldByName("notes")->AsString();
+  }
+  std::unique_ptr<TestDatabase> db;
+  std::unique_ptr<TComponent> owner;
+  TTable* table = nullptr;
+  TDataSource* source = nullptr;
+};
+
+TDBImage& ImageOf(TForm& f) { return *static_cast<TDBImage*>(FindControl(f, "FDBImage")); }
+TDBMemo& MemoOf(TForm& f) { return *static_cast<TDBMemo*>(FindControl(f, "FDBMemo")); }
+
+}  // namespace
+
+// --- The image viewer -----------------------------------------------------------------------
+
+TEST_P(DataViewDialog, ImageViewerShowsThePictureOfTheField) {
+  for (const std::string format : {"png", "jpeg", "bmp"}) {
+    SCOPED_TRACE(format);
+    SetPhoto(EncodePicture(format, 40, 20));
+    TKELDBImageView view(nullptr);
+    view.SetDataSource(source);
+    view.SetDataField("photo");
+    view.SetBorderStyle(bsSizeable);
+    EXPECT_TRUE(RunScripted(TScript()
+                                .Call([](TForm& f) {
+                                  EXPECT_EQ(f.Caption(), "") << "no title without FormCaption";
+                                  TDBImage& image = ImageOf(f);
+                                  EXPECT_EQ(image.BoundsRect(), (TRect{0, 0, f.ClientWidth(), f.ClientHeight()}));
+                                  const TGraphic* g = image.Picture()->Graphic();
+                                  ASSERT_NE(g, nullptr);
+                                  ASSERT_EQ(g->Width(), 40);
+                                  ASSERT_EQ(g->Height(), 20);
+                                  // Lossy formats come close; colours are red, then blue.
+                                  const uint32_t left = g->Pixel(5, 10), right = g->Pixel(35, 10);
+                                  EXPECT_GT((left >> 16) & 0xFF, 200u);
+                                  EXPECT_LT(left & 0xFF, 60u);
+                                  EXPECT_GT(right & 0xFF, 200u);
+                                  EXPECT_LT((right >> 16) & 0xFF, 60u);
+                                })
+                                .Close(),
+                            [&] { return view.Execute(); }));
+    EXPECT_EQ(table->State(), dsBrowse) << "the image viewer leaves the data set alone";
+  }
+}
+
+TEST_P(DataViewDialog, BytesThatAreNoPictureShowNothingAndReportTheError) {
+  const std::string png = EncodePicture("png", 16, 16);
+  struct Case {
+    std::string Bytes, MessagePart;
+  };
+  for (const Case& c :
+       {Case{"plain text, not a picture", "Unknown picture format"},
+        Case{png.substr(0, png.size() / 2), "Damaged picture"}, Case{std::string("\x89PNG\r\n\x1a\n", 8), "picture"}}) {
+    SCOPED_TRACE(c.MessagePart);
+    SetPhoto(c.Bytes);
+    TKELDBImageView view(nullptr);
+    view.SetDataSource(source);
+    view.SetDataField("photo");
+    TScript s;
+    s.Call([&](TForm& f) { EXPECT_NE(FindControl(f, "Message")->Caption().find(c.MessagePart), std::string::npos); })
+        .AnswerMessage("OK")
+        .Call([](TForm& f) { EXPECT_EQ(ImageOf(f).Picture()->Graphic(), nullptr); })
+        .Close();
+    EXPECT_TRUE(RunScripted(std::move(s), [&] { return view.Execute(); }));
+  }
+}
+
+TEST_P(DataViewDialog, ViewersNeedADataSourceAndForgetAFreedOne) {
+  TKELDBImageView image(nullptr);
+  TKELDBMemoView memo(nullptr);
+  EXPECT_FALSE(image.Execute());
+  EXPECT_FALSE(memo.Execute());
+  {
+    // A data source on another form, freed with it.
+    TComponent otherForm(nullptr);
+    auto* other = new TDataSource(&otherForm);
+    other->SetDataSet(table);
+    image.SetDataSource(other);
+    memo.SetDataSource(other);
+  }
+  EXPECT_EQ(image.DataSource(), nullptr);
+  EXPECT_EQ(memo.DataSource(), nullptr);
+  EXPECT_FALSE(image.Execute());
+  EXPECT_FALSE(memo.Execute());
+}
+
+TEST_P(DataViewDialog, ViewersNeverPlayTheirSound) {
+  TKELDBImageView image(nullptr);
+  image.SetDataSource(source);
+  image.SetSound(bCriticalStop);
+  TKELDBMemoView memo(nullptr);
+  memo.SetDataSource(source);
+  memo.SetSound(bCriticalStop);
+  ClearSysCalls();
+  EXPECT_TRUE(RunScripted(TScript().Close(), [&] { return image.Execute(); }));
+  EXPECT_TRUE(RunScripted(TScript().Close(), [&] { return memo.Execute(); }));
+  for (const TSysCall& c : RecordedSysCalls()) EXPECT_NE(c.Name, "MessageBeep");
+}
+
+TEST_P(DataViewDialog, AFieldThatDoesNotExistLeavesExecuteWithTheWindowFreed) {
+  // Named while the table is closed; the window's own control finds out once it is open.
+  table->Close();
+  TKELDBImageView image(nullptr);
+  image.SetDataSource(source);
+  image.SetDataField("nosuch");
+  table->Open();
+  EXPECT_THROW(RunScripted(TScript(), [&] { return image.Execute(); }), EDatabaseError);
+  table->Close();
+  TKELDBMemoView memo(nullptr);
+  memo.SetDataSource(source);
+  memo.SetDataField("nosuch");
+  table->Open();
+  EXPECT_THROW(RunScripted(TScript(), [&] { return memo.Execute(); }), EDatabaseError);
+}
+
+// --- The memo viewer ------------------------------------------------------------------------
+
+TEST_P(DataViewDialog, MemoTypingReachesTheRecordWhenTheWindowCloses) {
+  TKELDBMemoView view(nullptr);
+  view.SetDataSource(source);
+  view.SetDataField("notes");
+  TScript s;
+  s.Call([](TForm& f) {
+    EXPECT_EQ(f.Caption(), "");
+    EXPECT_EQ(MemoOf(f).Text(), "Dear diary");
+    EXPECT_EQ(MemoOf(f).BoundsRect(), (TRect{0, 0, f.ClientWidth(), f.ClientHeight()}));
+  });
+  s.Type("FDBMemo", ", today").Key("Enter").Type("it rained.").Close();
+  EXPECT_TRUE(RunScripted(std::move(s), [&] { return view.Execute(); }));
+  EXPECT_EQ(table->State(), dsBrowse);
+  EXPECT_EQ(StoredNotes(), "Dear diary, today\nit rained.");
+}
+
+TEST_P(DataViewDialog, AReadOnlyMemoTakesNoTypingAndPostsTheRecordUnchanged) {
+  TKELDBMemoView view(nullptr);
+  view.SetDataSource(source);
+  view.SetDataField("notes");
+  view.SetReadonly(true);
+  EXPECT_TRUE(RunScripted(
+      TScript().Type("FDBMemo", "xyz").Call([](TForm& f) { EXPECT_EQ(MemoOf(f).Text(), "Dear diary"); }).Close(),
+      [&] { return view.Execute(); }));
+  EXPECT_EQ(table->State(), dsBrowse);
+  EXPECT_EQ(StoredNotes(), "Dear diary");
+}
+
+TEST_P(DataViewDialog, WithoutAutomaticEditingTheRecordIsCancelled) {
+  source->SetAutoEdit(false);
+  TKELDBMemoView view(nullptr);
+  view.SetDataSource(source);
+  view.SetDataField("notes");
+  EXPECT_TRUE(RunScripted(TScript().Type("FDBMemo", "xyz").Close(), [&] { return view.Execute(); }));
+  EXPECT_EQ(table->State(), dsBrowse);
+  EXPECT_EQ(StoredNotes(), "Dear diary");
+}
+
+TEST_P(DataViewDialog, ARecordBeingInsertedIsPostedOnClose) {
+  table->Insert();
+  table->FieldByName("name")->SetAsString("zoe");
+  TKELDBMemoView view(nullptr);
+  view.SetDataSource(source);
+  view.SetDataField("notes");
+  EXPECT_TRUE(RunScripted(TScript().Type("FDBMemo", "new here").Close(), [&] { return view.Execute(); }));
+  EXPECT_EQ(table->State(), dsBrowse);
+  TTable t(nullptr);
+  t.SetDatabaseName(db->Name);
+  t.SetTableName("users");
+  t.SetIndexFieldNames("name");
+  t.Open();
+  ASSERT_TRUE(t.FindKey({"zoe"}));
+  EXPECT_EQ(t.FieldByName("notes")->AsString(), "new here");
+}
+
+TEST_P(DataViewDialog, AnErrorWhilePostingLeavesExecuteWithTheWindowFreed) {
+  table->Insert();  // no name: the table refuses the row
+  TKELDBMemoView view(nullptr);
+  view.SetDataSource(source);
+  view.SetDataField("notes");
+  EXPECT_THROW(RunScripted(TScript().Type("FDBMemo", "orphan").Close(), [&] { return view.Execute(); }),
+               EDatabaseError);
+  EXPECT_EQ(table->State(), dsInsert) << "the record stays for the application to mend";
+  table->Cancel();
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, DataViewDialog, ::testing::ValuesIn(kel::test::DriversUnderTest()),
+                         kel::test::DriverTestName);

@@ -1,0 +1,409 @@
+#include <crypt.h>
+#include <gtest/gtest.h>
+
+#include "KELDialogs.h"
+#include "host/DBTables.h"
+#include "host/FormFiles.h"
+#include "host/SysCalls.h"
+#include "tests/data_fixture.h"
+#include "tests/scripted_run.h"
+
+using namespace kel;
+using kel::test::TestDatabase;
+
+namespace {
+
+// A data set that is not a table: rows held in memory, no index, no key search.
+class TMemoryDataSet : public TDataSet {
+ public:
+  using TDataSet::TDataSet;
+  std::vector<TDBRow> Rows;
+
+ protected:
+  std::vector<TDBFieldDef> InternalOpen() override {
+    return {{"name", ftString, 40, false}, {"password", ftString, 40, false}};
+  }
+  void InternalClose() override {}
+  bool InternalFirst(TDBRow& Row) override {
+    FPos = 0;
+    if (Rows.empty()) return false;
+    Row = Rows[0];
+    return true;
+  }
+  bool InternalNext(TDBRow& Row) override {
+    if (FPos + 1 >= Rows.size()) return false;
+    Row = Rows[++FPos];
+    return true;
+  }
+  void InternalPost(TDBRow&, const TDBAssignments&, bool) override {}
+
+ private:
+  size_t FPos = 0;
+};
+
+class DBLoginDialog : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    db = std::make_unique<TestDatabase>(GetParam());
+    db->CreateUsers();
+    db->AddUsers({{"alice", "secret"}, {"bob", ""}, {"O'Brien", "irish"}});
+    owner = std::make_unique<TComponent>(nullptr);
+    table = new TTable(owner.get());
+    table->SetName("Users");
+    table->SetDatabaseName(db->Name);
+    table->SetTableName("users");
+    source = new TDataSource(owner.get());
+    source->SetName("UsersSource");
+    source->SetDataSet(table);
+    dlg = new TKELDBPasswordDlg(owner.get());
+    dlg->SetName("Login");
+    dlg->SetDataSource(source);
+    dlg->SetDataUserName("name");
+    dlg->SetDataPassword("password");
+    auto note = [this](const char* name) {
+      return [this, name](TObject* Sender) {
+        EXPECT_EQ(Sender, dlg);
+        events.push_back(name);
+      };
+    };
+    dlg->SetOnOk(note("OnOk"));
+    dlg->SetOnRightPassword(note("OnRightPassword"));
+    dlg->SetOnWrongPassword(note("OnWrongPassword"));
+    dlg->SetOnCancel(note("OnCancel"));
+    dlg->SetAfterRetries([this](TObject*) {
+      events.push_back(DBPassform->ModalResult() != mrNone ? "AfterRetries" : "AfterRetries(still open)");
+    });
+  }
+  void TearDown() override {
+    owner.reset();
+    EXPECT_EQ(DBPassform, nullptr);
+    EXPECT_EQ(Application->ComponentCount(), 0);
+  }
+
+  // One attempt typed into both edits and sent with Enter.
+  static TScript& Attempt(TScript& s, const std::string& user, const std::string& password) {
+    if (!user.empty()) s.Type("UserEdit", user);
+    if (!password.empty()) s.Type("PassEdit", password);
+    return s.Key("Enter");
+  }
+  // Empties an edit between attempts, as a person selecting its text and deleting it would.
+  static TScript& Clear(TScript& s, const char* edit) {
+    return s.Call([edit](TForm& f) { static_cast<TEdit*>(FindControl(f, edit))->SetText(""); });
+  }
+  // The message box that a failed attempt shows, answered.
+  static TScript& Message(TScript& s, const std::string& text) {
+    return s.Expect("Message", "Caption", text).AnswerMessage("OK");
+  }
+  bool Run(TScript script) {
+    return RunScripted(std::move(script), [&] { return dlg->Execute(); });
+  }
+  int UserCount() {
+    TTable t(nullptr);
+    t.SetDatabaseName(db->Name);
+    t.SetTableName("users");
+    t.Open();
+    int n = 0;
+    for (; !t.Eof(); t.Next()) ++n;
+    return n;
+  }
+
+  std::unique_ptr<TestDatabase> db;
+  std::unique_ptr<TComponent> owner;
+  TTable* table = nullptr;
+  TDataSource* source = nullptr;
+  TKELDBPasswordDlg* dlg = nullptr;
+  std::vector<std::string> events;
+};
+
+const std::string kInvalid = "Invalid Username or Password";
+
+}  // namespace
+
+TEST_P(DBLoginDialog, RightPasswordLogsInAndLeavesTheTableOnTheUser) {
+  TScript s;
+  s.Call([](TForm& f) {
+    auto& w = dynamic_cast<TPasswordForm&>(f);
+    EXPECT_EQ(&w, DBPassform);
+    EXPECT_EQ(w.Caption(), "Database Login");
+    EXPECT_TRUE(w.UserEdit->Visible() && w.FUserLabel->Visible());
+    EXPECT_TRUE(w.UserEdit->Focused());
+    EXPECT_FALSE(w.BitBtn1->Enabled());
+    EXPECT_EQ(w.Attempt(), 1);
+  });
+  Attempt(s, "ALICE", "secret");  // the index compares user names without case
+  EXPECT_TRUE(Run(std::move(s)));
+  EXPECT_EQ(events, (std::vector<std::string>{"OnOk", "OnRightPassword"}));
+  EXPECT_TRUE(table->Active());
+  EXPECT_EQ(table->IndexFieldNames(), "name");
+  EXPECT_EQ(table->FieldByName("name")->AsString(), "alice");
+}
+
+TEST_P(DBLoginDialog, FailedAttemptsShowTheErrorAndUseUpTheRetries) {
+  TScript s;
+  Message(Attempt(s, "nobody", "secret"), kInvalid);
+  s.Call([](TForm& f) {
+    auto& w = dynamic_cast<TPasswordForm&>(f);
+    EXPECT_EQ(w.Attempt(), 2);
+    EXPECT_EQ(w.UserEdit->Text(), "nobody") << "the edits stay as they were";
+  });
+  Clear(s, "UserEdit").Type("UserEdit", "alice").Type("PassEdit", "x").Key("Enter");
+  Message(s, kInvalid);
+  Message(Attempt(s, "", "y"), kInvalid);
+  EXPECT_TRUE(Run(std::move(s))) << "True whatever the outcome";
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"OnOk", "OnOk", "OnWrongPassword", "OnOk", "OnWrongPassword", "AfterRetries"}));
+}
+
+TEST_P(DBLoginDialog, NoRetriesCloseAfterTheFirstFailure) {
+  for (int retries : {0, 1}) {
+    events.clear();
+    dlg->SetNoOfRetries(static_cast<uint8_t>(retries));
+    TScript s;
+    Message(Attempt(s, "alice", "wrong"), kInvalid);
+    EXPECT_TRUE(Run(std::move(s)));
+    EXPECT_EQ(events, (std::vector<std::string>{"OnOk", "OnWrongPassword", "AfterRetries"})) << retries;
+  }
+}
+
+TEST_P(DBLoginDialog, EmptyStoredPasswordLogsInThroughEnter) {
+  TScript s;
+  s.Type("UserEdit", "bob").Call([](TForm& f) {
+    EXPECT_FALSE(dynamic_cast<TPasswordForm&>(f).BitBtn1->Enabled()) << "OK waits for a password";
+  });
+  s.Key("Enter");
+  EXPECT_TRUE(Run(std::move(s)));
+  EXPECT_EQ(events, (std::vector<std::string>{"OnOk", "OnRightPassword"}));
+}
+
+TEST_P(DBLoginDialog, EmptyUserNameFieldSearchesThePrimaryKey) {
+  dlg->SetDataUserName("");
+  TScript s;
+  Attempt(s, "1", "secret");
+  EXPECT_TRUE(Run(std::move(s)));
+  EXPECT_EQ(table->IndexFieldNames(), "");
+  EXPECT_EQ(events, (std::vector<std::string>{"OnOk", "OnRightPassword"}));
+}
+
+TEST_P(DBLoginDialog, EmptyErrorMessageStillFails) {
+  dlg->SetErrorMessage("");
+  dlg->SetNoOfRetries(1);
+  TScript s;
+  Message(Attempt(s, "nobody", "x"), "");
+  EXPECT_TRUE(Run(std::move(s)));
+  EXPECT_EQ(events, (std::vector<std::string>{"OnOk", "AfterRetries"}));
+}
+
+TEST_P(DBLoginDialog, CancelAndTheCloseBoxReturnTrue) {
+  EXPECT_TRUE(Run(TScript().Click("BitBtn2")));
+  EXPECT_EQ(events, (std::vector<std::string>{"OnCancel"}));
+  events.clear();
+  EXPECT_TRUE(Run(TScript().Close()));
+  EXPECT_TRUE(events.empty());
+}
+
+TEST_P(DBLoginDialog, NeverPlaysItsSoundAndNeedsADataSource) {
+  dlg->SetSound(bExclamation);
+  ClearSysCalls();
+  EXPECT_TRUE(Run(TScript().Click("BitBtn2")));
+  for (const TSysCall& c : RecordedSysCalls()) EXPECT_NE(c.Name, "MessageBeep");
+
+  delete source;  // the application frees its data source
+  EXPECT_EQ(dlg->DataSource(), nullptr);
+  EXPECT_FALSE(Run(TScript())) << "nothing is shown";
+}
+
+TEST_P(DBLoginDialog, BadUserNamesNeverLogInAndWriteNothing) {
+  // Typed where a person can type them, set directly where a keyboard cannot (a NUL byte, a
+  // megabyte of text).
+  const std::vector<std::string> names = {"alice'--",
+                                          "' OR '1'='1",
+                                          "%",
+                                          "_",
+                                          "alic_",
+                                          "alice%",
+                                          "O''Brien",
+                                          "alice ",
+                                          " alice",
+                                          std::string("alice\0", 6),
+                                          std::string(1 << 20, 'a')};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name.substr(0, 12));
+    events.clear();
+    dlg->SetNoOfRetries(1);
+    TScript s;
+    s.Call([name](TForm& f) { dynamic_cast<TPasswordForm&>(f).UserEdit->SetText(name); });
+    s.Type("PassEdit", "secret").Key("Enter");
+    s.AnswerMessage("OK");
+    EXPECT_TRUE(Run(std::move(s)));
+    EXPECT_EQ(std::count(events.begin(), events.end(), "OnRightPassword"), 0);
+  }
+  EXPECT_EQ(UserCount(), 3);
+  TScript s;
+  Attempt(s, "O'Brien", "irish");  // a quote is just a character
+  EXPECT_TRUE(Run(std::move(s)));
+  EXPECT_EQ(events.back(), "OnRightPassword");
+}
+
+TEST_P(DBLoginDialog, MissingTableFieldOrIndexIsShownAndCounted) {
+  struct Case {
+    std::string TableName, UserField, PasswordField, MessagePart;
+  };
+  for (const Case& c : {Case{"nosuch", "name", "password", "nosuch"}, Case{"users", "name", "nosuch", "nosuch"},
+                        Case{"users", "password", "password", "index"}}) {
+    SCOPED_TRACE(c.TableName + " " + c.UserField + " " + c.PasswordField);
+    events.clear();
+    table->Close();
+    table->SetTableName(c.TableName);
+    dlg->SetDataUserName(c.UserField);
+    dlg->SetDataPassword(c.PasswordField);
+    dlg->SetNoOfRetries(1);
+    TScript s;
+    Attempt(s, "alice", "secret").Call([&](TForm& f) {
+      const std::string text = FindControl(f, "Message")->Caption();
+      EXPECT_NE(text.find(c.MessagePart), std::string::npos) << text;
+    });
+    s.AnswerMessage("OK");
+    EXPECT_TRUE(Run(std::move(s)));
+    EXPECT_EQ(events, (std::vector<std::string>{"OnOk", "AfterRetries"}));
+  }
+}
+
+TEST_P(DBLoginDialog, ADataSetThatIsNoTableNeverLogsIn) {
+  auto* memory = new TMemoryDataSet(owner.get());
+  memory->SetName("Memory");
+  memory->Rows.push_back({{"alice", "secret"}, {}});
+  source->SetDataSet(memory);
+  dlg->SetNoOfRetries(1);
+  TScript s;
+  Attempt(s, "alice", "secret").Call([](TForm& f) {
+    EXPECT_NE(FindControl(f, "Message")->Caption().find("needs a table"), std::string::npos);
+  });
+  s.AnswerMessage("OK");
+  EXPECT_TRUE(Run(std::move(s)));
+  EXPECT_EQ(events, (std::vector<std::string>{"OnOk", "AfterRetries"}));
+}
+
+TEST_P(DBLoginDialog, HandlerExceptionsAreShownAndTheResultStands) {
+  // Raised in OnRightPassword: shown, and the login still succeeded (the window closes).
+  dlg->SetOnRightPassword([](TObject*) { throw Exception("welcome failed"); });
+  TScript s;
+  Message(Attempt(s, "alice", "secret"), "welcome failed");
+  EXPECT_TRUE(Run(std::move(s)));
+  // Raised in OnWrongPassword: shown instead of the error message; the attempt failed.
+  dlg->SetOnWrongPassword([](TObject*) { throw Exception("logged elsewhere"); });
+  TScript t;
+  Message(Attempt(t, "alice", "nope"), "logged elsewhere");
+  t.Click("BitBtn2");
+  EXPECT_TRUE(Run(std::move(t)));
+}
+
+TEST_P(DBLoginDialog, ANestedLoginHasAWindowOfItsOwn) {
+  TKELDBPasswordDlg inner(nullptr);
+  inner.SetDataSource(source);
+  inner.SetDataUserName("name");
+  inner.SetDataPassword("password");
+  bool innerOk = false;
+  inner.SetOnRightPassword([&](TObject*) { innerOk = true; });
+  TPasswordForm* outer = nullptr;
+  dlg->SetOnWrongPassword([&](TObject*) {
+    outer = DBPassform;
+    EXPECT_TRUE(inner.Execute());
+    EXPECT_EQ(DBPassform, outer) << "the outer window is back";
+  });
+  TScript s;
+  Attempt(s, "alice", "nope");
+  Attempt(s, "bob", "");  // typed into the inner window
+  Message(s, kInvalid);   // the outer attempt still failed
+  Attempt(Clear(s, "PassEdit"), "", "secret");
+  EXPECT_TRUE(Run(std::move(s)));
+  EXPECT_TRUE(innerOk);
+  EXPECT_EQ(table->FieldByName("name")->AsString(), "alice");
+}
+
+TEST_P(DBLoginDialog, HashedPasswordsAreCheckedWithCrypt) {
+  // One hash of each family the system's library makes.
+  for (const char* prefix : {"$y$", "$6$", "$2b$", "$5$"}) {
+    SCOPED_TRACE(prefix);
+    char setting[CRYPT_GENSALT_OUTPUT_SIZE];
+    ASSERT_NE(crypt_gensalt_rn(prefix, 0, nullptr, 0, setting, sizeof setting), nullptr);
+    crypt_data data{};
+    const std::string hash = crypt_r("s3cret pass", setting, &data);
+    ASSERT_EQ(hash.rfind(prefix, 0), 0u);
+    table->Close();
+    db->Exec("DELETE FROM users WHERE name = 'hashed'");
+    db->AddUsers({{"hashed", hash}});
+
+    dlg->SetHashedPasswords(true);
+    events.clear();
+    TScript s;
+    Message(Attempt(s, "hashed", "s3cret pasS"), kInvalid);
+    Attempt(Clear(s, "PassEdit"), "", "s3cret pass");
+    EXPECT_TRUE(Run(std::move(s)));
+    EXPECT_EQ(events, (std::vector<std::string>{"OnOk", "OnWrongPassword", "OnOk", "OnRightPassword"}));
+  }
+  // A stored value that is no hash never matches, not even itself.
+  dlg->SetHashedPasswords(true);
+  dlg->SetNoOfRetries(1);
+  TScript s;
+  Message(Attempt(s, "alice", "secret"), kInvalid);
+  EXPECT_TRUE(Run(std::move(s)));
+  EXPECT_EQ(events.back(), "AfterRetries");
+}
+
+TEST_P(DBLoginDialog, FormFilesHoldTheTableAndTheReferences) {
+  const std::string text = WriteComponent(*owner);
+  EXPECT_NE(text.find("DataSource = "), std::string::npos) << text;
+  std::unique_ptr<TComponent> copy(ReadComponent(text, nullptr));
+  auto* d = dynamic_cast<TKELDBPasswordDlg*>(copy->Components(2));
+  ASSERT_NE(d, nullptr);
+  ASSERT_NE(d->DataSource(), nullptr);
+  auto* t = dynamic_cast<TTable*>(d->DataSource()->DataSet());
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->TableName(), "users");
+  EXPECT_EQ(d->ErrorMessage(), kInvalid);
+  EXPECT_EQ(d->DataUserName(), "name");
+  EXPECT_FALSE(d->HashedPasswords());
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, DBLoginDialog, ::testing::ValuesIn(kel::test::DriversUnderTest()),
+                         kel::test::DriverTestName);
+
+// --- A server that goes away ----------------------------------------------------------------
+
+TEST(DBLoginDialogServer, AnAttemptWhileTheServerIsDownFailsAndTheNextOneWorks) {
+  const char* ctl = std::getenv("KEL_TEST_PGCTL");
+  if (!ctl || !std::getenv("KEL_TEST_POSTGRES")) GTEST_SKIP() << "no throw-away PostgreSQL server";
+  auto server = [ctl](const char* what) {
+    ASSERT_EQ(std::system((std::string(ctl) + " " + what + " >/dev/null 2>&1").c_str()), 0) << what;
+  };
+  TestDatabase db("postgres");
+  db.CreateUsers();
+  db.AddUsers({{"alice", "secret"}});
+  TComponent owner(nullptr);
+  auto* table = new TTable(&owner);
+  table->SetDatabaseName(db.Name);
+  table->SetTableName("users");
+  auto* source = new TDataSource(&owner);
+  source->SetDataSet(table);
+  auto* dlg = new TKELDBPasswordDlg(&owner);
+  dlg->SetDataSource(source);
+  dlg->SetDataUserName("name");
+  dlg->SetDataPassword("password");
+  int logins = 0;
+  dlg->SetOnRightPassword([&](TObject*) { ++logins; });
+
+  // Down before the table was ever opened, then down between two attempts on the open table.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    TScript s;
+    s.Type("UserEdit", "alice").Type("PassEdit", "secret").Call([&](TForm&) { server("stop -m fast"); });
+    s.Key("Enter").Call([&](TForm& f) {
+      EXPECT_EQ(logins, round) << "no login while the server is away";
+      EXPECT_NE(FindControl(f, "Message")->Caption(), "");
+    });
+    s.AnswerMessage("OK").Call([&](TForm&) { server("start"); }).Key("Enter");
+    EXPECT_TRUE(RunScripted(std::move(s), [&] { return dlg->Execute(); }));
+    EXPECT_EQ(logins, round + 1);
+    EXPECT_TRUE(table->Active());
+  }
+}

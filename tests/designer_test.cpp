@@ -1,0 +1,188 @@
+// The form designer's model and its commands: editing a form file through the registered
+// editors, saving it, and what a damaged file does.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "KELDialogs.h"
+#include "apps/keldialogs/DesignSession.h"
+#include "apps/keldialogs/DesignerCommands.h"
+#include "apps/keldialogs/Runner.h"
+#include "host/SysCalls.h"
+
+using namespace kel;
+using namespace kel::app;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Designer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("kel_designer_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::string File(const std::string& name) const { return (dir / name).string(); }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  static void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+  struct Result {
+    int status;
+    std::string out, err;
+  };
+  static Result Command(std::vector<std::string> args) {
+    std::ostringstream out, err;
+    const int status = DesignerCommand(args, out, err);
+    return {status, out.str(), err.str()};
+  }
+
+  static std::vector<std::pair<std::string, std::string>> Values(TDesignSession& s, const std::string& name) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& row : s.Inspect(s.Find(name))) out.emplace_back(row.Path, row.Value);
+    return out;
+  }
+
+  fs::path dir;
+};
+
+}  // namespace
+
+TEST_F(Designer, AFormEditedAndSavedReadsBackWithTheSameValues) {
+  const std::string path = File("edited.form");
+  std::vector<std::pair<std::string, std::string>> password, tips;
+  {
+    TDesignSession session(path);
+    TComponent* p = session.Add("TKELPasswordDlg");
+    TComponent* t = session.Add("TKELTipTricks");
+    EXPECT_EQ(p->Name(), "PasswordDlg1");
+    EXPECT_EQ(session.Add("TKELPasswordDlg")->Name(), "PasswordDlg2");
+    const std::vector<std::pair<std::string, std::string>> edits = {
+        {"FormCaption", "Sign in"}, {"Sound", "bQuestion"}, {"Fonts.Size", "11"},      {"Fonts.Style.fsBold", "True"},
+        {"Passwordchar", "*"},      {"NoOfRetries", "5"},   {"Fonts.Color", "clNavy"}, {"Position", "poDesigned"}};
+    for (const auto& [row, value] : edits) session.SetProperty(p, row, value);
+    session.SetProperty(t, "SetupCheckbox.Checked", "False");
+    session.SetProperty(t, "Color", "clYellow");
+    EXPECT_TRUE(session.IsModified());
+    session.Save();
+    EXPECT_FALSE(session.IsModified());
+    password = Values(session, "PasswordDlg1");
+    tips = Values(session, "TipTricks1");
+  }
+  auto reopened = TDesignSession::Open(path);
+  EXPECT_EQ(Values(*reopened, "PasswordDlg1"), password);
+  EXPECT_EQ(Values(*reopened, "TipTricks1"), tips);
+  EXPECT_FALSE(reopened->IsModified());
+  const std::string text = Read(path);
+  EXPECT_NE(text.find("FormCaption = 'Sign in'"), std::string::npos) << text;
+  EXPECT_NE(text.find("Fonts.Style = [fsBold]"), std::string::npos) << text;
+}
+
+TEST_F(Designer, ADamagedFormFileGivesItsPlaceAndLosesNothing) {
+  const std::string path = File("damaged.form");
+  const std::string damaged =
+      "object Form1: TForm\n  object PasswordDlg1: TKELPasswordDlg\n    FormWidth = 'wide'\n  end\nend\n";
+  Write(path, damaged);
+  try {
+    TDesignSession::Open(path);
+    FAIL() << "a damaged file opened";
+  } catch (const EFormFileError& e) {
+    EXPECT_EQ(e.Line, 3);
+    EXPECT_EQ(e.Column, 17);
+  }
+  for (auto args : std::vector<std::vector<std::string>>{
+           {"inspect", "--form", path, "--component", "PasswordDlg1"},
+           {"set", "--form", path, "--component", "PasswordDlg1", "--set", "FormWidth=400"},
+           {"add", "TKELShellAbout", "--form", path}}) {
+    SCOPED_TRACE(args[0]);
+    const Result r = Command(args);
+    EXPECT_EQ(r.status, ExitUsage);
+    EXPECT_NE(r.err.find(path + ":3:17: "), std::string::npos) << r.err;
+    EXPECT_EQ(Read(path), damaged) << "the file is left as it was";
+  }
+}
+
+TEST_F(Designer, RefusedEditsChangeNothingOnDisk) {
+  const std::string path = File("refused.form");
+  ASSERT_EQ(Command({"add", "TKELPasswordDlg", "--form", path}).status, ExitTrue);
+  const std::string saved = Read(path);
+  struct Case {
+    const char* set;
+    const char* why;
+  };
+  for (const Case& c :
+       {Case{"About=mine", "read-only"}, Case{"FormWidth=wide", "FormWidth"}, Case{"Fonts=x", "read-only"},
+        Case{"NoSuchRow=1", "NoSuchRow"}, Case{"Name=Not A Name", "Not A Name"}}) {
+    SCOPED_TRACE(c.set);
+    // A good value before the bad one is not saved either: the command saves all or nothing.
+    const Result r =
+        Command({"set", "--form", path, "--component", "PasswordDlg1", "--set", "FormCaption=changed", "--set", c.set});
+    EXPECT_EQ(r.status, ExitUsage);
+    EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
+    EXPECT_EQ(Read(path), saved);
+  }
+}
+
+TEST_F(Designer, CommandsListThePaletteRowsAndVerbs) {
+  const Result palette = Command({"palette"});
+  EXPECT_EQ(palette.status, ExitTrue);
+  EXPECT_NE(palette.out.find(R"({"page":"KEL Dialogs","class":"TKELPasswordDlg","bitmap":"TKELPASSWORDDLG",)"
+                             R"("width":24,"height":24,"pixelFormat":"pf8bit"})"),
+            std::string::npos)
+      << palette.out;
+
+  const std::string path = File("verbs.form");
+  ASSERT_EQ(Command({"add", "TKELShellAbout", "--form", path, "--set", "TitleLine=Hello"}).status, ExitTrue);
+  const Result rows = Command({"inspect", "--form", path, "--component", "ShellAbout1"});
+  EXPECT_NE(rows.out.find(R"j({"name":"About","value":"(KEL Dialogs)","attributes":["paDialog","paMultiSelect",)j"
+                          R"("paReadOnly"],"attributeByte":76,"editor":"TKELAboutDialogComponent"})"),
+            std::string::npos)
+      << rows.out;
+  EXPECT_NE(rows.out.find(R"({"name":"TitleLine","value":"Hello",)"), std::string::npos) << rows.out;
+
+  const Result verbs = Command({"verbs", "--form", path, "--component", "ShellAbout1"});
+  EXPECT_EQ(verbs.out.substr(0, verbs.out.find('\n')), R"({"index":0,"verb":"Test ShellAbout1"})");
+  EXPECT_EQ(std::count(verbs.out.begin(), verbs.out.end(), '\n'), 2);
+}
+
+TEST_F(Designer, VerbsAndRowsRunWithAScriptForTheDialogTheyOpen) {
+  const std::string path = File("run.form"), script = File("close.script"), about = File("about.script");
+  ASSERT_EQ(Command({"add", "TKELShellAbout", "--form", path, "--set", "TitleLine=T", "--set", "FirstLine=F"}).status,
+            ExitTrue);
+  Write(script, "click OK\n");
+  Write(about, "click OkButton\n");
+  const Result test = Command({"verb", "0", "--form", path, "--component", "ShellAbout1", "--script", script});
+  EXPECT_EQ(test.status, ExitTrue) << test.err;
+  EXPECT_NE(test.out.find(R"({"call":"ShellAboutA","hWnd":0,"szApp":"T#F")"), std::string::npos) << test.out;
+
+  const Result suite = Command({"verb", "1", "--form", path, "--component", "ShellAbout1", "--script", about});
+  EXPECT_EQ(suite.status, ExitTrue) << suite.err;
+  EXPECT_EQ(suite.out.find("ShellAboutA"), std::string::npos);
+
+  const Result none = Command({"verb", "2", "--form", path, "--component", "ShellAbout1"});
+  EXPECT_EQ(none.status, ExitTrue) << "index 2 does nothing, so no script is needed: " << none.err;
+
+  const Result ellipsis =
+      Command({"edit", "--form", path, "--component", "ShellAbout1", "--property", "About", "--script", about});
+  EXPECT_EQ(ellipsis.status, ExitTrue) << ellipsis.err;
+  const Result noEllipsis =
+      Command({"edit", "--form", path, "--component", "ShellAbout1", "--property", "TitleLine", "--script", about});
+  EXPECT_EQ(noEllipsis.status, ExitUsage);
+
+  const Result leftOver = Command({"run", "--form", path, "--component", "ShellAbout1", "--script", about});
+  EXPECT_EQ(leftOver.status, ExitUsage) << "the double-click opens the shell box, which has no OkButton";
+}

@@ -1,0 +1,131 @@
+// The designer window on the Qt platform, used as a person uses it: palette buttons, the
+// inspector's rows, double-clicks, the context menu, saving and closing.
+#ifdef KEL_HAVE_DESIGNER_WINDOW
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "KELDialogs.h"
+#include "apps/keldialogs/DesignSession.h"
+#include "apps/keldialogs/DesignerWindow.h"
+#include "host/SysCalls.h"
+#include "scripted_run.h"
+
+using namespace kel;
+using namespace kel::app;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class DesignerWindowOnPlatform : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (CurrentPlatform().Name() != "qt") GTEST_SKIP() << "the designer window is a Qt window";
+    dir = fs::temp_directory_path() / ("kel_designer_window_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    if (!dir.empty()) fs::remove_all(dir);
+  }
+  std::string File(const std::string& name) const { return (dir / name).string(); }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  fs::path dir;
+};
+
+}  // namespace
+
+TEST_F(DesignerWindowOnPlatform, APersonBuildsAFormSetsPropertiesAndSavesIt) {
+  const std::string path = File("person.form");
+  {
+    auto w = TDesignerWindow::Open(path);
+    w->ClickPalette("TKELPasswordDlg");
+    w->ClickPalette("TKELShellAbout");
+    EXPECT_EQ(w->Selected(), "ShellAbout1") << "a new component is selected";
+    w->Select("PasswordDlg1");
+    w->SetRow("FormCaption", "Sign in");
+    w->SetRow("Sound", "bQuestion");
+    w->SetRow("Fonts.Size", "12");
+    w->SetRow("Fonts.Style.fsItalic", "True");
+    EXPECT_EQ(w->RowText("Fonts.Style"), "[fsItalic]");
+    EXPECT_EQ(w->RowText("About"), "(KEL Dialogs)");
+    const auto sounds = w->OpenDropDown("Sound");
+    EXPECT_EQ(sounds.front(), "bAsterix") << "value lists are sorted";
+
+    w->SetRow("NoOfRetries", "many");
+    EXPECT_NE(w->LastError().find("many"), std::string::npos) << w->LastError();
+    EXPECT_EQ(w->RowText("NoOfRetries"), "3") << "a value that does not fit changes nothing";
+
+    // Closing with unsaved edits asks; cancelling keeps the window and the edits.
+    w->SetCloseQuestion([] { return TDesignerWindow::TCloseAnswer::Cancel; });
+    EXPECT_FALSE(w->Close());
+    EXPECT_TRUE(w->IsOpen());
+    EXPECT_FALSE(fs::exists(path));
+    w->SetCloseQuestion([] { return TDesignerWindow::TCloseAnswer::Save; });
+    EXPECT_TRUE(w->Close());
+  }
+  auto reopened = TDesignSession::Open(path);
+  auto* password = static_cast<TKELPasswordDlg*>(reopened->Find("PasswordDlg1"));
+  EXPECT_EQ(password->FormCaption(), "Sign in");
+  EXPECT_EQ(password->Sound(), bQuestion);
+  EXPECT_EQ(password->Fonts()->Size(), 12);
+  EXPECT_EQ(password->Fonts()->Style(), TFontStyles{fsItalic});
+  EXPECT_NO_THROW(reopened->Find("ShellAbout1"));
+}
+
+TEST_F(DesignerWindowOnPlatform, DoubleClicksVerbsAndTheAboutRowRunDialogs) {
+  auto w = TDesignerWindow::Open(File("run.form"));
+  w->ClickPalette("TKELTipTricks");
+  w->SetRow("SetupCheckbox.Checked", "False");
+  w->DoubleClick("TipTricks1");  // shows nothing: no script is needed
+  EXPECT_EQ(w->LastError(), "");
+
+  w->ClickPalette("TKELPasswordDlg");
+  w->SetRow("FormCaption", "From the designer");
+  std::string caption;
+  RunScripted(TScript().Call([&](TForm& f) { caption = f.Caption(); }).Click("BitBtn2"), [&] {
+    w->DoubleClick("PasswordDlg1");
+    return 0;
+  });
+  EXPECT_EQ(caption, "From the designer");
+
+  const auto menu = w->ContextMenu("PasswordDlg1");
+  ASSERT_EQ(menu.size(), 2u);
+  EXPECT_EQ(menu[0], "Test PasswordDlg1");
+  std::vector<std::string> windows;
+  auto record = [&](TForm& f) { windows.push_back(f.ClassName()); };
+  RunScripted(TScript().Call(record).Click("OkButton").Call(record).Click("OkButton"), [&] {
+    w->ChooseVerb("PasswordDlg1", 1);
+    w->Select("PasswordDlg1");
+    w->ClickEllipsis("About");
+    return 0;
+  });
+  EXPECT_EQ(windows, (std::vector<std::string>{"TKELAboutDialogsDlgForm", "TKELAboutDialogsDlgForm"}));
+  w->Select("TipTricks1");
+  w->SetLinesAnswer([](std::vector<std::string>& lines) {
+    lines = {"Tip one", "Tip two"};
+    return true;
+  });
+  w->ClickEllipsis("Tips");
+  EXPECT_EQ(static_cast<TKELTipTricks*>(w->Session().Find("TipTricks1"))->Tips()->Count(), 2);
+  w->SetCloseQuestion([] { return TDesignerWindow::TCloseAnswer::Discard; });
+  EXPECT_TRUE(w->Close());
+  EXPECT_FALSE(fs::exists(File("run.form"))) << "discarded edits are not written";
+}
+
+TEST_F(DesignerWindowOnPlatform, ADamagedFileIsReportedAndLeftAsItIs) {
+  const std::string path = File("damaged.form");
+  const std::string damaged = "object Form1: TForm\n  object X: TKELShellAbout\n    Sound = bLoud\n  end\nend\n";
+  std::ofstream(path) << damaged;
+  EXPECT_THROW(TDesignerWindow::Open(path), EFormFileError);
+  EXPECT_EQ(Read(path), damaged);
+}
+#endif

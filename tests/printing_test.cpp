@@ -1,0 +1,336 @@
+// Printing: the global memory table, the device blocks, the printer object, the printer as a
+// text device (recorded headless, a real PDF on Qt) and the print dialog.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "host/ChoiceCtrls.h"
+#include "host/CommonDialogs.h"
+#include "host/Printers.h"
+#include "platforms/headless/HeadlessPlatform.h"
+#include "scripted_run.h"
+
+using namespace kel;
+
+namespace {
+
+HeadlessPlatform* Headless() { return dynamic_cast<HeadlessPlatform*>(&CurrentPlatform()); }
+
+// Every test starts with a fresh printer object on the platform's default printer.
+class Printing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (Headless()) Headless()->PrinterList = HeadlessPrinters(), Headless()->Jobs.clear();
+    SetPrinterObject(std::make_unique<TPrinter>());
+    blocks = LiveGlobalBlocks();
+  }
+  void TearDown() override {
+    SetPrinterObject(std::make_unique<TPrinter>());
+    EXPECT_EQ(LiveGlobalBlocks(), blocks) << "a global memory block was left allocated";
+  }
+  size_t blocks = 0;
+};
+
+std::vector<TDrawOp> TextOps(const std::vector<TDrawOp>& page) {
+  std::vector<TDrawOp> out;
+  for (const auto& op : page)
+    if (op.Kind == TDrawOp::Text) out.push_back(op);
+  return out;
+}
+
+}  // namespace
+
+TEST(GlobalMemory, TheHandleTableRefusesWhatWouldBeUndefined) {
+  const size_t live = LiveGlobalBlocks();
+  const HGLOBAL h = GlobalAlloc(GHND, 16);
+  ASSERT_NE(h, 0u);
+  EXPECT_EQ(GlobalSize(h), 16u);
+  auto* bytes = static_cast<uint8_t*>(GlobalLock(h));
+  ASSERT_NE(bytes, nullptr);
+  EXPECT_EQ(std::count(bytes, bytes + 16, 0), 16) << "GHND blocks start zeroed";
+  EXPECT_EQ(GlobalLock(h), bytes) << "a second lock gives the same bytes";
+  EXPECT_EQ(GlobalLockCount(h), 2);
+  EXPECT_TRUE(GlobalUnlock(h)) << "still locked once";
+  EXPECT_FALSE(GlobalUnlock(h));
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  // A lock count never goes below zero.
+  EXPECT_FALSE(GlobalUnlock(h));
+  EXPECT_EQ(GetLastError(), ERROR_NOT_LOCKED);
+  EXPECT_EQ(GlobalLockCount(h), 0);
+
+  EXPECT_EQ(GlobalFree(h), 0u);
+  EXPECT_EQ(LiveGlobalBlocks(), live);
+  // The freed handle, and handles never given out, name nothing: every call refuses them.
+  for (HGLOBAL bad : {h, HGLOBAL{0}, HGLOBAL{12345}}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(GlobalFree(bad), bad) << "a double free is refused";
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(GlobalLock(bad), nullptr);
+    EXPECT_FALSE(GlobalUnlock(bad));
+    EXPECT_EQ(GlobalSize(bad), 0u);
+  }
+  const HGLOBAL next = GlobalAlloc(GHND, 16);
+  EXPECT_NE(next, h) << "handles are never reused";
+  GlobalFree(next);
+  EXPECT_EQ(GlobalAlloc(GHND, GlobalBlockLimit + 1), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_EQ(GlobalAlloc(0x1000, 4), 0u) << "unknown flags";
+  EXPECT_EQ(LiveGlobalBlocks(), live);
+}
+
+TEST(DeviceBlocks, NamesRoundTripInTheirLayout) {
+  const HGLOBAL h = AllocDevNames({"drv", "My Printer", "lpt1:", false});
+  ASSERT_NE(h, 0u);
+  EXPECT_EQ(GlobalSize(h), 8u + 3 + 10 + 5 + 3);
+  {
+    TGlobalLock lock(h);
+    DEVNAMES header;
+    std::memcpy(&header, lock.Data(), sizeof header);
+    EXPECT_EQ(header.wDriverOffset, 8);  // driver, device, port, in this order
+    EXPECT_EQ(header.wDeviceOffset, 12);
+    EXPECT_EQ(header.wOutputOffset, 23);
+    EXPECT_STREQ(static_cast<const char*>(lock.Data()) + 12, "My Printer");
+  }
+  TDeviceNames names;
+  ASSERT_TRUE(ReadDevNames(h, names));
+  EXPECT_EQ(names.Driver, "drv");
+  EXPECT_EQ(names.Device, "My Printer");
+  EXPECT_EQ(names.Port, "lpt1:");
+  GlobalFree(h);
+}
+
+TEST(DeviceBlocks, CorruptBlocksAreRefusedNotOverRead) {
+  // Each block is exactly as long as its bytes, so ASan sees any read past its end.
+  struct Case {
+    const char* What;
+    std::vector<uint8_t> Bytes;
+  };
+  const std::vector<Case> cases{
+      {"shorter than the header", {8, 0, 9}},
+      {"an offset past the end", {8, 0, 10, 0, 40, 0, 0, 0, 'a', 0, 'b', 0}},
+      {"an offset inside the header", {2, 0, 10, 0, 10, 0, 0, 0, 'a', 0, 'b', 0}},
+      {"a name without its NUL", {8, 0, 10, 0, 10, 0, 0, 0, 'a', 0, 'b', 'c'}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const HGLOBAL h = GlobalAlloc(GHND, c.Bytes.size());
+    std::memcpy(TGlobalLock(h).Data(), c.Bytes.data(), c.Bytes.size());
+    TDeviceNames names{"keep", "keep", "keep", false};
+    EXPECT_FALSE(ReadDevNames(h, names));
+    EXPECT_EQ(names.Device, "keep");
+    GlobalFree(h);
+  }
+
+  // Device modes: a size field out of range, or claiming more than the block holds.
+  const DEVMODEA good = MakeDevMode("P", DMPAPER_A4, true, 2);
+  struct ModeCase {
+    const char* What;
+    size_t BlockSize;
+    WORD Size, Extra;
+    bool Valid;
+  };
+  for (const auto& c : {ModeCase{"the whole record", sizeof(DEVMODEA), sizeof(DEVMODEA), 0, true},
+                        ModeCase{"an older, shorter record", 64, 64, 0, true},
+                        ModeCase{"a size field too small", sizeof(DEVMODEA), 20, 0, false},
+                        ModeCase{"a size field too large", 400, 400, 0, false},
+                        ModeCase{"driver bytes beyond the block", sizeof(DEVMODEA), sizeof(DEVMODEA), 16, false},
+                        ModeCase{"a block shorter than its record", 60, sizeof(DEVMODEA), 0, false}}) {
+    SCOPED_TRACE(c.What);
+    DEVMODEA m = good;
+    m.dmSize = c.Size, m.dmDriverExtra = c.Extra;
+    const HGLOBAL h = GlobalAlloc(GHND, c.BlockSize);
+    std::memcpy(TGlobalLock(h).Data(), &m, std::min(c.BlockSize, sizeof m));
+    DEVMODEA read{};
+    EXPECT_EQ(ReadDevMode(h, read), c.Valid);
+    if (c.Valid) {
+      EXPECT_EQ(read.dmPaperSize, DMPAPER_A4);
+      EXPECT_EQ(read.dmOrientation, DMORIENT_LANDSCAPE);
+    }
+    GlobalFree(h);
+  }
+}
+
+TEST_F(Printing, ThePrinterObjectOwnsItsDeviceModeAndTakesOverAnother) {
+  TPrinter& p = *Printer();
+  ASSERT_GT(p.Printers()->Count(), 0);
+  char device[80], driver[80], port[80];
+  HGLOBAL mode = 0;
+  p.GetPrinter(device, driver, port, mode);
+  EXPECT_EQ(std::string(device), p.Current().Name);
+  ASSERT_NE(mode, 0u);
+  DEVMODEA m{};
+  ASSERT_TRUE(ReadDevMode(mode, m));
+  EXPECT_EQ(m.dmPaperSize, p.Current().DefaultPaper);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(m.dmDeviceName)), p.Current().Name.substr(0, 31));
+
+  // A new block for the same printer: landscape A4, two copies. The old block is freed.
+  const size_t before = LiveGlobalBlocks();
+  const HGLOBAL next = AllocDevMode(MakeDevMode(device, DMPAPER_A4, true, 2));
+  p.SetPrinter(device, driver, port, next);
+  EXPECT_EQ(LiveGlobalBlocks(), before) << "one block taken over, one freed";
+  EXPECT_EQ(GlobalSize(mode), 0u) << "the old block is gone";
+  EXPECT_EQ(p.Paper().Code, DMPAPER_A4);
+  EXPECT_EQ(p.Orientation(), TPrinterOrientation::Landscape);
+  EXPECT_EQ(p.Copies(), 2);
+  HGLOBAL again = 0;
+  p.GetPrinter(device, driver, port, again);
+  EXPECT_EQ(again, next);
+
+  // An unknown printer or an unreadable block is refused, and the block stays the caller's.
+  const HGLOBAL bad = GlobalAlloc(GHND, 4);
+  EXPECT_THROW(p.SetPrinter("No Such Printer", "", "", 0), EPrinter);
+  EXPECT_THROW(p.SetPrinter(device, driver, port, bad), EPrinter);
+  EXPECT_EQ(GlobalFree(bad), 0u);
+  EXPECT_EQ(p.Paper().Code, DMPAPER_A4) << "a refused switch changes nothing";
+}
+
+// The same three lines, read back from the platform's output: the headless record, or the PDF
+// that the Qt platform's PDF printer writes (read with pdftotext).
+TEST_F(Printing, ThreeLinesThroughAssignPrnOnPlatform) {
+  const std::string pdf = (std::filesystem::temp_directory_path() / "kel-three-lines.pdf").string();
+  std::filesystem::remove(pdf);
+  if (!Headless()) {
+    const int pdfPrinter = Printer()->Printers()->IndexOf("PDF file");
+    ASSERT_GE(pdfPrinter, 0) << "the Qt platform always offers the PDF printer";
+    Printer()->SetPrinter("PDF file", "pdf", pdf.c_str(), 0);
+  }
+  TextFile f;
+  AssignPrn(f);
+  Rewrite(f);
+  Printer()->Canvas()->Font()->SetName("Courier");
+  Printer()->Canvas()->Font()->SetSize(12);
+  Writeln(f, "First line");
+  Writeln(f, "Second line");
+  Writeln(f, "Third line");
+  CloseFile(f);
+  EXPECT_FALSE(Printer()->Printing());
+
+  if (Headless()) {
+    ASSERT_EQ(Headless()->Jobs.size(), 1u);
+    const auto& job = Headless()->Jobs[0];
+    EXPECT_TRUE(job.Ended);
+    ASSERT_EQ(job.Pages.size(), 1u);
+    const auto lines = TextOps(job.Pages[0]);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].Str, "First line");
+    EXPECT_EQ(lines[2].Str, "Third line");
+    EXPECT_EQ(lines[1].Font.Name, "Courier");
+    EXPECT_EQ(lines[1].Font.Size, 12);
+    EXPECT_LT(lines[0].Rect.Top, lines[1].Rect.Top);
+    return;
+  }
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  const std::string txt = pdf + ".txt";
+  ASSERT_EQ(std::system(("pdftotext -layout '" + pdf + "' '" + txt + "'").c_str()), 0) << "pdftotext (poppler-utils)";
+  std::ifstream in(txt);
+  std::vector<std::string> lines;
+  int pages = 1;
+  for (std::string line; std::getline(in, line);) {
+    pages += static_cast<int>(std::count(line.begin(), line.end(), '\f'));
+    std::erase(line, '\f');
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    if (!line.empty()) lines.push_back(line.substr(line.find_first_not_of(' ')));
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"First line", "Second line", "Third line"}));
+  EXPECT_LE(pages, 2) << "one page (pdftotext ends the last page with a form feed)";
+  std::filesystem::remove(pdf);
+  std::filesystem::remove(txt);
+}
+
+TEST_F(Printing, ALongTextBreaksIntoPagesAtTheLineThatNoLongerFits) {
+  if (!Headless()) GTEST_SKIP() << "reads the headless record";
+  TextFile f;
+  AssignPrn(f);
+  Rewrite(f);
+  const int lineHeight = Printer()->Canvas()->TextHeight("Wg");
+  const int perPage = Printer()->PageHeight() / lineHeight;
+  ASSERT_GT(perPage, 10);
+  for (int i = 0; i < 2 * perPage + 1; ++i) Writeln(f, "line " + std::to_string(i));
+  Write(f, "a last line without its break");
+  CloseFile(f);
+  const auto& job = Headless()->Jobs.at(0);
+  ASSERT_EQ(job.Pages.size(), 3u);
+  EXPECT_EQ(TextOps(job.Pages[0]).size(), static_cast<size_t>(perPage));
+  EXPECT_EQ(TextOps(job.Pages[1]).front().Str, "line " + std::to_string(perPage));
+  EXPECT_EQ(TextOps(job.Pages[1]).front().Rect.Top, 0) << "a new page starts at its top";
+  EXPECT_EQ(TextOps(job.Pages[2]).back().Str, "a last line without its break");
+  EXPECT_LE(TextOps(job.Pages[0]).back().Rect.Top + lineHeight, Printer()->PageHeight());
+
+  // A form feed starts a page; tabs are expanded.
+  Headless()->Jobs.clear();
+  Rewrite(f);
+  Write(f, "a\tb\fnext page\n");
+  CloseFile(f);
+  ASSERT_EQ(Headless()->Jobs.at(0).Pages.size(), 2u);
+  EXPECT_EQ(TextOps(Headless()->Jobs[0].Pages[0])[0].Str, "a       b");
+}
+
+TEST_F(Printing, AFailingPrinterRaisesEInOutErrorAndGivesUpTheJob) {
+  if (!Headless()) GTEST_SKIP() << "uses the headless platform's failing printers";
+  TextFile f;
+  EXPECT_THROW(Rewrite(f), EInOutError) << "not assigned";
+  AssignPrn(f);
+  EXPECT_THROW(Writeln(f, "x"), EInOutError) << "not open";
+  EXPECT_THROW(CloseFile(f), EInOutError) << "not open";
+
+  Printer()->SetPrinterIndex(Printer()->Printers()->IndexOf("Offline Printer"));
+  EXPECT_THROW(Rewrite(f), EInOutError);
+  EXPECT_FALSE(Printer()->Printing());
+
+  Printer()->SetPrinterIndex(Printer()->Printers()->IndexOf("Jammed Printer"));
+  Rewrite(f);
+  const int perPage = Printer()->PageHeight() / Printer()->Canvas()->TextHeight("Wg");
+  for (int i = 0; i < perPage; ++i) Writeln(f, "fits on page one");
+  EXPECT_THROW(Writeln(f, "needs page two"), EInOutError);
+  EXPECT_FALSE(Printer()->Printing());
+  ASSERT_EQ(Headless()->Jobs.size(), 1u);
+  EXPECT_TRUE(Headless()->Jobs[0].Aborted);
+  EXPECT_THROW(Writeln(f, "after the failure"), EInOutError) << "the file is closed by the failure";
+
+  // The printer object works again afterwards.
+  Printer()->SetPrinterIndex(-1);
+  Rewrite(f);
+  Writeln(f, "fine");
+  CloseFile(f);
+  EXPECT_TRUE(Headless()->Jobs.back().Ended);
+}
+
+TEST_F(Printing, ATextFileDroppedWhileOpenAbortsItsJob) {
+  if (!Headless()) GTEST_SKIP() << "reads the headless record";
+  {
+    TextFile f;
+    AssignPrn(f);
+    Rewrite(f);
+    Writeln(f, "never finished");
+  }
+  EXPECT_FALSE(Printer()->Printing());
+  EXPECT_TRUE(Headless()->Jobs.at(0).Aborted);
+}
+
+TEST_F(Printing, PrintDialogAnsweredLikeAPerson) {
+  TPrintDialog dialog(nullptr);
+  dialog.SetOptions({poPageNums});
+  dialog.SetMinPage(1), dialog.SetMaxPage(9);
+  const std::string second = Printer()->Printers()->Strings(Printer()->Printers()->Count() - 1);
+
+  // A range outside MinPage..MaxPage is refused with a message, the window stays open.
+  auto answer = [](std::vector<std::string> args) { return [args](TForm& form) { AnswerPrintDialog(form, args); }; };
+  EXPECT_TRUE(RunScripted(TScript().Call(answer({second, "3-12"})).AnswerMessage("OK").Call(answer({"2-4"})),
+                          [&] { return dialog.Execute(); }));
+  EXPECT_EQ(dialog.PrintRange(), prPageNums);
+  EXPECT_EQ(dialog.FromPage(), 2);
+  EXPECT_EQ(dialog.ToPage(), 4);
+  EXPECT_EQ(Printer()->Current().Name, second) << "OK switches the printer object";
+
+  EXPECT_TRUE(RunScripted(TScript().Call(answer({"all"})), [&] { return dialog.Execute(); }));
+  EXPECT_EQ(dialog.PrintRange(), prAllPages);
+  EXPECT_FALSE(RunScripted(TScript().Call(answer({"cancel"})), [&] { return dialog.Execute(); }));
+
+  // Without poSelection the selection cannot be chosen, as for a person.
+  EXPECT_THROW(RunScripted(TScript().Call(answer({"selection"})).Click("Cancel"), [&] { return dialog.Execute(); }),
+               EScriptError);
+}

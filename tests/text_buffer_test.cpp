@@ -1,0 +1,273 @@
+// The text engine: byte-exact round trips, edits against a plain string, atomic saving and the
+// ways reading and writing fail.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "host/Exceptions.h"
+#include "host/TextBuffer.h"
+
+using namespace kel;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+  fs::path Path;
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "kel-text-XXXXXX").string();
+    Path = ::mkdtemp(tmpl.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::permissions(Path, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(Path, ec);
+  }
+  std::string operator/(const std::string& name) const { return (Path / name).string(); }
+};
+
+void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Runs `fn` as an ordinary user when the tests run as root, whom permissions do not stop.
+template <class Fn>
+void AsOrdinaryUser(Fn fn) {
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::seteuid(65534), 0);
+  }
+  try {
+    fn();
+  } catch (...) {
+    if (root) (void)::seteuid(0);
+    throw;
+  }
+  if (root) {
+    ASSERT_EQ(::seteuid(0), 0);
+  }
+}
+
+long ResidentKiB() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+}  // namespace
+
+TEST(TextBuffer, FilesRoundTripByteForByte) {
+  TempDir dir;
+  std::string many;
+  for (int i = 0; i < 1000; ++i) many += "line " + std::to_string(i) + (i % 3 ? "\n" : "\r\n");
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    uint64_t Lines;  // lines as the editor counts them (line breaks + 1)
+  } cases[] = {
+      {"lf", "one\ntwo\nthree\n", 4},
+      {"crlf", "one\r\ntwo\r\nthree\r\n", 4},
+      {"mixed", "one\r\ntwo\nthree\r\nfour", 4},
+      {"no final line break", "one\ntwo", 2},
+      {"empty", "", 1},
+      {"nul bytes", std::string("a\0b\n\0\0\n", 7), 3},
+      {"invalid utf-8", "ok \xC3\x28 \xE2\x82 \xFF\xFE\n\xF0\x9F\x98\x80", 2},
+      {"latin-1", "caf\xE9 na\xEFve \xA9\n", 2},
+      {"lone cr", "one\rtwo\r", 1},
+      {"many lines", many, 1001},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Write(dir / "in", c.Bytes);
+    TTextBuffer b;
+    b.LoadFromFile(dir / "in");
+    EXPECT_EQ(b.Size(), c.Bytes.size());
+    EXPECT_EQ(b.LineCount(), c.Lines);
+    EXPECT_EQ(b.Text(), c.Bytes);
+    b.SaveToFile(dir / "out");
+    EXPECT_EQ(Read(dir / "out"), c.Bytes);
+  }
+}
+
+TEST(TextBuffer, LinesOfAFileWithCheckpointsAndMixedBreaks) {
+  TempDir dir;
+  std::string text;
+  std::vector<std::string> lines;
+  for (int i = 0; i < 300; ++i) {
+    lines.push_back(std::string(static_cast<size_t>(i % 7), 'x') + std::to_string(i));
+    text += lines.back() + (i % 5 == 0 ? "\r\n" : "\n");
+  }
+  Write(dir / "f", text);
+  TTextBuffer b;
+  b.LoadFromFile(dir / "f");
+  ASSERT_EQ(b.LineCount(), 301u);
+  uint64_t offset = 0;
+  for (uint64_t i = 0; i < 300; ++i) {
+    ASSERT_EQ(b.LineStart(i), offset) << "line " << i;
+    ASSERT_EQ(b.Line(i), lines[i]) << "line " << i;
+    ASSERT_EQ(b.LineOf(offset), i);
+    offset += lines[i].size() + (i % 5 == 0 ? 2 : 1);
+  }
+  EXPECT_EQ(b.Line(300), "");
+  EXPECT_EQ(b.LineBreak(), "\r\n");  // the first break decides what Enter types
+}
+
+TEST(TextBuffer, EditsAgreeWithAPlainString) {
+  TempDir dir;
+  std::string model;
+  for (int i = 0; i < 500; ++i) model += "row " + std::to_string(i) + "\n";
+  Write(dir / "f", model);
+  TTextBuffer b;
+  b.LoadFromFile(dir / "f");
+  std::mt19937 rng(12345);
+  const std::string alphabet = "ab\n\r\xC3\xA9";
+  for (int step = 0; step < 600; ++step) {
+    const uint64_t at = rng() % (model.size() + 1);
+    if (rng() % 3 == 0 && !model.empty()) {
+      const uint64_t n = std::min<uint64_t>(rng() % 40, model.size() - at);
+      model.erase(at, n);
+      b.Erase(at, n);
+    } else {
+      std::string ins;
+      for (uint32_t k = rng() % 6; k > 0; --k) ins += alphabet[rng() % alphabet.size()];
+      model.insert(at, ins);
+      b.Insert(at, ins);
+    }
+    ASSERT_EQ(b.Size(), model.size()) << "step " << step;
+  }
+  ASSERT_EQ(b.Text(), model);
+  uint64_t line = 0, start = 0;
+  for (uint64_t i = 0; i <= model.size(); ++i) {
+    ASSERT_EQ(b.LineOf(i), line) << "offset " << i;
+    if (i == model.size() || model[i] == '\n') {
+      ASSERT_EQ(b.LineStart(line), start);
+      ++line, start = i + 1;
+    }
+  }
+  EXPECT_EQ(b.LineCount(), line);
+  b.SaveToFile(dir / "out");
+  EXPECT_EQ(Read(dir / "out"), model);
+}
+
+TEST(TextBuffer, TypingAtTheEndMakesOnePiece) {
+  TTextBuffer b;
+  b.SetText("start\n");
+  for (char c : std::string("typed")) b.Insert(b.Size(), std::string(1, c));
+  EXPECT_EQ(b.Text(), "start\ntyped");
+  EXPECT_EQ(b.PieceCount(), 1u);
+}
+
+TEST(TextBuffer, AHundredMegabyteFileIsMappedNotCopied) {
+  TempDir dir;
+  {
+    std::ofstream out(dir / "big", std::ios::binary);
+    const std::string line = std::string(99, 'q') + "\n";
+    for (int i = 0; i < 1000000; ++i) out << line;
+  }
+  const long before = ResidentKiB();
+  TTextBuffer b;
+  b.LoadFromFile(dir / "big");
+  const long grown = ResidentKiB() - before;
+  EXPECT_LT(grown, 20 * 1024) << "KiB resident after loading 100 MB";
+  EXPECT_EQ(b.LineCount(), 1000001u);
+  EXPECT_EQ(b.Line(765432), std::string(99, 'q'));
+  b.Insert(b.Size(), "end");
+  b.SaveToFile(dir / "copy");
+  EXPECT_EQ(fs::file_size(dir / "copy"), 100000003u);
+  b.Erase(b.Size() - 3, 3);
+  b.SaveToFile(dir / "copy");
+  EXPECT_EQ(Read(dir / "copy"), Read(dir / "big"));
+}
+
+TEST(TextBuffer, SavingKeepsPermissionsAndReplacesAtomically) {
+  TempDir dir;
+  Write(dir / "f", "old\n");
+  ::chmod((dir / "f").c_str(), 0640);
+  TTextBuffer b;
+  b.SetText("new\n");
+  b.SaveToFile(dir / "f");
+  EXPECT_EQ(Read(dir / "f"), "new\n");
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "f").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  // Nothing is left beside it.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path), fs::directory_iterator()), 1);
+}
+
+TEST(TextBuffer, SavingALoadedFileOverItself) {
+  TempDir dir;
+  Write(dir / "f", "first\nsecond\n");
+  TTextBuffer b;
+  b.LoadFromFile(dir / "f");
+  b.Insert(6, "inserted\n");
+  b.SaveToFile(dir / "f");  // the mapping still reads the old file while the new one is written
+  EXPECT_EQ(Read(dir / "f"), "first\ninserted\nsecond\n");
+  EXPECT_EQ(b.Text(), "first\ninserted\nsecond\n");
+}
+
+TEST(TextBuffer, ASaveThatFailsHalfWayLeavesTheOriginal) {
+  TempDir dir;
+  Write(dir / "f", "precious\n");
+  TTextBuffer b;
+  b.SetText(std::string(1 << 20, 'z'));
+  // The disk "fills" after 4 KiB: the write fails part-way.
+  struct rlimit old {};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  EXPECT_THROW(b.SaveToFile(dir / "f"), EInOutError);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  ::signal(SIGXFSZ, oldSignal);
+  EXPECT_EQ(Read(dir / "f"), "precious\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path), fs::directory_iterator()), 1);
+}
+
+TEST(TextBuffer, FailuresToReadAndWriteAreErrors) {
+  TempDir dir;
+  fs::create_directory(dir / "folder");
+  Write(dir / "secret", "hidden\n");
+  ::chmod((dir / "secret").c_str(), 0000);
+  Write(dir / "kept", "kept\n");
+  ::chmod(dir.Path.c_str(), 0755);
+
+  TTextBuffer b;
+  b.SetText("unchanged");
+  EXPECT_THROW(b.LoadFromFile(dir / "folder"), EInOutError);
+  EXPECT_THROW(b.LoadFromFile(dir / "missing"), EInOutError);
+  // Reading the process's own memory from address 0 is an input/output error.
+  EXPECT_THROW(b.LoadFromFile("/proc/self/mem"), EInOutError);
+  AsOrdinaryUser([&] { EXPECT_THROW(b.LoadFromFile(dir / "secret"), EInOutError); });
+  EXPECT_EQ(b.Text(), "unchanged");  // a failed load changes nothing
+
+  EXPECT_THROW(b.SaveToFile(dir / "folder"), EInOutError);
+  EXPECT_THROW(b.SaveToFile(dir / "no/such/folder/f"), EInOutError);
+  AsOrdinaryUser([&] { EXPECT_THROW(b.SaveToFile(dir / "kept"), EInOutError); });
+  EXPECT_EQ(Read(dir / "kept"), "kept\n");
+  EXPECT_TRUE(fs::is_directory(dir / "folder"));
+}
+
+TEST(TextBuffer, Utf8CharacterLengths) {
+  const struct {
+    std::string Bytes;
+    size_t Length;
+  } cases[] = {{"a", 1},     {"\xC3\xA9", 2},     {"\xE2\x82\xAC", 3}, {"\xF0\x9F\x98\x80", 4},
+               {"\xC3(", 1}, {"\xE0\x80\x80", 1}, {"\xED\xA0\x80", 1}, {"\xF4\x90\x80\x80", 1},
+               {"\xFF", 1},  {"\xC0\xAF", 1},     {"\xE2\x82", 1},     {std::string(1, '\0'), 1}};
+  for (const auto& c : cases) EXPECT_EQ(Utf8CharLength(c.Bytes, 0), c.Length) << c.Bytes;
+}

@@ -1,0 +1,567 @@
+// The text-file viewer: its window as built, the menu commands, the Execute-time file, menu
+// merging and the way failures reach the user. Runs on every platform.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "KELDialogs.h"
+#include "host/DialogReport.h"
+#include "host/Printers.h"
+#include "host/SysCalls.h"
+#include "host/SysUtils.h"
+#include "platforms/headless/HeadlessPlatform.h"
+#include "tests/scripted_run.h"
+
+#ifdef KEL_HAVE_QT
+#include "platforms/qt/QtInspect.h"
+#include "platforms/qt/QtPlatform.h"
+#endif
+
+using namespace kel;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+  fs::path Path;
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "kel-view-XXXXXX").string();
+    Path = ::mkdtemp(tmpl.data());
+  }
+  ~TempDir() { fs::remove_all(Path); }
+  std::string operator/(const std::string& name) const { return (Path / name).string(); }
+};
+
+void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TKELTextViewForm& View(TForm& f) { return dynamic_cast<TKELTextViewForm&>(f); }
+
+// Every standard dialog and message box of a run, as the runner prints them.
+struct DialogLog {
+  std::vector<std::string> Lines;
+  TDialogListener Previous;
+  DialogLog() {
+    Previous = SetDialogListener([this](const std::string& json) { Lines.push_back(json); });
+  }
+  ~DialogLog() { SetDialogListener(std::move(Previous)); }
+};
+
+TScript& Exit(TScript& s) { return s.Menu({"&File", "E&xit"}); }
+
+bool RunView(TKELTextFileView& v, TScript script) {
+  return RunScripted(std::move(Exit(script)), [&] { return v.Execute(); });
+}
+
+}  // namespace
+
+TEST(TextViewDialog, DefaultsAndTheWindowAsBuilt) {
+  TKELTextFileView v(nullptr);
+  EXPECT_EQ(v.EditColor(), clWhite);
+  EXPECT_EQ(v.WindowWidth(), 400);
+  EXPECT_EQ(v.WindowHeight(), 240);
+  EXPECT_EQ(v.WindowPosition(), poScreenCenter);
+  EXPECT_EQ(v.Windowstate(), wsNormal);
+  EXPECT_TRUE(v.BorderIcons().Empty());
+  EXPECT_FALSE(v.OpenFileOnExecute());
+  EXPECT_FALSE(v.Readonly());
+  ASSERT_NE(v.Menus(), nullptr);
+  EXPECT_EQ(v.Menus()->Items()->Count(), 0);
+
+  bool checked = false;
+  EXPECT_TRUE(RunView(v, TScript().Call([&](TForm& f) {
+    TKELTextViewForm& w = View(f);
+    const TSize screen = CurrentPlatform().ScreenSize();
+    EXPECT_EQ(w.Width(), 400);
+    EXPECT_EQ(w.Height(), 240);
+    EXPECT_EQ(w.Left(), (screen.cx - 400) / 2);
+    EXPECT_EQ(w.Top(), (screen.cy - 240) / 2);
+    EXPECT_TRUE(w.BorderIcons().Empty());
+    EXPECT_EQ(w.Caption(), "");
+    EXPECT_EQ(w.Color(), clBtnFace);
+    EXPECT_EQ(w.Menu(), w.MainMenu);
+    EXPECT_EQ(w.Editor->Color(), clWhite);
+    EXPECT_EQ(w.Editor->Align(), alClient);
+    EXPECT_TRUE(w.Editor->PlainText());
+    EXPECT_TRUE(w.Editor->WantTabs());
+    EXPECT_FALSE(w.Editor->HideSelection());
+    EXPECT_FALSE(w.Editor->HideScrollBars());
+    EXPECT_EQ(w.Editor->ScrollBars(), ssBoth);
+    EXPECT_FALSE(w.Editor->ReadOnly());
+    const struct {
+      TMenuItem* Item;
+      const char* Caption;
+      int Group;
+    } items[] = {{w.FileMenu, "&File", 1},
+                 {w.NewItem, "&New", 0},
+                 {w.OpenItem, "&Open", 0},
+                 {w.SaveItem, "&Save", 0},
+                 {w.FileDivider1, "-", 0},
+                 {w.PrintItem, "&Print", 0},
+                 {w.FileDivider2, "-", 0},
+                 {w.ExitItem, "E&xit", 0},
+                 {w.EditMenu, "&Edit", 2},
+                 {w.WordwrapItem, "&Wordwrap", 0},
+                 {w.EditDivider, "-", 0},
+                 {w.FontItem, "F&ont", 0},
+                 {w.BackgroundItem, "&Background", 0}};
+    for (const auto& i : items) {
+      EXPECT_EQ(i.Item->Caption(), i.Caption);
+      EXPECT_EQ(i.Item->GroupIndex(), i.Group) << i.Caption;
+      EXPECT_TRUE(i.Item->Visible()) << i.Caption;
+    }
+    EXPECT_FALSE(w.WordwrapItem->Checked());
+    EXPECT_EQ(w.OpenDialog->Filter(), "All Files|*.*");
+    EXPECT_EQ(w.OpenDialog->Title(), "Open File");
+    EXPECT_EQ(w.SaveDialog->Filter(), "All Files|*.*");
+    EXPECT_EQ(w.SaveDialog->Title(), "Save File As");
+    EXPECT_EQ(w.SaveDialog->Options(), TOpenOptions{ofPathMustExist});
+    EXPECT_EQ(w.FontDialog->Device(), fdBoth);
+    EXPECT_EQ(w.FontDialog->MinFontSize(), 0);
+    EXPECT_EQ(w.FontDialog->MaxFontSize(), 0);
+    EXPECT_EQ(w.ColorDialog->Options(), TColorDialogOptions{cdSolidColor});
+    checked = true;
+  })));
+  EXPECT_TRUE(checked);
+}
+
+TEST(TextViewDialog, MenuFlagsHideTheirItems) {
+  using Setter = void (TKELTextFileView::*)(bool);
+  const struct {
+    Setter Set;
+    std::vector<std::string> Hidden;
+  } cases[] = {
+      {&TKELTextFileView::SetMenuDividers, {"FileDivider1", "FileDivider2", "EditDivider"}},
+      {&TKELTextFileView::SetMenuOptions, {"EditMenu"}},
+      {&TKELTextFileView::SetMenuNew, {"NewItem"}},
+      {&TKELTextFileView::SetMenuOpen, {"OpenItem"}},
+      {&TKELTextFileView::SetMenuSave, {"SaveItem"}},
+      {&TKELTextFileView::SetMenuPrint, {"PrintItem"}},
+      {&TKELTextFileView::SetMenuWordWrap, {"WordwrapItem"}},
+      {&TKELTextFileView::SetMenuFont, {"FontItem"}},
+      {&TKELTextFileView::SetMenuBackground, {"BackgroundItem"}},
+  };
+  const std::vector<std::string> all{"FileMenu",    "NewItem",      "OpenItem",      "SaveItem", "FileDivider1",
+                                     "PrintItem",   "FileDivider2", "ExitItem",      "EditMenu", "WordwrapItem",
+                                     "EditDivider", "FontItem",     "BackgroundItem"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Hidden.front());
+    TKELTextFileView v(nullptr);
+    (v.*c.Set)(false);
+    RunView(v, TScript().Call([&](TForm& f) {
+      for (const auto& name : all) {
+        auto* item = dynamic_cast<TMenuItem*>(f.FindComponent(name));
+        ASSERT_NE(item, nullptr) << name;
+        const bool hidden = std::find(c.Hidden.begin(), c.Hidden.end(), name) != c.Hidden.end();
+        EXPECT_EQ(item->Visible(), !hidden) << name;
+      }
+    }));
+  }
+  // Without the Edit menu, its items cannot be reached whatever their own flags say.
+  TKELTextFileView v(nullptr);
+  v.SetMenuOptions(false);
+  TScriptedUser user(TScript().Menu({"&Edit", "F&ont"}));
+  EXPECT_THROW(v.Execute(), EScriptError);
+  // And without the File menu there is no way to Exit: the window is left by its close box.
+  TKELTextFileView noFile(nullptr);
+  noFile.SetMenuFile(false);
+  noFile.SetBorderIcons({biSystemMenu});
+  EXPECT_TRUE(RunScripted(TScript().Close(), [&] { return noFile.Execute(); }));
+}
+
+TEST(TextViewDialog, OpenShowsTheNameInCapitalsAndTheHandlerSeesItAsChosen) {
+  TempDir dir;
+  const std::string file = dir / "Notes-\xC3\xA9t\xC3\xA9.txt";
+  Write(file, "first line\r\nsecond\r\n");
+  TKELTextFileView v(nullptr);
+  v.SetEditorCaption("start");
+  std::string seen;
+  v.SetOnOpenFile([&](TObject* Sender) { seen = dynamic_cast<TForm*>(Sender)->Caption(); });
+  RunView(v, TScript().Menu({"&File", "&Open"}).AnswerDialog("open", {file}).Call([&](TForm& f) {
+    EXPECT_EQ(f.Caption(), UpperCase(file));
+    EXPECT_NE(f.Caption(), file);
+    EXPECT_EQ(View(f).Editor->Text(), "first line\r\nsecond\r\n");
+    EXPECT_EQ(View(f).Editor->Lines()->Count(), 2);
+  }));
+  EXPECT_EQ(seen, file);
+}
+
+TEST(TextViewDialog, CancellingOpenOrSaveStillCapitalisesAndSaveProposesTheCaption) {
+  TKELTextFileView v(nullptr);
+  v.SetEditorCaption("my notes.txt");
+  DialogLog log;
+  RunView(v, TScript()
+                 .Menu({"&File", "&Open"})
+                 .AnswerDialog("open", {"cancel"})
+                 .Expect("window", "Caption", "MY NOTES.TXT")
+                 .Call([](TForm& f) { f.SetCaption("again.txt"); })
+                 .Menu({"&File", "&Save"})
+                 .AnswerDialog("save", {"cancel"})
+                 .Call([](TForm& f) {
+                   EXPECT_EQ(View(f).SaveDialog->FileName(), "again.txt");
+                   EXPECT_EQ(f.Caption(), "AGAIN.TXT");
+                 })
+                 .Menu({"&File", "&New"})
+                 .Expect("window", "Caption", "")
+                 .Menu({"&File", "&Save"})
+                 .AnswerDialog("save", {"cancel"})
+                 .Call([](TForm& f) { EXPECT_EQ(View(f).SaveDialog->FileName(), ""); }));
+  ASSERT_EQ(log.Lines.size(), 3u);
+  EXPECT_EQ(
+      log.Lines[1],
+      "{\"dialog\":\"save\",\"Title\":\"Save File As\",\"Filter\":\"All Files|*.*\",\"Options\":[\"ofPathMustExist\"],"
+      "\"FileName\":\"again.txt\",\"answer\":null}");
+}
+
+TEST(TextViewDialog, SaveWritesTheTextAndRaisesOnSaveFile) {
+  TempDir dir;
+  Write(dir / "in.txt", std::string("a\0b\r\nc\xFF", 7));
+  TKELTextFileView v(nullptr);
+  v.SetOpenFilename(dir / "in.txt");
+  v.SetOpenFileOnExecute(true);
+  int saved = 0;
+  v.SetOnSaveFile([&](TObject*) { ++saved; });
+  RunView(v, TScript()
+                 .Menu({"&File", "&Save"})
+                 .AnswerDialog("save", {dir / "out.txt"})
+                 .Expect("window", "Caption", UpperCase(dir / "out.txt")));
+  EXPECT_EQ(saved, 1);
+  EXPECT_EQ(Read(dir / "out.txt"), std::string("a\0b\r\nc\xFF", 7));
+  // The save dialog will not take a folder that does not exist.
+  TKELTextFileView w(nullptr);
+  TScriptedUser user(TScript().Menu({"&File", "&Save"}).AnswerDialog("save", {dir / "nowhere/out.txt"}));
+  EXPECT_THROW(w.Execute(), EScriptError);
+}
+
+TEST(TextViewDialog, TheExecuteTimeFileLoadsWithoutEventOrCaption) {
+  TempDir dir;
+  Write(dir / "start.txt", "line one\nline two");
+  TKELTextFileView v(nullptr);
+  v.SetEditorCaption("Viewer");
+  v.SetOpenFilename(dir / "start.txt");
+  v.SetOpenFileOnExecute(true);
+  int opened = 0;
+  v.SetOnOpenFile([&](TObject*) { ++opened; });
+  RunView(v, TScript().Expect("window", "Caption", "Viewer").Expect("Editor", "Text", "line one\nline two"));
+  EXPECT_EQ(opened, 0);
+}
+
+TEST(TextViewDialog, TheTwoMessagesOfTheExecuteTimeFile) {
+  TempDir dir;
+  const struct {
+    std::string Name, Message;
+  } cases[] = {{"", "Please specify a File to open"},
+               {dir / "missing.txt", "File to open does not exist"},
+               {dir.Path.string(), "File to open does not exist"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TKELTextFileView v(nullptr);
+    v.SetOpenFilename(c.Name);
+    v.SetOpenFileOnExecute(true);
+    DialogLog log;
+    EXPECT_TRUE(RunView(v, TScript().AnswerMessage("OK").Expect("Editor", "Text", "")));
+    ASSERT_EQ(log.Lines.size(), 1u);
+    EXPECT_EQ(log.Lines[0], "{\"message\":\"" + c.Message + "\",\"type\":\"mtCustom\",\"button\":\"OK\"}");
+  }
+}
+
+TEST(TextViewDialog, OnExecuteDecidesTheSizeButNotTheCaption) {
+  TKELTextFileView v(nullptr);
+  v.SetEditorCaption("before");
+  v.SetOnExecute([&](TObject* Sender) {
+    EXPECT_EQ(Sender, &v);
+    v.SetWindowWidth(523);
+    v.SetEditorCaption("after");
+  });
+  RunView(v, TScript().Expect("window", "Width", "523").Expect("window", "Caption", "before"));
+  EXPECT_EQ(v.EditorCaption(), "after");
+}
+
+TEST(TextViewDialog, NoSoundWhateverSoundSays) {
+  TKELTextFileView v(nullptr);
+  v.SetSound(bCriticalStop);
+  ClearSysCalls();
+  RunView(v, TScript());
+  for (const auto& c : RecordedSysCalls()) EXPECT_NE(c.Name, "MessageBeep");
+}
+
+TEST(TextViewDialog, AnApplicationMenuMergesByGroupIndex) {
+  TMainMenu app(nullptr);
+  std::vector<std::string> clicked;
+  auto add = [&](const std::string& caption, uint8_t group) {
+    auto* top = new TMenuItem(&app);
+    top->SetCaption(caption);
+    top->SetGroupIndex(group);
+    auto* item = new TMenuItem(&app);
+    item->SetCaption("&Go");
+    item->SetOnClick([&clicked, caption](TObject*) { clicked.push_back(caption); });
+    top->Add(item);
+    app.Items()->Add(top);
+  };
+  add("&Tools", 5);
+  add("&Project", 0);
+  add("&Help", 9);
+  add("&Edit2", 2);  // takes the place of the Edit menu
+  TKELTextFileView v(nullptr);
+  v.SetMenus(&app);
+  RunView(v, TScript()
+                 .Call([](TForm& f) {
+                   std::vector<std::string> shown;
+                   for (TMenuItem* m : f.Menu()->ShownItems()) shown.push_back(m->Caption());
+                   EXPECT_EQ(shown, (std::vector<std::string>{"&Project", "&File", "&Edit2", "&Tools", "&Help"}));
+                 })
+                 .Menu({"&Tools", "&Go"})
+                 .Menu({"&Project", "&Go"}));
+  EXPECT_EQ(clicked, (std::vector<std::string>{"&Tools", "&Project"}));
+  // An application menu freed before the next run is merged no more, not read after its end.
+  {
+    TMainMenu gone(nullptr);
+    v.SetMenus(&gone);
+  }
+  EXPECT_NE(v.Menus(), nullptr);
+  RunView(v, TScript().Call([](TForm& f) { EXPECT_EQ(f.Menu()->ShownItems().size(), 2u); }));
+}
+
+TEST(TextViewDialog, WordwrapFontAndBackground) {
+  TKELTextFileView v(nullptr);
+  v.EditFonts()->SetName("Mono");
+  v.SetEditColor(clYellow);
+  RunView(v, TScript()
+                 .Call([](TForm& f) {
+                   EXPECT_EQ(View(f).Editor->Font()->Name(), "Mono");
+                   EXPECT_EQ(View(f).Editor->Color(), clYellow);
+                 })
+                 .Menu({"&Edit", "&Wordwrap"})
+                 .Call([](TForm& f) {
+                   EXPECT_TRUE(View(f).WordwrapItem->Checked());
+                   EXPECT_TRUE(View(f).Editor->WordWrap());
+                 })
+                 .Menu({"&Edit", "&Wordwrap"})
+                 .Call([](TForm& f) { EXPECT_FALSE(View(f).Editor->WordWrap()); })
+                 .Menu({"&Edit", "F&ont"})
+                 .AnswerDialog("font", {"Serif", "14", "bold"})
+                 .Menu({"&Edit", "&Background"})
+                 .AnswerDialog("color", {"clNavy"})
+                 .Menu({"&Edit", "&Background"})
+                 .AnswerDialog("color", {"cancel"})
+                 .Call([](TForm& f) {
+                   const TFont& font = *View(f).Editor->Font();
+                   EXPECT_EQ(font.Name(), "Serif");
+                   EXPECT_EQ(font.Size(), 14);
+                   EXPECT_EQ(font.Style(), TFontStyles{fsBold});
+                   EXPECT_EQ(View(f).Editor->Color(), clNavy);
+                 }));
+  EXPECT_EQ(v.EditFonts()->Name(), "Mono");  // nothing goes back to the component
+}
+
+TEST(TextViewDialog, TypingTabsAndReadonly) {
+  TKELTextFileView v(nullptr);
+  RunView(v, TScript()
+                 .Type("Editor", "a")
+                 .Key("Tab")
+                 .Type("b")
+                 .Key("Enter")
+                 .Type("c")
+                 .Key("Backspace")
+                 .Expect("Editor", "Text", "a\tb\n"));
+  TKELTextFileView ro(nullptr);
+  ro.SetReadonly(true);
+  RunView(ro, TScript().Type("Editor", "typed").Key("Enter").Expect("Editor", "Text", ""));
+}
+
+TEST(TextViewDialog, AFailedCommandIsShownAndTheWindowStaysOpen) {
+  TempDir dir;
+  Write(dir / "kept.txt", "kept\n");
+  TKELTextFileView v(nullptr);
+  v.SetEditorCaption("caption");
+  v.SetOpenFilename(dir / "kept.txt");
+  v.SetOpenFileOnExecute(true);
+  DialogLog log;
+  RunView(v, TScript()
+                 .Menu({"&File", "&Open"})
+                 .AnswerDialog("open", {dir / "missing.txt"})
+                 .AnswerMessage("OK")
+                 // The editor was cleared before the failure; the caption is left as it was.
+                 .Expect("Editor", "Text", "")
+                 .Expect("window", "Caption", "caption")
+                 .Type("Editor", "new text")
+                 .Menu({"&File", "&Save"})
+                 // No file can be made there, not even by root.
+                 .AnswerDialog("save", {"/proc/kel-view-test.txt"})
+                 .AnswerMessage("OK")
+                 .Expect("Editor", "Text", "new text"));
+  ASSERT_EQ(log.Lines.size(), 4u);
+  EXPECT_NE(log.Lines[1].find("\"type\":\"mtError\""), std::string::npos) << log.Lines[1];
+  EXPECT_NE(log.Lines[1].find("missing.txt"), std::string::npos) << log.Lines[1];
+  EXPECT_EQ(Read(dir / "kept.txt"), "kept\n");
+}
+
+TEST(TextViewDialog, AFailureLoadingTheExecuteTimeFileLeavesExecute) {
+  TKELTextFileView v(nullptr);
+  v.SetOpenFilename("/proc/self/mem");
+  v.SetOpenFileOnExecute(true);
+  const int before = Application->ComponentCount();
+  TScriptedUser user(TScript{});
+  EXPECT_THROW(v.Execute(), EInOutError);
+  EXPECT_EQ(Application->ComponentCount(), before);  // the window is freed
+  EXPECT_EQ(Application->ActiveModalForm(), nullptr);
+}
+
+#ifdef KEL_HAVE_QT
+TEST(TextViewDialog, OnQtOnlyTheLinesInViewArePaintedAndAltOpensMenus) {
+  if (CurrentPlatform().Name() != "qt") GTEST_SKIP() << "Qt peers only";
+  TempDir dir;
+  {
+    std::ofstream out(dir / "long.txt", std::ios::binary);
+    for (int i = 0; i < 200000; ++i) out << "line " << i << "\n";
+  }
+  TKELTextFileView v(nullptr);
+  v.SetOpenFilename(dir / "long.txt");
+  v.SetOpenFileOnExecute(true);
+  RunView(v, TScript().Call([](TForm& f) {
+    TRichEdit& editor = *View(f).Editor;
+    GrabQtPeer(editor);  // paints it
+    const std::string shown = InspectQtPeer(editor).Text;
+    EXPECT_EQ(shown.rfind("line 0\nline 1\n", 0), 0u) << shown;
+    EXPECT_LT(std::count(shown.begin(), shown.end(), '\n'), 60) << "rows painted";
+    // A keystroke at the very end shows there, the view following the caret.
+    editor.MoveCaret(TCaretMove::TextEnd, false);
+    editor.SetSelText("Z");
+    GrabQtPeer(editor);
+    const std::string after = InspectQtPeer(editor).Text;
+    EXPECT_NE(after.find("line 199999\nZ\n"), std::string::npos) << after;
+    EXPECT_EQ(QtMenuOpenedByAlt(f, 'f'), "&File");
+    EXPECT_EQ(QtMenuOpenedByAlt(f, 'e'), "&Edit");
+  }));
+}
+#endif
+
+TEST(TextViewDialog, EditorCaretSelectionAndClipboard) {
+  TKELTextFileView v(nullptr);
+  RunView(v, TScript().Call([](TForm& f) {
+    TRichEdit& e = *View(f).Editor;
+    e.SetText("caf\xC3\xA9\r\nab");
+    // Arrows step over whole characters: an accented letter and a CRLF are one step each.
+    e.SetCaret(0, false);
+    e.MoveCaret(TCaretMove::LineEnd, false);
+    EXPECT_EQ(e.CaretPos(), 5u);
+    e.MoveCaret(TCaretMove::CharLeft, false);
+    EXPECT_EQ(e.CaretPos(), 3u);
+    e.MoveCaret(TCaretMove::CharRight, false);
+    e.MoveCaret(TCaretMove::CharRight, false);
+    EXPECT_EQ(e.CaretPos(), 7u);
+    e.MoveCaret(TCaretMove::CharLeft, false);
+    EXPECT_EQ(e.CaretPos(), 5u);
+    // Up and down keep the character column; a short line takes its end.
+    e.SetCaret(4, false);  // inside the two bytes of the accented letter: back to its start
+    EXPECT_EQ(e.CaretPos(), 3u);
+    e.MoveCaret(TCaretMove::LineDown, false);
+    EXPECT_EQ(e.CaretPos(), 9u);
+    e.MoveCaret(TCaretMove::LineUp, false);
+    EXPECT_EQ(e.CaretPos(), 3u);
+    // Select with Shift, copy, and paste at the end.
+    e.SetCaret(0, false);
+    e.MoveCaret(TCaretMove::LineEnd, true);
+    EXPECT_EQ(e.SelText(), "caf\xC3\xA9");
+    e.CopyToClipboard();
+    e.MoveCaret(TCaretMove::TextEnd, false);
+    e.PasteFromClipboard();
+    EXPECT_EQ(e.Text(), "caf\xC3\xA9\r\nabcaf\xC3\xA9");
+    // Backspace removes the whole character; Enter types the text's own line break.
+    e.DeleteBackward();
+    EXPECT_EQ(e.Text(), "caf\xC3\xA9\r\nabcaf");
+    e.SelectAll();
+    e.CutToClipboard();
+    EXPECT_EQ(e.Text(), "");
+    e.PasteFromClipboard();
+    EXPECT_EQ(e.Text(), "caf\xC3\xA9\r\nabcaf");
+    EXPECT_TRUE(e.Modified());
+  }));
+}
+
+namespace {
+HeadlessPlatform* HeadlessNow() { return dynamic_cast<HeadlessPlatform*>(&CurrentPlatform()); }
+
+// The lines the platform printed: the headless record, or the text of the PDF that the Qt
+// platform's PDF printer wrote.
+std::vector<std::string> PrintedLines(const std::string& pdf) {
+  std::vector<std::string> out;
+  if (HeadlessNow()) {
+    for (const auto& page : HeadlessNow()->Jobs.back().Pages)
+      for (const auto& op : page)
+        if (op.Kind == TDrawOp::Text) out.push_back(op.Str);
+    return out;
+  }
+  const std::string txt = pdf + ".txt";
+  if (std::system(("pdftotext -layout '" + pdf + "' '" + txt + "'").c_str()) != 0) return {"pdftotext failed"};
+  std::ifstream in(txt);
+  for (std::string line; std::getline(in, line);)
+    if (line.find_first_not_of(" \f") != std::string::npos) out.push_back(line.substr(line.find_first_not_of(" \f")));
+  fs::remove(txt);
+  return out;
+}
+}  // namespace
+
+TEST(TextViewDialog, PrintsEveryLineWhateverPageRangeWasChosen) {
+  const std::string pdf =
+      (fs::temp_directory_path() / ("kel-view-print-" + std::to_string(::getpid()) + ".pdf")).string();
+  const struct {
+    std::string Text;
+    std::vector<std::string> Answer;
+  } cases[] = {{"one\ntwo\nthree", {}}, {"one\r\ntwo\r\nthree\r\n", {"2-5"}}, {"one\ntwo\nthree\n", {"1"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(JsonQuote(c.Text));
+    SetPrinterObject(std::make_unique<TPrinter>());
+    if (HeadlessNow()) HeadlessNow()->Jobs.clear();
+    if (!HeadlessNow()) Printer()->SetPrinter("PDF file", "pdf", pdf.c_str(), 0);
+    TKELTextFileView v(nullptr);
+    v.EditFonts()->SetName("Courier");
+    DialogLog log;
+    RunView(v, TScript()
+                   .Call([&](TForm& f) { View(f).Editor->SetText(c.Text); })
+                   .Menu({"&File", "&Print"})
+                   .AnswerDialog("print", c.Answer));
+    EXPECT_EQ(PrintedLines(pdf), (std::vector<std::string>{"one", "two", "three"}));
+    if (HeadlessNow()) {
+      EXPECT_EQ(HeadlessNow()->Jobs.back().Pages.at(0).back().Font.Name, "Courier");
+    }
+    ASSERT_EQ(log.Lines.size(), 1u);
+    EXPECT_EQ(log.Lines[0].rfind("{\"dialog\":\"print\",\"Options\":[\"poPageNums\"],\"answer\":{", 0), 0u)
+        << log.Lines[0];
+    fs::remove(pdf);
+  }
+  SetPrinterObject(std::make_unique<TPrinter>());
+}
+
+TEST(TextViewDialog, APrinterThatFailsIsShownAndTheWindowStaysOpen) {
+  if (!HeadlessNow()) GTEST_SKIP() << "the failing printers are the headless platform's";
+  HeadlessNow()->PrinterList = HeadlessPrinters();
+  SetPrinterObject(std::make_unique<TPrinter>());
+  TKELTextFileView v(nullptr);
+  DialogLog log;
+  std::string many;
+  for (int i = 0; i < 400; ++i) many += "line " + std::to_string(i) + "\n";
+  RunView(v, TScript()
+                 .Call([&](TForm& f) { View(f).Editor->SetText(many); })
+                 .Menu({"&File", "&Print"})
+                 .AnswerDialog("print", {"Offline Printer"})
+                 .AnswerMessage("OK")
+                 .Menu({"&File", "&Print"})
+                 .AnswerDialog("print", {"Jammed Printer"})
+                 .AnswerMessage("OK")
+                 .Expect("window", "Caption", ""));
+  ASSERT_EQ(log.Lines.size(), 4u);
+  EXPECT_NE(log.Lines[1].find("\"type\":\"mtError\""), std::string::npos) << log.Lines[1];
+  EXPECT_NE(log.Lines[3].find("\"type\":\"mtError\""), std::string::npos) << log.Lines[3];
+  EXPECT_FALSE(Printer()->Printing()) << "the jammed job was aborted";
+  SetPrinterObject(std::make_unique<TPrinter>());
+}
