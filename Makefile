@@ -4,7 +4,6 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
-FUZZ_SECONDS ?= 60
 
 .PHONY: setup build test demo screenshots fuzz package clean
 
