@@ -59,6 +59,8 @@ struct TPropInfo {
   int64_t MaxOrd = std::numeric_limits<int64_t>::max();
   std::function<bool(const TObject&)> StoredFn;
   bool StoredFlag = true;
+  // A password or the like: tools that print property values (the runner) mask it.
+  bool SecretFlag = false;
 
   // Builder-style modifiers used in the declaration lists.
   template <class T>
@@ -71,6 +73,10 @@ struct TPropInfo {
   }
   TPropInfo& Stored(bool stored) {
     StoredFlag = stored;
+    return *this;
+  }
+  TPropInfo& Secret() {
+    SecretFlag = true;
     return *this;
   }
   TPropInfo& StoredIf(std::function<bool(const TObject&)> fn) {

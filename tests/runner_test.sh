@@ -94,6 +94,39 @@ got = [props[k].encode("utf-8", "surrogateescape") for k in ("TitleLine", "First
 sys.exit(0 if got == want else 1)
 PY
 then echo "ok   JSON strings read back to the same bytes"; else echo "FAIL: JSON strings do not read back"; cat "$tmp/out"; failures=$((failures + 1)); fi
+# Folders and bad escapes are refused with a message, never read as empty or cut short.
+mkdir "$tmp/folder"
+check "a folder as the script" 2 "" -- "$app" run TKELShellAbout --script "$tmp/folder"
+grep -q "cannot read $tmp/folder: it is a folder" "$tmp/err" || { echo "FAIL: script folder message"; cat "$tmp/err"; failures=$((failures + 1)); }
+check "a folder as the form file" 2 "" -- "$app" run --form "$tmp/folder" --component X --script "$tmp/close.script"
+grep -q "cannot read $tmp/folder: it is a folder" "$tmp/err" || { echo "FAIL: form folder message"; cat "$tmp/err"; failures=$((failures + 1)); }
+printf 'type "\\xZZ"\n' >"$tmp/escape.script"
+check "a bad escape in a script" 2 "" -- "$app" run TKELPasswordDlg --script "$tmp/escape.script"
+grep -q 'script line 1, column 7: \\x needs two hex digits' "$tmp/err" || { echo "FAIL: escape message"; cat "$tmp/err"; failures=$((failures + 1)); }
+
+# Secret properties print masked in every line, also after failed attempts, unless asked for.
+printf 'type "wrong"\nkey Enter\ntype "nope"\nkey Enter\ntype "bad"\nkey Enter\n' >"$tmp/fail.script"
+"$app" run TKELPasswordDlg --set Password=s3cret --script "$tmp/fail.script" >"$tmp/out" 2>"$tmp/err"
+if [ $? = 1 ] && ! grep -q 's3cret' "$tmp/out" "$tmp/err" && grep -q '"Password":"(secret)"' "$tmp/out" &&
+   grep -q '"Scramble":"(secret)"' "$tmp/out"; then
+  echo "ok   password and scramble masked after failed attempts"
+else
+  echo "FAIL secrets show"; cat "$tmp/out" "$tmp/err"; failures=$((failures + 1))
+fi
+"$app" run TKELPasswordDlg --set Password=s3cret --script "$tmp/fail.script" --show-secrets >"$tmp/out" 2>"$tmp/err"
+grep -q '"Password":"s3cret"' "$tmp/out" && echo "ok   --show-secrets" || { echo "FAIL --show-secrets"; cat "$tmp/out"; failures=$((failures + 1)); }
+printf 'answer input "x"\n' >"$tmp/code.script"
+"$app" run TKELQueryAccess --set AccessCode=Sesame --script "$tmp/code.script" >"$tmp/out" 2>"$tmp/err"
+! grep -q Sesame "$tmp/out" "$tmp/err" && echo "ok   access code masked" || { echo "FAIL access code shows"; cat "$tmp/out"; failures=$((failures + 1)); }
+
+# The folder browser's recorded calls carry its own address: shown as a symbolic id.
+printf 'click OK\n' >"$tmp/ok.script"
+"$app" run TKELFolderBrowser --script "$tmp/ok.script" >"$tmp/out" 2>"$tmp/err"
+if grep -q '"lParam":"ptr:1"' "$tmp/out" && grep -q '"dwNewLong":"ptr:1"' "$tmp/out" && ! grep -Eq ':[0-9]{6,}[,}]' "$tmp/out"; then
+  echo "ok   pointers as symbolic ids"
+else
+  echo "FAIL raw addresses"; cat "$tmp/out" "$tmp/err"; failures=$((failures + 1))
+fi
 
 # The text viewer: a message box, a file dialog and the window's caption, each one line; an
 # exception that leaves Execute is one line too, with exit status 3.

@@ -25,6 +25,7 @@
 #include "platforms/Select.h"
 
 #ifdef KEL_HAVE_QT
+#include "host/ScopeGuard.h"
 #include "platforms/qt/Screenshot.h"
 #endif
 
@@ -270,10 +271,7 @@ bool RunStop(const Stop& stop, const fs::path& shots, bool pictures, std::ostrea
   const TForm* lastWindow = nullptr;
   std::string lastCaption;
   auto previousListener = SetSysCallListener([&](const TSysCall& call) { out << "   call " << call.Json() << "\n"; });
-  struct Restore {
-    TSysCallListener& previous;
-    ~Restore() { SetSysCallListener(std::move(previous)); }
-  } restore{previousListener};
+  TScopeGuard restore([&] { SetSysCallListener(std::move(previousListener)); });
   TMainMenu appMenu(nullptr);
   try {
     for (const auto& m : stop.AppMenus) {

@@ -20,7 +20,9 @@ namespace {
 const char* kUsage =
     "usage:\n"
     "  keldialogs run CLASS [--set PROP=VALUE]... [--script FILE|-] [--platform NAME] [--handle EVENT]...\n"
+    "      [--show-secrets]\n"
     "  keldialogs run --form FILE --component NAME [--set PROP=VALUE]... [--script FILE|-] [--platform NAME]\n"
+    "      [--show-secrets]   (passwords and access codes print as \"(secret)\" without it)\n"
     "  keldialogs save CLASS [--set PROP=VALUE]...\n"
     "  keldialogs list\n"
     "  keldialogs platforms\n"
