@@ -42,6 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const char delimiter = static_cast<char>(data[0]);
   const std::string path(reinterpret_cast<const char*>(data) + 1, size - 1);
-  if (kel::ShortenBrowsePath(path, delimiter) != Reference(path, delimiter)) std::abort();
+  const std::string shown = kel::ShortenBrowsePath(path, delimiter);
+  // The reference takes time growing with the square of the parts: compare short paths only.
+  if (path.size() <= 512 && shown != Reference(path, delimiter)) std::abort();
+  // Any length: a shortened path keeps the first and the last part.
+  const size_t first = path.find(delimiter), last = path.rfind(delimiter);
+  if (shown != path && (shown.compare(0, first + 1, path, 0, first + 1) != 0 || shown.size() < path.size() - last ||
+                        shown.compare(shown.size() - (path.size() - last), std::string::npos, path, last) != 0))
+    std::abort();
   return 0;
 }
