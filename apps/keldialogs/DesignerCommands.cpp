@@ -10,6 +10,7 @@
 #include "apps/keldialogs/DesignSession.h"
 #include "apps/keldialogs/Runner.h"
 #include "host/Graphics.h"
+#include "host/Platform.h"
 #include "host/ScriptedUser.h"
 #include "host/SysCalls.h"
 #include "platforms/Select.h"
@@ -217,7 +218,8 @@ bool IsDesignerCommand(const std::string& word) {
 int DesignerCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   try {
     const Options o = Parse(args);
-    platforms::Install(o.PlatformName);
+    // The program has none yet; a caller that has one (tests on the Qt platform) keeps it.
+    if (!o.PlatformName.empty() || !PlatformInstalled()) platforms::Install(o.PlatformName);
     LoadDesignPackage();
     if (o.Command == "palette") return Palette(out);
     if (o.Command == "inspect") return Inspect(o, out);
