@@ -12,8 +12,8 @@
 #include <sstream>
 
 #include "KELDialogs.h"
-#include "apps/keldialogs/SampleDatabase.h"
 #include "apps/keldialogs/DesignSession.h"
+#include "apps/keldialogs/SampleDatabase.h"
 #include "host/DBDriver.h"
 #include "host/FormFiles.h"
 #include "host/Menus.h"
