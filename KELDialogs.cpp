@@ -9,7 +9,8 @@ void RegisterKELClasses() {
   for (const TClassInfo* info :
        {&TKELPasswordDlg::StaticClass(), &TKELDBPasswordDlg::StaticClass(), &TKELFolderBrowser::StaticClass(),
         &TKELQueryAccess::StaticClass(), &TKELShellAbout::StaticClass(), &TKELTipTricks::StaticClass(),
-        &TKELDBImageView::StaticClass(), &TKELDBMemoView::StaticClass(), &TKELTextFileView::StaticClass()})
+        &TKELDBImageView::StaticClass(), &TKELDBMemoView::StaticClass(), &TKELTextFileView::StaticClass(),
+        &TKELPageSetupDialog::StaticClass()})
     RegisterClass(*info);
   // What the data-aware dialogs of a form file refer to, and a plain owner to hold them.
   for (const TClassInfo* info : {&TTable::StaticClass(), &TDataSource::StaticClass(), &TComponent::StaticClass()})

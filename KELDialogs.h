@@ -9,6 +9,7 @@
 #include "login/KELTPasswordDlg.h"
 #include "login/KELTQueryAccess.h"
 #include "shell/KELTFolderBrowser.h"
+#include "shell/KELTPSDialog.h"
 #include "shell/KELTShellAbout.h"
 #include "textview/KELTTextFileView.h"
 #include "tips/KELTTipTrickDlg.h"

@@ -4,7 +4,6 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
-FUZZ_SECONDS ?= 60
 
 .PHONY: setup build test demo screenshots fuzz package clean
 
@@ -30,14 +29,22 @@ demo: build
 screenshots: build
 	scripts/demo.sh $(BUILD) docs/screenshots
 
-# make fuzz: the form-file reader under libFuzzer (clang), FUZZ_SECONDS long; not part of make test.
+# make fuzz: every libFuzzer target in fuzz/ (clang), each for FUZZ_RUNS inputs from its seed corpus
+# in fuzz/corpus/NAME; what it learns goes to $(FUZZ_BUILD)/corpus. Not part of make test.
+FUZZ_RUNS ?= 1000000
+FUZZ_TARGETS = $(patsubst fuzz/%_fuzz.cpp,%,$(wildcard fuzz/*_fuzz.cpp))
 fuzz: setup
 	@dpkg-query -W -f='$${Status}' clang libclang-rt-14-dev 2>/dev/null | grep -q "install ok installed.*install ok installed" || \
 	  { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends clang libclang-rt-14-dev >/dev/null; }
 	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKEL_FUZZ=ON -DKEL_WITH_QT=OFF -DKEL_BENCH=OFF >/dev/null
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target form_file_fuzz
-	mkdir -p $(FUZZ_BUILD)/corpus
-	$(FUZZ_BUILD)/fuzz/form_file_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -timeout=10 $(FUZZ_BUILD)/corpus fuzz/corpus
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$t; \
+	  echo "fuzz: $$t, $(FUZZ_RUNS) inputs"; \
+	  $(FUZZ_BUILD)/fuzz/$${t}_fuzz -runs=$(FUZZ_RUNS) -max_len=4096 -timeout=10 -print_final_stats=1 \
+	    $(FUZZ_BUILD)/corpus/$$t fuzz/corpus/$$t >$(FUZZ_BUILD)/$$t.log 2>&1 || { tail -40 $(FUZZ_BUILD)/$$t.log; exit 1; }; \
+	  grep -E "^Done|stat::number_of_executed_units" $(FUZZ_BUILD)/$$t.log; \
+	done
 
 # make package: the Debian package of the library, its headers and the keldialogs program.
 package: build

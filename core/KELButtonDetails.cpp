@@ -13,7 +13,7 @@ KEL_DEFINE_CLASS(TKELButtonDetails, TPersistent, Property("Glyph", &BD::Glyph, &
 
 TKELButtonDetails::TKELButtonDetails(TObject* AOwner) : FGlyph(new TBitmap), FAssociated(AOwner) {}
 
-TKELButtonDetails::~TKELButtonDetails() { delete FGlyph; }
+TKELButtonDetails::~TKELButtonDetails() = default;
 
 // No setter compares with the old value: an unchanged value is mirrored and announced again,
 // so that a listener can rely on one notification per assignment.

@@ -2,6 +2,7 @@
 // carried to a live button, directly when the description belongs to a button control, and
 // always through OnChange.
 #pragma once
+#include <memory>
 #include <string>
 
 #include "host/Buttons.h"
@@ -18,7 +19,7 @@ class TKELButtonDetails : public TPersistent {
   TKELButtonDetails(const TKELButtonDetails&) = delete;
   TKELButtonDetails& operator=(const TKELButtonDetails&) = delete;
 
-  TBitmap* Glyph() const { return FGlyph; }
+  TBitmap* Glyph() const { return FGlyph.get(); }
   // Copies Value (nil empties the glyph); the description never keeps a reference to it.
   void SetGlyph(const TBitmap* Value);
   void Setglyph(const TBitmap* Value) { SetGlyph(Value); }
@@ -54,7 +55,7 @@ class TKELButtonDetails : public TPersistent {
   bool FEnabled = true;
   std::string FConfirmMessage;
   std::string FCaption;
-  TBitmap* FGlyph;
+  std::unique_ptr<TBitmap> FGlyph;
   std::string FHint;
   bool FShowHint = false;
   TObject* FAssociated;

@@ -1,10 +1,10 @@
-// The README's example: show the about box; KEL_PLATFORM=qt shows a real window.
+// The README's example: show the about box, in a real window when there is a display.
 #include "KELDialogs.h"
 #include "host/Platform.h"
 #include "platforms/Select.h"
 
 int main() {
-  kel::platforms::Install();  // headless, or what KEL_PLATFORM names ("qt")
+  kel::platforms::Install();  // qt when there is a display, else headless (KEL_PLATFORM overrides)
   kel::TKELShellAbout about(nullptr);
   about.SetTitleLine("My Program");
   about.SetFirstLine("My Program 1.0");

@@ -2,8 +2,8 @@
 // give a component whose written text reads back to the very same text; anything else (a crash,
 // a hang, a leak, another exception) is a finding.
 //
-//   make fuzz                      # builds with clang and runs for a minute on fuzz/corpus
-//   build-fuzz/fuzz/form_file_fuzz -max_total_time=600 fuzz/corpus
+//   make fuzz                      # builds with clang, runs every target for a million inputs
+//   build-fuzz/fuzz/form_file_fuzz -runs=1000000 fuzz/corpus/form_file
 //
 // An input that starts with "set " is "set PATH=VALUE" for SetPropertyText instead.
 #include <cstdint>

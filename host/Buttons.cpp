@@ -10,7 +10,7 @@ TBitBtn::TBitBtn(TComponent* AOwner) : TButton(AOwner), FGlyph(new TBitmap) {
   FGlyph->SetOnChange([this](TObject*) { Changed(TAspect::Image); });
 }
 
-TBitBtn::~TBitBtn() { delete FGlyph; }
+TBitBtn::~TBitBtn() = default;
 
 KEL_DEFINE_CLASS(TSpeedButton, TGraphicControl,
                  Property("AllowAllUp", &TSpeedButton::AllowAllUp, &TSpeedButton::SetAllowAllUp).Default(false),
@@ -26,7 +26,7 @@ TSpeedButton::TSpeedButton(TComponent* AOwner) : TGraphicControl(AOwner), FGlyph
   FGlyph->SetOnChange([this](TObject*) { Changed(TAspect::Image); });
 }
 
-TSpeedButton::~TSpeedButton() { delete FGlyph; }
+TSpeedButton::~TSpeedButton() = default;
 
 void TSpeedButton::SetDown(bool v) {
   if (v == FDown) return;

@@ -1,5 +1,7 @@
 // Buttons with glyphs: the bitmap button and the speed button.
 #pragma once
+#include <memory>
+
 #include "host/StdCtrls.h"
 
 namespace kel {
@@ -15,7 +17,7 @@ class TBitBtn : public TButton {
  public:
   explicit TBitBtn(TComponent* AOwner);
   ~TBitBtn() override;
-  TBitmap* Glyph() const { return FGlyph; }
+  TBitmap* Glyph() const { return FGlyph.get(); }
   void SetGlyph(const TBitmap* v) { FGlyph->Assign(v); }
   TNumGlyphs NumGlyphs() const { return FNumGlyphs; }
   void SetNumGlyphs(TNumGlyphs v) { Update(FNumGlyphs, v, TAspect::Image); }
@@ -23,7 +25,7 @@ class TBitBtn : public TButton {
   void SetLayout(TButtonLayout v) { Update(FLayout, v, TAspect::Style); }
 
  private:
-  TBitmap* FGlyph;
+  std::unique_ptr<TBitmap> FGlyph;
   TNumGlyphs FNumGlyphs = 1;
   TButtonLayout FLayout = blGlyphLeft;
 };
@@ -33,7 +35,7 @@ class TSpeedButton : public TGraphicControl, public IDialogButton {
  public:
   explicit TSpeedButton(TComponent* AOwner);
   ~TSpeedButton() override;
-  TBitmap* Glyph() const { return FGlyph; }
+  TBitmap* Glyph() const { return FGlyph.get(); }
   void SetGlyph(const TBitmap* v) { FGlyph->Assign(v); }
   TNumGlyphs NumGlyphs() const { return FNumGlyphs; }
   void SetNumGlyphs(TNumGlyphs v) { Update(FNumGlyphs, v, TAspect::Image); }
@@ -53,7 +55,7 @@ class TSpeedButton : public TGraphicControl, public IDialogButton {
   bool IsCancel() const override { return false; }
 
  private:
-  TBitmap* FGlyph;
+  std::unique_ptr<TBitmap> FGlyph;
   TNumGlyphs FNumGlyphs = 1;
   bool FFlat = false, FDown = false, FAllowAllUp = false;
   int FGroupIndex = 0;

@@ -13,11 +13,7 @@ KEL_DEFINE_CLASS(TBrush, TGraphicsObject, Property("Color", &TBrush::Color, &TBr
 KEL_DEFINE_CLASS(TCanvas, TPersistent)
 
 TCanvas::TCanvas() : FFont(new TFont), FPen(new TPen), FBrush(new TBrush) {}
-TCanvas::~TCanvas() {
-  delete FBrush;
-  delete FPen;
-  delete FFont;
-}
+TCanvas::~TCanvas() = default;
 
 TSize TCanvas::TextExtent(const std::string& text) const {
   const TSize at96 = CurrentPlatform().TextExtent(*FFont, text);

@@ -1,6 +1,7 @@
 // The object model: TObject, TPersistent and TComponent with ownership and free notification.
 #pragma once
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/TypeInfo.h"
@@ -85,8 +86,11 @@ class TComponent : public TPersistent {
   std::string FName;
   int32_t FTag = 0;
   std::vector<TComponent*> FComponents;
+  std::unordered_map<std::string, TComponent*> FNamed;  // owned components by lower-case name
   std::vector<TComponent*> FFreeNotifies;
   bool FLoading = false, FDestroying = false, FDesigning = false;
+  bool FFreeingOwned = false;  // inside DestroyComponents
+  bool FWatched = false;       // ever linked by FreeNotification, either side
 };
 
 bool IsValidIdent(const std::string& s);

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "host/Utf8.h"
+
 namespace kel {
 
 KEL_DEFINE_CLASS(TTreeNode, TPersistent)
@@ -202,6 +204,40 @@ bool TTreeView::SelectItem(const std::string& path) {
   if (!node) return false;
   SetSelected(node);
   return true;
+}
+
+void TTreeView::HandleChar(char Key) {
+  if (static_cast<unsigned char>(Key) < 32) return;
+  // A pause starts a new search, as in every desktop tree.
+  const auto now = std::chrono::steady_clock::now();
+  if (now - FSearchTime > std::chrono::seconds(1)) FSearch.clear();
+  FSearchTime = now;
+  FSearch += Key;
+  if (Utf8Missing(FSearch) > 0) return;  // the rest of the character is on its way
+  // The same letter again and again steps through the nodes that start with it.
+  std::string prefix = Utf8FoldCase(FSearch);
+  const size_t first = Utf8CharSize(prefix, 0);
+  bool repeated = true;
+  for (size_t i = first; i < prefix.size() && repeated; i += first)
+    repeated = prefix.compare(i, first, prefix, 0, first) == 0;
+  const bool stepOn = repeated;
+  if (repeated) prefix.resize(first);
+  std::vector<TTreeNode*> visible;
+  std::function<void(TTreeNode*)> walk = [&](TTreeNode* node) {
+    visible.push_back(node);
+    if (node->Expanded())
+      for (auto& child : node->FChildren) walk(child.get());
+  };
+  for (auto& top : FTop) walk(top.get());
+  if (visible.empty()) return;
+  const auto at = std::find(visible.begin(), visible.end(), FSelected);
+  const size_t here = at == visible.end() ? visible.size() - 1 : static_cast<size_t>(at - visible.begin());
+  // A longer prefix may still match the selected node; a first or repeated letter moves on.
+  const size_t start = stepOn || at == visible.end() ? here + 1 : here;
+  for (size_t k = 0; k < visible.size(); ++k) {
+    TTreeNode* node = visible[(start + k) % visible.size()];
+    if (Utf8FoldCase(node->Text()).starts_with(prefix)) return SetSelected(node);
+  }
 }
 
 }  // namespace kel

@@ -1,5 +1,6 @@
 // The tree view: nodes with lazily listed children, expanding, and one selected node.
 #pragma once
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -97,6 +98,8 @@ class TTreeView : public TWinControl {
 
  protected:
   friend class TTreeNode;
+  // Letters typed in quick succession select the next visible node whose text starts with them.
+  void HandleChar(char Key) override;
   virtual void Expanding(TTreeNode* Node, bool& AllowExpansion);
   void NodeChanged(TAspect aspect);
   void NodeRemoved(TTreeNode* Node);
@@ -114,6 +117,8 @@ class TTreeView : public TWinControl {
   bool FReadOnly = true;
   TTVChangedEvent FOnChange;
   TTVExpandingEvent FOnExpanding;
+  std::string FSearch;  // what was typed for the keyboard search so far
+  std::chrono::steady_clock::time_point FSearchTime;
 };
 
 }  // namespace kel

@@ -210,8 +210,13 @@ void AnswerPrintDialog(TForm& form, const std::vector<std::string>& args) {
     } else if (r == "selection") {
       platform.UserClick(named("Selection"));
     } else {
+      // "2-5", or "2" "5" as two words, or one page "3".
       const size_t dash = r.find('-');
-      const std::string first = r.substr(0, dash), last = dash == std::string::npos ? first : r.substr(dash + 1);
+      const std::string first = r.substr(0, dash);
+      std::string last = dash == std::string::npos ? first : r.substr(dash + 1);
+      if (dash == std::string::npos && next < args.size() && !args[next].empty() &&
+          args[next].find_first_not_of("0123456789") == std::string::npos)
+        last = args[next++];
       platform.UserClick(named("Pages"));
       for (auto [name, value] : {std::pair<const char*, std::string>{"FromPage", first}, {"ToPage", last}}) {
         auto& edit = static_cast<TEdit&>(named(name));

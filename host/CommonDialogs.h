@@ -93,7 +93,7 @@ class TPrintForm : public TForm {
 };
 
 // Answers the open print dialog as a person would: `args` is "cancel", or an optional printer
-// name followed by an optional range ("all", "selection", "N" or "N-M"), then OK.
+// name followed by an optional range ("all", "selection", "N", "N-M" or "N M"), then OK.
 // EScriptError when `form` is no print dialog or the printer or range cannot be chosen.
 void AnswerPrintDialog(TForm& form, const std::vector<std::string>& args);
 

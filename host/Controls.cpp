@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/Forms.h"
+#include "host/ScopeGuard.h"
 
 namespace kel {
 
@@ -37,7 +38,6 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner), FFont(new TFont) {
 TControl::~TControl() {
   FPeer.reset();
   if (FParent) FParent->RemoveControl(this);
-  delete FFont;
 }
 
 void TControl::SetParent(TWinControl* AParent) {
@@ -295,10 +295,7 @@ void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
 void TWinControl::AlignControls() {
   if (FAligning) return;
   FAligning = true;
-  struct Done {
-    bool& flag;
-    ~Done() { flag = false; }
-  } done{FAligning};
+  TScopeGuard done([this] { FAligning = false; });
   TRect r = AlignRect();
   auto place = [&](TAlign which) {
     for (TControl* c : FControls) {

@@ -59,7 +59,7 @@ class TControl : public TComponent {
 
   const std::string& Caption() const { return FCaption; }
   void SetCaption(const std::string& v);
-  TFont* Font() const { return FFont; }
+  TFont* Font() const { return FFont.get(); }
   void SetFont(const TFont* v) { FFont->Assign(v); }
   bool ParentFont() const { return FParentFont; }
   void SetParentFont(bool v);
@@ -121,7 +121,7 @@ class TControl : public TComponent {
   TAlign FAlign = alNone;
   bool FVisible = true, FEnabled = true;
   std::string FCaption;
-  TFont* FFont;
+  std::unique_ptr<TFont> FFont;
   bool FParentFont = true, FFollowingParent = false;
   TColor FColor = clBtnFace;
   bool FParentColor = true;

@@ -7,8 +7,16 @@ namespace kel {
 
 class Exception : public std::runtime_error {
  public:
-  explicit Exception(const std::string& message) : std::runtime_error(message) {}
+  // what() is read up to the first NUL: one in the message is written as \x00 so nothing is lost.
+  explicit Exception(const std::string& message) : std::runtime_error(WithoutNul(message)) {}
   std::string Message() const { return what(); }
+
+ private:
+  static std::string WithoutNul(std::string text) {
+    for (size_t at = text.find('\0'); at != std::string::npos; at = text.find('\0', at + 4))
+      text.replace(at, 1, "\\x00");
+    return text;
+  }
 };
 
 #define KEL_EXCEPTION(Name, Base) \

@@ -13,7 +13,7 @@ TImage::TImage(TComponent* AOwner) : TGraphicControl(AOwner), FPicture(new TPict
   FPicture->SetOnChange([this](TObject*) { PictureChanged(); });
 }
 
-TImage::~TImage() { delete FPicture; }
+TImage::~TImage() = default;
 
 void TImage::PictureChanged() {
   if (FAutoSize && FPicture->Graphic())

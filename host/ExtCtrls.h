@@ -1,5 +1,7 @@
 // Further controls: images and bevels.
 #pragma once
+#include <memory>
+
 #include "host/Controls.h"
 
 namespace kel {
@@ -9,7 +11,7 @@ class TImage : public TGraphicControl {
  public:
   explicit TImage(TComponent* AOwner);
   ~TImage() override;
-  TPicture* Picture() const { return FPicture; }
+  TPicture* Picture() const { return FPicture.get(); }
   void SetPicture(const TPicture* v) { FPicture->Assign(v); }
   bool Center() const { return FCenter; }
   void SetCenter(bool v) { Update(FCenter, v, TAspect::Image); }
@@ -24,7 +26,7 @@ class TImage : public TGraphicControl {
 
  private:
   void PictureChanged();
-  TPicture* FPicture;
+  std::unique_ptr<TPicture> FPicture;
   bool FCenter = false, FStretch = false, FAutoSize = false, FTransparent = false;
 };
 

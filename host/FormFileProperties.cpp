@@ -6,6 +6,7 @@
 #include "host/FormFiles.h"
 #include "host/Graphics.h"
 #include "host/Strings.h"
+#include "host/SysUtils.h"
 
 namespace kel::formfile {
 
@@ -263,17 +264,17 @@ void SetPropertyText(TObject& obj, const std::string& path, const std::string& v
     start = dot + 1;
   }
   if (static_cast<int>(segments.size()) > kMaxPathDepth)
-    throw EPropertyError("property name nested too deeply: " + path);
+    throw EPropertyError("property name nested too deeply: " + EscapedText(path));
   TTarget t;
   try {
     t = Resolve(obj, segments, [](const TObject& o, const TSegment& seg) {
-      throw EPropertyError("unknown property " + seg.Name + " of " + o.ClassName());
+      throw EPropertyError("unknown property " + EscapedText(seg.Name) + " of " + o.ClassName());
     });
   } catch (const EFormFileError& e) {
     // The position means nothing here: keep the reason only.
     std::string why = e.what();
     if (auto colon = why.find(": "); colon != std::string::npos) why = why.substr(colon + 2);
-    throw EPropertyError(path + ": " + why);
+    throw EPropertyError(EscapedText(path) + ": " + why);
   }
 
   // Bare words are taken as they are for strings and single characters; quoted values are read

@@ -5,6 +5,7 @@
 
 #include "host/Dialogs.h"
 #include "host/Menus.h"
+#include "host/ScopeGuard.h"
 #include "host/ScriptedUser.h"
 #include "host/StdCtrls.h"
 
@@ -34,7 +35,6 @@ TForm::~TForm() {
   if (FModal) Application->EndModal(this);
   Unrealize();
   DestroyComponents();
-  delete FIcon;
 }
 
 void TForm::SetBorderStyle(TFormBorderStyle v) {
@@ -184,14 +184,11 @@ TModalResult TForm::ShowModal() {
   FModalResult = mrNone;
   FModal = true;
   Application->BeginModal(this);
-  struct Guard {
-    TForm& form;
-    ~Guard() {
-      form.FModal = false;
-      Application->EndModal(&form);
-      form.Hide();
-    }
-  } guard{*this};
+  TScopeGuard endModal([this] {
+    FModal = false;
+    Application->EndModal(this);
+    Hide();
+  });
   Show();
   for (;;) {
     while (FModalResult == mrNone) Application->WaitForInput(*this);
@@ -284,10 +281,7 @@ TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner), FIcon(new T
   MakeDefaultIcon(*FIcon);
 }
 
-TApplication::~TApplication() {
-  DestroyComponents();
-  delete FIcon;
-}
+TApplication::~TApplication() { DestroyComponents(); }
 
 void TApplication::EndModal(TForm* form) { std::erase(FModal, form); }
 

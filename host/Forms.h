@@ -1,6 +1,7 @@
 // Forms and the application object: modal windows, their placement, keyboard handling and the
 // modal loop that the scripted user drives.
 #pragma once
+#include <memory>
 #include <vector>
 
 #include "host/Controls.h"
@@ -71,7 +72,7 @@ class TForm : public TWinControl {
   void SetKeyPreview(bool v) { FKeyPreview = v; }
   TMainMenu* Menu() const { return FMenu; }
   void SetMenu(TMainMenu* v);
-  TIcon* Icon() const { return FIcon; }
+  TIcon* Icon() const { return FIcon.get(); }
   void SetIcon(const TIcon* v) { FIcon->Assign(v); }
 
   // Outer size minus the frame (and menu bar) of the current border style.
@@ -131,7 +132,7 @@ class TForm : public TWinControl {
   THelpContext FHelpContext = 0;
   bool FKeyPreview = false;
   TMainMenu* FMenu = nullptr;
-  TIcon* FIcon;
+  std::unique_ptr<TIcon> FIcon;
   TWinControl* FActiveControl = nullptr;
   TModalResult FModalResult = mrNone;
   bool FShown = false, FModal = false;
@@ -151,7 +152,7 @@ class TApplication : public TComponent {
   const std::string& Title() const { return FTitle; }
   void SetTitle(const std::string& v) { FTitle = v; }
   const std::string& ExeName() const { return FExeName; }
-  TIcon* Icon() const { return FIcon; }
+  TIcon* Icon() const { return FIcon.get(); }
   // A stand-in for the window handle of the application; non-zero.
   uintptr_t Handle() const { return 1; }
 
@@ -173,7 +174,7 @@ class TApplication : public TComponent {
 
  private:
   std::string FTitle, FExeName;
-  TIcon* FIcon;
+  std::unique_ptr<TIcon> FIcon;
   TExceptionEvent FOnException;
   std::vector<TForm*> FModal;
   TScriptedUser* FScript = nullptr;

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "host/Platform.h"
+#include "host/SysUtils.h"
 
 namespace kel {
 
@@ -124,9 +125,8 @@ void TGraphic::LoadFromBytes(const std::vector<uint8_t>& b) {
 }
 
 void TGraphic::LoadFromFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw EInOutError("cannot open " + path);
-  LoadFromBytes(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
+  const std::string bytes = ReadFileBytes(path);
+  LoadFromBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
 void TGraphic::SaveToFile(const std::string& path) const {
@@ -178,7 +178,7 @@ void TIcon::Assign(const TPersistent* Source) {
 KEL_DEFINE_CLASS(TPicture, TPersistent)
 
 TPicture::TPicture() = default;
-TPicture::~TPicture() { delete FGraphic; }
+TPicture::~TPicture() = default;
 
 void TPicture::Changed() {
   if (FOnChange) FOnChange(this);
@@ -186,27 +186,27 @@ void TPicture::Changed() {
 
 void TPicture::Assign(const TPersistent* Source) {
   if (!Source) return SetGraphic(nullptr);
-  if (auto* p = dynamic_cast<const TPicture*>(Source)) return SetGraphic(p->FGraphic);
+  if (auto* p = dynamic_cast<const TPicture*>(Source)) return SetGraphic(p->FGraphic.get());
   if (auto* g = dynamic_cast<const TGraphic*>(Source)) return SetGraphic(g);
   TPersistent::Assign(Source);
 }
 
 void TPicture::SetGraphic(const TGraphic* g) {
-  TGraphic* copy = nullptr;
+  std::unique_ptr<TGraphic> copy;
   if (g) {
-    copy = static_cast<TGraphic*>(g->ClassType().Create(nullptr));
+    copy.reset(static_cast<TGraphic*>(g->ClassType().Create(nullptr)));
     copy->Assign(g);
   }
-  delete FGraphic;
-  FGraphic = copy;
+  FGraphic = std::move(copy);
   Changed();
 }
 
 TBitmap* TPicture::Bitmap() {
-  if (auto* bm = dynamic_cast<TBitmap*>(FGraphic)) return bm;
-  delete FGraphic;
-  FGraphic = new TBitmap;
-  return static_cast<TBitmap*>(FGraphic);
+  if (auto* bm = dynamic_cast<TBitmap*>(FGraphic.get())) return bm;
+  auto bitmap = std::make_unique<TBitmap>();
+  TBitmap* result = bitmap.get();
+  FGraphic = std::move(bitmap);
+  return result;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,13 @@ using TNotifyEvent = std::function<void(TObject* Sender)>;
 class TGraphicsObject : public TPersistent {
   KEL_CLASS(TGraphicsObject)
  public:
+  TGraphicsObject() = default;
+  // A copy holds the same value but not the listener: whoever listens to the original (its
+  // control, say) must not hear of the copy's changes. Assigning goes through Assign, which
+  // announces the change.
+  TGraphicsObject(const TGraphicsObject&) : TPersistent() {}
+  TGraphicsObject& operator=(const TGraphicsObject&) = delete;
+
   const TNotifyEvent& OnChange() const { return FOnChange; }
   void SetOnChange(TNotifyEvent e) { FOnChange = std::move(e); }
 
@@ -119,14 +127,14 @@ class TPicture : public TPersistent {
   TPicture();
   ~TPicture() override;
   void Assign(const TPersistent* Source) override;
-  TGraphic* Graphic() const { return FGraphic; }
+  TGraphic* Graphic() const { return FGraphic.get(); }
   void SetGraphic(const TGraphic* g);  // copies
   TBitmap* Bitmap();                   // replaces a graphic of another kind by an empty bitmap
   const TNotifyEvent& OnChange() const { return FOnChange; }
   void SetOnChange(TNotifyEvent e) { FOnChange = std::move(e); }
 
  private:
-  TGraphic* FGraphic = nullptr;
+  std::unique_ptr<TGraphic> FGraphic;
   TNotifyEvent FOnChange;
   void Changed();
 };
@@ -177,9 +185,9 @@ class TCanvas : public TPersistent {
  public:
   TCanvas();
   ~TCanvas() override;
-  TFont* Font() const { return FFont; }
-  TPen* Pen() const { return FPen; }
-  TBrush* Brush() const { return FBrush; }
+  TFont* Font() const { return FFont.get(); }
+  TPen* Pen() const { return FPen.get(); }
+  TBrush* Brush() const { return FBrush.get(); }
   // Text measured at the device's resolution.
   TSize TextExtent(const std::string& text) const;
   int TextWidth(const std::string& text) const { return TextExtent(text).cx; }
@@ -200,9 +208,9 @@ class TCanvas : public TPersistent {
 
  private:
   void Draw(TDrawOp op) const;
-  TFont* FFont;
-  TPen* FPen;
-  TBrush* FBrush;
+  std::unique_ptr<TFont> FFont;
+  std::unique_ptr<TPen> FPen;
+  std::unique_ptr<TBrush> FBrush;
   HDC FHandle = 0;
   TPoint FPenPos;
 };

@@ -22,8 +22,8 @@ std::vector<std::string> TMemo::Lines() const {
 
 void TMemo::HandleChar(char Key) {
   if (Key != '\r') return TEdit::HandleChar(Key);
-  if (ReadOnly() || (MaxLength() > 0 && static_cast<int>(Text().size()) >= MaxLength())) return;
-  SetText(Text() + "\n");
+  // Enter starts a new line at the caret.
+  if (!ReadOnly() && !Full()) InsertAtCaret('\n');
 }
 
 }  // namespace kel

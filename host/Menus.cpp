@@ -61,7 +61,6 @@ KEL_DEFINE_CLASS(TMainMenu, TComponent)
 TMainMenu::TMainMenu(TComponent* AOwner) : TComponent(AOwner), FItems(new TMenuItem(nullptr)) {}
 TMainMenu::~TMainMenu() {
   for (TMainMenu* m : FMerged) m->RemoveFreeNotification(this);
-  delete FItems;
 }
 
 void TMainMenu::Merge(TMainMenu* menu) {

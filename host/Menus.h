@@ -1,5 +1,6 @@
 // Menus: a main menu of items with captions, click handlers and sub-items.
 #pragma once
+#include <memory>
 #include <vector>
 
 #include "host/Controls.h"
@@ -53,7 +54,7 @@ class TMainMenu : public TComponent {
  public:
   explicit TMainMenu(TComponent* AOwner);
   ~TMainMenu() override;
-  TMenuItem* Items() const { return FItems; }
+  TMenuItem* Items() const { return FItems.get(); }
   // Merging shows the top-level items of `menu` in place of this menu's items of the same
   // GroupIndex, and the others among them in GroupIndex order. Unmerge(menu) undoes it.
   void Merge(TMainMenu* menu);
@@ -65,7 +66,7 @@ class TMainMenu : public TComponent {
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
-  TMenuItem* FItems;
+  std::unique_ptr<TMenuItem> FItems;
   std::vector<TMainMenu*> FMerged;
 };
 

@@ -100,7 +100,11 @@ void TPrinter::WriteDevMode() {
 }
 
 void TPrinter::GetPrinter(char* ADevice, char* ADriver, char* APort, HGLOBAL& ADeviceMode) {
-  const TPrinterInfo& p = Current();
+  Load();
+  ADeviceMode = 0;
+  // Without printers there is nothing to name: empty names and no device mode.
+  static const TPrinterInfo none;
+  const TPrinterInfo& p = FInfos.empty() ? none : FInfos[FIndex];
   auto copy = [](char* to, const std::string& from) {
     if (!to) return;
     const size_t n = std::min(from.size(), NameBufferSize - 1);
@@ -110,6 +114,7 @@ void TPrinter::GetPrinter(char* ADevice, char* ADriver, char* APort, HGLOBAL& AD
   copy(ADevice, p.Name);
   copy(ADriver, p.Driver);
   copy(APort, FPort);
+  if (FInfos.empty()) return;
   WriteDevMode();
   ADeviceMode = FDevMode;
 }

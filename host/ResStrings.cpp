@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/Exceptions.h"
+#include "host/SysUtils.h"
 
 namespace kel {
 
@@ -106,11 +107,7 @@ std::map<int, std::string> ParseCatalog(const std::string& text) {
 }
 
 void LoadLanguageModule(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw EInOutError("cannot read language module " + path);
-  std::stringstream text;
-  text << in.rdbuf();
-  auto table = ParseCatalog(text.str());
+  auto table = ParseCatalog(ReadFileBytes(path));
   State().initialised = true;
   State().language = std::move(table);
   State().languagePath = path;

@@ -7,6 +7,8 @@
 #include "host/DesktopDialogs.h"
 #include "host/Menus.h"
 #include "host/PropertyText.h"
+#include "host/SysUtils.h"
+#include "host/Utf8.h"
 
 namespace kel {
 
@@ -23,20 +25,28 @@ const std::map<std::string, VerbRule>& Verbs() {
   return verbs;
 }
 
+// Text in a message, as a script would write it.
 std::string Quote(const std::string& s) {
   std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
+  for (char c : EscapedText(s)) {
+    if (c == '"') out += '\\';
     out += c;
   }
   return out + "\"";
 }
 
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 std::vector<std::string> Tokenize(const std::string& line, int lineNo) {
   std::vector<std::string> out;
   size_t i = 0;
-  auto fail = [&](const std::string& what) {
-    throw EScriptError("script line " + std::to_string(lineNo) + ", column " + std::to_string(i + 1) + ": " + what);
+  auto fail = [&](const std::string& what, size_t at) {
+    throw EScriptError("script line " + std::to_string(lineNo) + ", column " + std::to_string(at + 1) + ": " + what);
   };
   while (i < line.size()) {
     char c = line[i];
@@ -48,33 +58,40 @@ std::vector<std::string> Tokenize(const std::string& line, int lineNo) {
       std::string tok;
       ++i;
       for (;;) {
-        if (i >= line.size()) fail("unterminated string");
+        if (i >= line.size()) fail("unterminated string", i);
+        const size_t at = i;
         char d = line[i++];
         if (d == '"') break;
-        if (d == '\\') {
-          if (i >= line.size()) fail("unterminated string");
-          char e = line[i++];
-          switch (e) {
-            case 'n':
-              tok += '\n';
-              break;
-            case 't':
-              tok += '\t';
-              break;
-            case 'r':
-              tok += '\r';
-              break;
-            case 'x': {
-              if (i + 2 > line.size()) fail("\\x needs two hex digits");
-              tok += static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16));
-              i += 2;
-              break;
-            }
-            default:
-              tok += e;
-          }
-        } else {
+        if (d != '\\') {
           tok += d;
+          continue;
+        }
+        if (i >= line.size()) fail("unterminated string", i);
+        char e = line[i++];
+        switch (e) {
+          case 'n':
+            tok += '\n';
+            break;
+          case 't':
+            tok += '\t';
+            break;
+          case 'r':
+            tok += '\r';
+            break;
+          case '"':
+          case '\\':
+            tok += e;
+            break;
+          case 'x': {
+            const int high = i < line.size() ? HexDigit(line[i]) : -1;
+            const int low = i + 1 < line.size() ? HexDigit(line[i + 1]) : -1;
+            if (high < 0 || low < 0) fail("\\x needs two hex digits", at);
+            tok += static_cast<char>(high * 16 + low);
+            i += 2;
+            break;
+          }
+          default:
+            fail("unknown escape \\" + EscapedText(std::string(1, e)), at);
         }
       }
       out.push_back(tok);
@@ -240,7 +257,7 @@ std::string TScriptStep::Describe(const TForm& form) const {
   auto* edit = dynamic_cast<const TEdit*>(target);
   if (!edit || !edit->Secret()) return Describe();
   TScriptStep masked = *this;
-  masked.Args.back() = std::to_string(Args.back().size()) + " characters, not shown";
+  masked.Args.back() = std::to_string(Utf8Length(Args.back())) + " characters, not shown";
   return masked.Describe();
 }
 
@@ -260,7 +277,7 @@ TScript TScript::Parse(const std::string& text) {
       step.Line = lineNo;
       auto rule = Verbs().find(step.Verb);
       if (rule == Verbs().end() || step.Verb == "call")
-        throw EScriptError("script line " + std::to_string(lineNo) + ": unknown step '" + step.Verb + "'");
+        throw EScriptError("script line " + std::to_string(lineNo) + ": unknown step '" + EscapedText(step.Verb) + "'");
       if (step.Args.size() < rule->second.MinArgs || step.Args.size() > rule->second.MaxArgs)
         throw EScriptError("script line " + std::to_string(lineNo) + ": wrong number of arguments for '" + step.Verb +
                            "'");
@@ -358,7 +375,8 @@ std::string DescribeForm(const TForm& form) {
     if (c->Name().empty()) continue;
     std::string item = c->Name() + " (" + c->ClassName();
     if (auto* e = dynamic_cast<TEdit*>(c))
-      item += e->Secret() ? " " + std::to_string(e->Text().size()) + " characters, not shown" : " " + Quote(e->Text());
+      item +=
+          e->Secret() ? " " + std::to_string(Utf8Length(e->Text())) + " characters, not shown" : " " + Quote(e->Text());
     else if (!c->Caption().empty())
       item += " " + Quote(c->Caption());
     if (!c->Visible()) item += ", hidden";
@@ -386,7 +404,7 @@ TKey ParseKey(const std::string& name) {
   std::string lower;
   for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   auto it = keys.find(lower);
-  if (it == keys.end()) throw EScriptError("unknown key '" + name + "'");
+  if (it == keys.end()) throw EScriptError("unknown key '" + EscapedText(name) + "'");
   return it->second;
 }
 

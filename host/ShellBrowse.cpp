@@ -234,7 +234,7 @@ LPITEMIDLIST SHBrowseForFolderA(BROWSEINFOA* lpbi) {
                   {"lpszTitle", lpbi->lpszTitle ? JsonQuote(lpbi->lpszTitle) : "null"},
                   {"ulFlags", Num(lpbi->ulFlags)},
                   {"lpfn", lpbi->lpfn ? "\"callback\"" : "null"},
-                  {"lParam", Num(lpbi->lParam)},
+                  {"lParam", PointerJson(static_cast<uintptr_t>(lpbi->lParam))},
                   {"iImage", Num(lpbi->iImage)}}});
   // The title is read once here: the caller may change its own copy while the dialog is open.
   std::unique_ptr<TBrowseForm> form(new TBrowseForm(Application, *lpbi));

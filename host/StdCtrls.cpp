@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "host/Utf8.h"
+
 namespace kel {
 
 KEL_DEFINE_CLASS(TLabel, TGraphicControl,
@@ -19,6 +21,11 @@ void TLabel::SetAutoSize(bool v) {
 }
 void TLabel::SetWordWrap(bool v) {
   FWordWrap = v;
+  Changed(TAspect::Style);
+  AdjustSize();
+}
+void TLabel::SetTextMargin(int v) {
+  FTextMargin = v;
   Changed(TAspect::Style);
   AdjustSize();
 }
@@ -45,7 +52,7 @@ std::vector<std::string> TLabel::Lines() const {
         size_t sp = para.find(' ', i);
         std::string word = para.substr(i, sp == std::string::npos ? std::string::npos : sp - i);
         std::string candidate = line.empty() ? word : line + " " + word;
-        if (!line.empty() && TextExtent(candidate).cx > Width()) {
+        if (!line.empty() && TextExtent(candidate).cx > Width() - 2 * FTextMargin) {
           lines.push_back(line);
           line = word;
         } else {
@@ -70,7 +77,7 @@ void TLabel::AdjustSize() {
   for (auto& l : lines) width = std::max(width, TextExtent(l).cx);
   const int height = lineHeight * static_cast<int>(std::max<size_t>(lines.size(), 1));
   // A word-wrapped label keeps its width and grows downwards.
-  SetBounds(Left(), Top(), FWordWrap ? Width() : width, height);
+  SetBounds(Left(), Top(), FWordWrap ? Width() : width + 2 * FTextMargin, height);
 }
 
 KEL_DEFINE_CLASS(TEdit, TWinControl, Property("MaxLength", &TEdit::MaxLength, &TEdit::SetMaxLength).Default(0),
@@ -92,35 +99,120 @@ void Wipe(std::string& s) {
   for (size_t i = 0; i < s.capacity(); ++i) p[i] = 0;
   s.clear();
 }
+
+// Makes room for `extra` more bytes without leaving a copy of the text in freed memory.
+void Reserve(std::string& s, size_t extra) {
+  if (s.size() + extra <= s.capacity()) return;
+  std::string bigger;
+  bigger.reserve(std::max(2 * s.capacity(), s.size() + extra));
+  bigger.assign(s);
+  Wipe(s);
+  s.swap(bigger);
+}
+
+// The number of characters of `s`, counted no further than `limit` (a cost bound by the limit).
+int CountUpTo(std::string_view s, int limit) {
+  int n = 0;
+  for (size_t i = 0; i < s.size() && n < limit; i += Utf8CharSize(s, i)) ++n;
+  return n;
+}
+
+// Whether byte `c` at `pos` continues a multi-byte sequence begun before it.
+bool Completes(std::string_view s, size_t pos, char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80 && Utf8Missing(s.substr(0, pos)) > 0;
+}
 }  // namespace
 
 TEdit::~TEdit() { Wipe(FText); }
 
 void TEdit::SetText(const std::string& v) {
   if (v == FText) return;
-  std::string old = std::move(FText);
-  FText = v;
-  Wipe(old);
+  if (v.size() > FText.capacity()) Reserve(FText, v.size() - FText.size());
+  // Overwritten in place: the old text goes with the new one's writing and the wipe of the rest.
+  const size_t old = FText.size();
+  FText.assign(v);
+  if (old > v.size()) {
+    volatile char* p = FText.data();
+    for (size_t i = v.size() + 1; i <= old; ++i) p[i] = 0;
+  }
+  FCaret = FText.size();
+  TextEdited();
+}
+
+void TEdit::TextEdited() {
   Changed(TAspect::Text);
   if (FOnChange) FOnChange(this);
 }
 
-std::string TEdit::DisplayText() const { return FPasswordChar ? std::string(FText.size(), FPasswordChar) : FText; }
+int TEdit::SelStart() const { return static_cast<int>(Utf8Length(std::string_view(FText).substr(0, FCaret))); }
+
+void TEdit::SetSelStart(int v) {
+  size_t at = 0;
+  for (int i = 0; i < v && at < FText.size(); ++i) at += Utf8CharSize(FText, at);
+  if (at == FCaret) return;
+  FCaret = at;
+  Changed(TAspect::Selection);
+}
+
+std::string TEdit::DisplayText() const { return FPasswordChar ? std::string(Utf8Length(FText), FPasswordChar) : FText; }
+
+void TEdit::Insert(char c) {
+  Reserve(FText, 1);
+  FText.insert(FText.begin() + static_cast<std::ptrdiff_t>(FCaret), c);
+  ++FCaret;
+  TextEdited();
+}
+
+void TEdit::Erase(size_t from, size_t to) {
+  const size_t old = FText.size();
+  FText.erase(from, to - from);
+  // The bytes moved down leave their old copies behind the end of the text.
+  volatile char* p = FText.data();
+  for (size_t i = FText.size() + 1; i <= old; ++i) p[i] = 0;
+  FCaret = from;
+  TextEdited();
+}
 
 void TEdit::HandleChar(char Key) {
   if (FReadOnly) return;
-  std::string next = FText;
   if (Key == 8) {
-    if (next.empty()) return;
-    next.pop_back();
-  } else if (static_cast<unsigned char>(Key) < 32) {
-    return;  // control characters are not text
-  } else {
-    if (FMaxLength > 0 && static_cast<int>(next.size()) >= FMaxLength) return;
-    next += Key;
+    if (FCaret > 0) Erase(Utf8PreviousChar(FText, FCaret), FCaret);
+  } else if (static_cast<unsigned char>(Key) >= 32) {  // control characters are not text
+    // MaxLength counts characters: the bytes that complete the character before the caret
+    // still go in.
+    if (!Completes(FText, FCaret, Key) && Full()) return;
+    Insert(Key);
   }
-  SetText(next);
-  Wipe(next);
+}
+
+bool TEdit::Full() const { return FMaxLength > 0 && CountUpTo(FText, FMaxLength) >= FMaxLength; }
+
+bool TEdit::HandleKey(TKey key) {
+  size_t at = FCaret;
+  switch (key) {
+    case TKey::Left:
+      if (at > 0) at = Utf8PreviousChar(FText, at);
+      break;
+    case TKey::Right:
+      if (at < FText.size()) at += Utf8CharSize(FText, at);
+      break;
+    case TKey::Home:
+      at = 0;
+      break;
+    case TKey::End:
+      at = FText.size();
+      break;
+    case TKey::Delete:
+      if (!FReadOnly && at < FText.size()) Erase(at, at + Utf8CharSize(FText, at));
+      return true;
+    default:
+      return false;
+  }
+  if (at != FCaret) {
+    FCaret = at;
+    Changed(TAspect::Selection);
+  }
+  return true;
 }
 
 KEL_DEFINE_CLASS(TButton, TWinControl, Property("Cancel", &TButton::Cancel, &TButton::SetCancel).Default(false),

@@ -21,7 +21,12 @@ class TLabel : public TGraphicControl {
   void SetLayout(TTextLayout v) { Update(FLayout, v, TAspect::Style); }
   bool Transparent() const { return FTransparent; }
   void SetTransparent(bool v) { Update(FTransparent, v, TAspect::Color); }
-  // The caption broken into the lines the label shows (word wrap within Width when set).
+  // Room kept free between the text and the label's left and right edges (not stored: a
+  // window that builds the label sets it).
+  int TextMargin() const { return FTextMargin; }
+  void SetTextMargin(int v);
+  // The caption broken into the lines the label shows (word wrap within Width, less the text
+  // margins, when set).
   std::vector<std::string> Lines() const;
 
  protected:
@@ -31,6 +36,7 @@ class TLabel : public TGraphicControl {
  private:
   void AdjustSize();
   bool FAutoSize = true, FWordWrap = false, FTransparent = false;
+  int FTextMargin = 0;
   TAlignment FAlignment = taLeftJustify;
   TTextLayout FLayout = tlTop;
 };
@@ -41,26 +47,44 @@ class TEdit : public TWinControl {
   explicit TEdit(TComponent* AOwner);
   ~TEdit() override;  // wipes the text from memory
   const std::string& Text() const { return FText; }
-  void SetText(const std::string& v);
+  void SetText(const std::string& v);  // puts the caret at the end
   char PasswordChar() const { return FPasswordChar; }
   void SetPasswordChar(char v) { Update(FPasswordChar, v, TAspect::Text); }
   int MaxLength() const { return FMaxLength; }
   void SetMaxLength(int v) { FMaxLength = v; }
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool v) { Update(FReadOnly, v, TAspect::Style); }
-  // A secret edit (a password): its text never appears in traces, and is wiped when freed.
+  // A secret edit (a password): its text never appears in traces.
   bool Secret() const { return FSecret || FPasswordChar != 0; }
   void SetSecret(bool v) { FSecret = v; }
+  // The caret, in characters from the start of the text.
+  int SelStart() const;
+  void SetSelStart(int v);
+  // The caret as a byte offset into Text(); always between two characters.
+  size_t CaretOffset() const { return FCaret; }
   // The text as the screen shows it: one PasswordChar per character when one is set.
   std::string DisplayText() const;
   const TNotifyEvent& OnChange() const { return FOnChange; }
   void SetOnChange(TNotifyEvent e) { FOnChange = std::move(e); }
 
  protected:
+  // A typed byte goes in at the caret; Backspace takes the whole character before it.
   void HandleChar(char Key) override;
+  // Puts `c` in at the caret and moves the caret past it (for what a derived edit types itself).
+  void InsertAtCaret(char c) { Insert(c); }
+  // The text holds MaxLength characters already.
+  bool Full() const;
+  // Left, Right, Home and End move the caret by characters; Delete takes the character after it.
+  bool HandleKey(TKey key) override;
 
  private:
+  void Insert(char c);
+  void Erase(size_t from, size_t to);
+  void TextEdited();
+  // Every copy of the text lives in FText's buffer: it grows by doubling, and a buffer given up
+  // is wiped first, so no text is left behind in freed memory (a password least of all).
   std::string FText;
+  size_t FCaret = 0;
   char FPasswordChar = 0;
   int FMaxLength = 0;
   bool FReadOnly = false, FSecret = false;

@@ -3,6 +3,7 @@
 #include <sys/utsname.h>
 
 #include <fstream>
+#include <map>
 #include <memory>
 
 #include "host/Dialogs.h"
@@ -14,6 +15,10 @@ namespace {
 std::vector<TSysCall>& Log() {
   static std::vector<TSysCall> log;
   return log;
+}
+std::map<uintptr_t, int>& PointerIds() {
+  static std::map<uintptr_t, int> ids;
+  return ids;
 }
 TSysCallListener& Listener() {
   static TSysCallListener listener;
@@ -29,7 +34,17 @@ std::string TSysCall::Json() const {
 }
 
 const std::vector<TSysCall>& RecordedSysCalls() { return Log(); }
-void ClearSysCalls() { Log().clear(); }
+void ClearSysCalls() {
+  Log().clear();
+  PointerIds().clear();
+}
+
+std::string PointerJson(uintptr_t value) {
+  if (value < 0x10000) return std::to_string(value);
+  auto& ids = PointerIds();
+  const auto [it, added] = ids.emplace(value, static_cast<int>(ids.size()) + 1);
+  return "\"ptr:" + std::to_string(it->second) + "\"";
+}
 
 TSysCallListener SetSysCallListener(TSysCallListener listener) {
   std::swap(Listener(), listener);

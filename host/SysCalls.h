@@ -34,6 +34,11 @@ void ClearSysCalls();
 using TSysCallListener = std::function<void(const TSysCall&)>;
 TSysCallListener SetSysCallListener(TSysCallListener listener);
 void RecordSysCall(TSysCall call);
+// A pointer-sized value passed through a call (an lParam, a window's user data), as the record
+// shows it: a symbolic id "ptr:N", numbered by first appearance since the last ClearSysCalls,
+// instead of an address that changes from run to run. 0 and values below 65536 (which no
+// pointer has) show as numbers.
+std::string PointerJson(uintptr_t value);
 
 BOOL MessageBeep(UINT uType);
 // Shows the about box: title from the text before the first '#' of szApp, first line from the

@@ -3,9 +3,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "host/Exceptions.h"
@@ -41,6 +45,47 @@ bool FileExists(const std::string& path) {
 bool DirectoryExists(const std::string& path) {
   struct stat st {};
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string EscapedText(const std::string& s) {
+  static const char hex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        if (u < 0x20 || u == 0x7f)
+          out += std::string("\\x") + hex[u >> 4] + hex[u & 15];
+        else
+          out += c;
+    }
+  }
+  return out;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  auto fail = [&](const std::string& why) -> std::string {
+    throw EInOutError("cannot read " + EscapedText(path) + ": " + why);
+  };
+  if (DirectoryExists(path)) fail("it is a folder");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) fail(std::strerror(errno));
+  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) fail("read error");
+  return bytes;
 }
 
 std::string IntToStr(long long v) { return std::to_string(v); }
@@ -81,14 +126,14 @@ double StrToFloat(const std::string& s) {
   std::string t = Trim(s);
   for (char& c : t)
     if (c == ',') c = '.';
-  if (t.empty()) throw EConvertError("'" + s + "' is not a valid floating point value");
+  if (t.empty()) throw EConvertError("'" + EscapedText(s) + "' is not a valid floating point value");
   // from_chars reads '.' whatever the process locale says; it takes no leading '+'.
   const char* first = t.data() + (t[0] == '+' ? 1 : 0);
   const char* last = t.data() + t.size();
   double v = 0;
   auto [end, ec] = std::from_chars(first, last, v);
   if (first == last || (*first == '-' && t[0] == '+') || ec != std::errc() || end != last || !std::isfinite(v))
-    throw EConvertError("'" + s + "' is not a valid floating point value");
+    throw EConvertError("'" + EscapedText(s) + "' is not a valid floating point value");
   return v;
 }
 

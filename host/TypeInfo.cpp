@@ -6,6 +6,7 @@
 #include <map>
 
 #include "host/Classes.h"
+#include "host/Utf8.h"
 
 namespace kel {
 
@@ -28,7 +29,15 @@ bool SameText(const std::string& a, const std::string& b) {
 
 std::string JsonQuote(const std::string& bytes) {
   std::string out = "\"";
-  for (unsigned char c : bytes) {
+  for (size_t i = 0; i < bytes.size();) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    const size_t n = Utf8SequenceLength(bytes, i);
+    if (n > 1) {
+      out.append(bytes, i, n);  // valid UTF-8 is written as it is
+      i += n;
+      continue;
+    }
+    ++i;
     switch (c) {
       case '"':
         out += "\\\"";
@@ -47,8 +56,10 @@ std::string JsonQuote(const std::string& bytes) {
         break;
       default:
         if (c < 0x20 || c >= 0x7f) {
+          // A byte that is not UTF-8 becomes the lone surrogate U+DC80 + (byte - 0x80), which
+          // nothing valid can produce: a reader maps it back to the byte (surrogate escape).
           char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          std::snprintf(buf, sizeof buf, "\\u%04x", c < 0x80 ? c : 0xDC00 + c);
           out += buf;
         } else {
           out += static_cast<char>(c);

@@ -48,6 +48,9 @@ struct TPropInfo {
   std::function<bool(const TObject&)> IsAssigned;  // events
   std::function<void(TObject&, const TPropInfo&, TEventSink)> Bind;
   std::vector<std::string> ArgNames;  // events: parameter names, Sender first
+  // Events: an assigned handler changes what the component does, not only hears of it, so a
+  // tracing tool leaves it unassigned unless asked.
+  bool ChangesBehaviourFlag = false;
 
   std::optional<int64_t> OrdDefault;  // declared default of an ordinal property
   // The range of an Integer property's C++ type, so that a value read from text is never
@@ -56,6 +59,8 @@ struct TPropInfo {
   int64_t MaxOrd = std::numeric_limits<int64_t>::max();
   std::function<bool(const TObject&)> StoredFn;
   bool StoredFlag = true;
+  // A password or the like: tools that print property values (the runner) mask it.
+  bool SecretFlag = false;
 
   // Builder-style modifiers used in the declaration lists.
   template <class T>
@@ -70,12 +75,20 @@ struct TPropInfo {
     StoredFlag = stored;
     return *this;
   }
+  TPropInfo& Secret() {
+    SecretFlag = true;
+    return *this;
+  }
   TPropInfo& StoredIf(std::function<bool(const TObject&)> fn) {
     StoredFn = std::move(fn);
     return *this;
   }
   TPropInfo& Args(std::vector<std::string> names) {
     ArgNames = std::move(names);
+    return *this;
+  }
+  TPropInfo& ChangesBehaviour() {
+    ChangesBehaviourFlag = true;
     return *this;
   }
   TPropInfo& Type(std::string typeName) {
@@ -116,7 +129,8 @@ const TClassInfo* FindClass(const std::string& name);
 std::vector<const TClassInfo*> RegisteredClasses();
 
 bool SameText(const std::string& a, const std::string& b);
-std::string JsonQuote(const std::string& bytes);  // bytes 0x80..0xFF are read as Latin-1
+// A JSON string of UTF-8 bytes: valid UTF-8 as it is, a byte that is not UTF-8 as \uDC80 + (byte - 0x80).
+std::string JsonQuote(const std::string& bytes);
 
 namespace detail {
 
@@ -142,14 +156,21 @@ requires std::is_enum_v<T> std::string EventArgJson(T value) {
   return std::to_string(static_cast<int64_t>(value));
 }
 
-template <class... A>
-std::function<void(A...)> MakeTracer(const std::string& event, const std::vector<std::string>& names, TEventSink sink,
-                                     std::function<void(A...)>*) {
-  return [event, names, sink](A... args) {
+inline std::string EventArgJson(const TRect& r) {
+  return "{\"Left\":" + std::to_string(r.Left) + ",\"Top\":" + std::to_string(r.Top) +
+         ",\"Right\":" + std::to_string(r.Right) + ",\"Bottom\":" + std::to_string(r.Bottom) + "}";
+}
+
+// A handler that reports its arguments; one that returns a value returns the type's default.
+template <class R, class... A>
+std::function<R(A...)> MakeTracer(const std::string& event, const std::vector<std::string>& names, TEventSink sink,
+                                  std::function<R(A...)>*) {
+  return [event, names, sink](A... args) -> R {
     std::vector<TEventArg> out;
     size_t i = 0;
     ((out.push_back({i < names.size() ? names[i] : "Arg" + std::to_string(i), EventArgJson(args)}), ++i), ...);
     sink(event, out);
+    if constexpr (!std::is_void_v<R>) return R{};
   };
 }
 

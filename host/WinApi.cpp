@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "host/Assert.h"
 #include "host/Forms.h"
 
 namespace kel {
@@ -59,6 +60,7 @@ HWND WindowHandle(TWinControl* control) {
   const HWND h = t.Next++;
   t.Handles[control] = h;
   t.Windows[h] = {control, 0};
+  KEL_ASSERT(t.Handles.size() == t.Windows.size());
   control->FreeNotification(&t);
   return h;
 }
@@ -80,14 +82,15 @@ LRESULT SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
                  {{"hWnd", Num(static_cast<long long>(hWnd))},
                   {"Msg", Num(Msg)},
                   {"wParam", Num(static_cast<long long>(wParam))},
-                  {"lParam", shown.empty() ? Num(lParam) : shown}}});
+                  {"lParam", shown.empty() ? PointerJson(static_cast<uintptr_t>(lParam)) : shown}}});
   return target ? target->WndProc(Msg, wParam, lParam) : 0;
 }
 
 LONG_PTR SetWindowLongA(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
-  RecordSysCall(
-      {"SetWindowLongA",
-       {{"hWnd", Num(static_cast<long long>(hWnd))}, {"nIndex", Num(nIndex)}, {"dwNewLong", Num(dwNewLong)}}});
+  RecordSysCall({"SetWindowLongA",
+                 {{"hWnd", Num(static_cast<long long>(hWnd))},
+                  {"nIndex", Num(nIndex)},
+                  {"dwNewLong", PointerJson(static_cast<uintptr_t>(dwNewLong))}}});
   TWindowEntry* e = Entry(hWnd);
   if (!e || nIndex != GWL_USERDATA) return 0;
   const LONG_PTR old = e->UserData;

@@ -2,6 +2,7 @@
 
 #include "core/KELDialogConst.h"
 #include "host/DBTables.h"
+#include "host/ScopeGuard.h"
 
 namespace kel {
 
@@ -64,10 +65,7 @@ bool TKELDBPasswordDlg::Execute() {
   if (!FDataLink || !DataSource()) return false;
   std::unique_ptr<TPasswordForm> form(new TPasswordForm(Application));
   // Declared after `form`: DBPassform gives back the outer window before this one is freed.
-  struct RestoreWindow {
-    TPasswordForm* previous;
-    ~RestoreWindow() { DBPassform = previous; }
-  } restore{DBPassform};
+  TScopeGuard restore([previous = DBPassform] { DBPassform = previous; });
   DBPassform = form.get();
 
   SetFormProperties(form.get());

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/KELDialogConst.h"
+#include "host/ScopeGuard.h"
 
 namespace kel {
 
@@ -120,8 +121,8 @@ KEL_DEFINE_CLASS(TKELPasswordDlg, TKELAdvDialogComponent, Property("Fonts", &D::
                  Property("OnOk", &D::OnOk, &D::SetOnOk), Property("OnCancel", &D::OnCancel, &D::SetOnCancel),
                  Property("OnRetry", &D::OnRetry, &D::SetOnRetry).Type("TKELOnRetry").Args({"Sender", "RetriesLeft"}),
                  Property("AfterRetries", &D::AfterRetries, &D::SetAfterRetries),
-                 Property("Scramble", &D::Scramble, &D::SetScramble),
-                 Property("Password", &D::Password, &D::SetPassword),
+                 Property("Scramble", &D::Scramble, &D::SetScramble).Secret(),
+                 Property("Password", &D::Password, &D::SetPassword).Secret(),
                  Property("NoOfRetries", &D::NoOfRetries, &D::SetNoOfRetries).Default(3))
 
 TKELPasswordDlg::TKELPasswordDlg(TComponent* AOwner)
@@ -178,10 +179,7 @@ bool TKELPasswordDlg::Execute() {
   // Each call keeps its own window: a nested call from one of our handlers gets a window of its
   // own, and the outer one is back in Passform before the outer handler goes on. Declared after
   // `form`, so Passform no longer names the window while it is freed.
-  struct RestorePassform {
-    TPasswordForm* previous;
-    ~RestorePassform() { Passform = previous; }
-  } restore{Passform};
+  TScopeGuard restore([previous = Passform] { Passform = previous; });
   Passform = form.get();
 
   SetFormProperties(form.get());

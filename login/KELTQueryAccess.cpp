@@ -8,7 +8,8 @@
 namespace kel {
 
 using Q = TKELQueryAccess;
-KEL_DEFINE_CLASS(TKELQueryAccess, TKELDialogComponent, Property("AccessCode", &Q::AccessCode, &Q::SetAccessCode),
+KEL_DEFINE_CLASS(TKELQueryAccess, TKELDialogComponent,
+                 Property("AccessCode", &Q::AccessCode, &Q::SetAccessCode).Secret(),
                  Property("OnWrongCode", &Q::OnWrongCode, &Q::SetOnWrongCode),
                  Property("OnRightCode", &Q::OnRightCode, &Q::SetOnRightCode),
                  Property("Query", &Q::Query, &Q::SetQuery), Property("Caption", &Q::Caption, &Q::SetCaption))

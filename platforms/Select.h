@@ -8,17 +8,19 @@
 
 namespace kel::platforms {
 
-// Installs the platform called `name` ("headless", or one registered, such as "qt"); an empty
-// name takes KEL_PLATFORM, and headless when that is unset. EInvalidOperation for a name this
-// program does not know.
+// Installs the platform called `name` ("headless", or one registered, such as "qt"). An empty
+// name takes KEL_PLATFORM; when that is unset, a registered platform that has a display to show
+// windows on (qt when the program is built with it and a display is there), else headless.
+// EInvalidOperation for a name this program does not know.
 void Install(const std::string& name = "");
 // The platforms this program has, comma-separated, headless first.
 std::string Available();
 
 // Makes a platform known by name. Platform libraries other than headless call it from a static
-// initialiser, so that linking one is all a program does to offer it. Returns true.
+// initialiser, so that linking one is all a program does to offer it. `hasDisplay` says whether
+// the platform can show windows to a person now (it is then the default). Returns true.
 using PlatformFactory = std::function<std::unique_ptr<Platform>()>;
-bool Register(const std::string& name, PlatformFactory make);
+bool Register(const std::string& name, PlatformFactory make, std::function<bool()> hasDisplay = {});
 
 }  // namespace kel::platforms
 

@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(g++ cmake make pkg-config libgtest-dev libbenchmark-dev libsqlite3-dev
           qt6-base-dev qt6-qpa-plugins libxcb1-dev xvfb xdotool libcanberra-dev fonts-dejavu-core xauth
           clang-format-14 dpkg-dev
-          poppler-utils
+          poppler-utils openbox python3
           libpq-dev postgresql libcrypt-dev libstb-dev sqlite3)
 missing=()
 for p in "${packages[@]}"; do

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "host/Forms.h"
+#include "host/ScopeGuard.h"
+#include "host/Utf8.h"
 
 namespace kel {
 
@@ -48,14 +50,6 @@ constexpr UINT OptionFlags[] = {BIF_RETURNONLYFSDIRS,  BIF_DONTGOBELOWDOMAIN, BI
                                 BIF_RETURNFSANCESTORS, BIF_BROWSEFORCOMPUTER, BIF_BROWSEFORPRINTER};
 constexpr size_t StatusMax = 35;
 
-// Lists the shell hands to us are ours to release, on every way out.
-struct TListGuard {
-  LPITEMIDLIST List = nullptr;
-  ~TListGuard() {
-    if (List) CoTaskMemFree(List);
-  }
-};
-
 std::string PathOf(LPCITEMIDLIST pidl) {
   char buffer[MAX_PATH + 1];
   return SHGetPathFromIDListA(pidl, buffer) ? std::string(buffer) : std::string();
@@ -76,28 +70,28 @@ UINT BrowseInfoFlags(TKELBrowseInfoFlagSet options) {
 }
 
 std::string ShortenBrowsePath(const std::string& path, char delimiter) {
-  if (path.size() <= StatusMax) return path;
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (;;) {
-    const size_t at = path.find(delimiter, start);
-    parts.push_back(path.substr(start, at == std::string::npos ? std::string::npos : at - start));
-    if (at == std::string::npos) break;
-    start = at + 1;
+  // Lengths count characters, not bytes; parts are dropped whole, so none is ever cut.
+  if (Utf8Length(path) <= StatusMax) return path;
+  // Where each part starts; a part ends one before the next part's start.
+  std::vector<size_t> starts{0};
+  for (size_t at = path.find(delimiter); at != std::string::npos; at = path.find(delimiter, at + 1))
+    starts.push_back(at + 1);
+  const size_t parts = starts.size();
+  if (parts < 3) return path;
+  // The first part and "...", then the longest run of last parts that fits (at least the last
+  // one): found in one pass, so a path of many parts costs no more than its length.
+  const std::string_view all(path);
+  const std::string head = path.substr(0, starts[1] - 1) + delimiter + "...";
+  const size_t headChars = Utf8Length(head);
+  size_t from = parts - 1;
+  size_t tailChars = Utf8Length(all.substr(starts[from]));
+  while (from > 2) {
+    const size_t partChars = Utf8Length(all.substr(starts[from - 1], starts[from] - starts[from - 1]));
+    if (headChars + 1 + tailChars + partChars > StatusMax) break;
+    tailChars += partChars;
+    --from;
   }
-  if (parts.size() < 3) return path;
-  parts[1] = "...";
-  auto join = [&] {
-    std::string out = parts[0];
-    for (size_t i = 1; i < parts.size(); ++i) out += delimiter + parts[i];
-    return out;
-  };
-  std::string result = join();
-  while (result.size() > StatusMax && parts.size() > 3) {
-    parts.erase(parts.begin() + 2);
-    result = join();
-  }
-  return result;
+  return head + delimiter + path.substr(starts[from]);
 }
 
 TKELFolderBrowser::TKELFolderBrowser(TComponent* AOwner) : TKELDialogComponent(AOwner), FDisplayName(MAX_PATH, '\0') {}
@@ -147,13 +141,18 @@ bool TKELFolderBrowser::Browse() {
   else
     owner = Application->Handle();  // the host keeps no main form: the application window stands in
 
-  TListGuard root;
+  // Lists the shell hands to us are ours to release, on every way out.
+  LPITEMIDLIST root = nullptr, chosen = nullptr;
+  TScopeGuard release([&] {
+    if (chosen) CoTaskMemFree(chosen);
+    if (root) CoTaskMemFree(root);
+  });
   if (const int folder = BrowseRootFolder(FBrowseRoot); FBrowseRoot != csidlDesktopExpanded && folder >= 0)
-    SHGetSpecialFolderLocation(Application->Handle(), folder, &root.List);  // a failure leaves no root
+    SHGetSpecialFolderLocation(Application->Handle(), folder, &root);  // a failure leaves no root
 
   BROWSEINFOA info;
   info.hwndOwner = owner;
-  info.pidlRoot = root.List;
+  info.pidlRoot = root;
   info.pszDisplayName = FDisplayName.data();
   info.lpszTitle = FCaption.c_str();
   info.ulFlags = BrowseInfoFlags(FOptions);
@@ -161,13 +160,12 @@ bool TKELFolderBrowser::Browse() {
   info.lParam = reinterpret_cast<LPARAM>(this);
   info.iImage = 0;
 
-  TListGuard chosen;
-  chosen.List = SHBrowseForFolderA(&info);
-  if (!chosen.List) {
+  chosen = SHBrowseForFolderA(&info);
+  if (!chosen) {
     if (FOnCancel) FOnCancel(this);
     return false;
   }
-  FReturnPath = PathOf(chosen.List);
+  FReturnPath = PathOf(chosen);
   FImageIndex = info.iImage;
   return true;
 }

@@ -14,9 +14,14 @@
 
 #include "KELDialogs.h"
 #include "host/DBTables.h"
+#include "host/Platform.h"
 #include "host/SysCalls.h"
 #include "tests/data_fixture.h"
 #include "tests/scripted_run.h"
+
+#ifdef KEL_HAVE_QT
+#include "platforms/qt/QtInspect.h"
+#endif
 
 using namespace kel;
 using kel::test::TestDatabase;
@@ -110,6 +115,15 @@ TEST_P(DataViewDialog, ImageViewerShowsThePictureOfTheField) {
                                   EXPECT_LT(left & 0xFF, 60u);
                                   EXPECT_GT(right & 0xFF, 200u);
                                   EXPECT_LT((right >> 16) & 0xFF, 60u);
+#ifdef KEL_HAVE_QT
+                                  // On screen too: the peer draws the picture (0x00BBGGRR there).
+                                  if (CurrentPlatform().Name() == "qt") {
+                                    const TQtPixels shown = GrabQtPeer(image);
+                                    ASSERT_GE(shown.Width, 40);
+                                    EXPECT_GT(shown.At(5, 10) & 0xFF, 200u);
+                                    EXPECT_GT((shown.At(35, 10) >> 16) & 0xFF, 200u);
+                                  }
+#endif
                                 })
                                 .Close(),
                             [&] { return view.Execute(); }));

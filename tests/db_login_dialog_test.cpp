@@ -407,3 +407,37 @@ TEST(DBLoginDialogServer, AnAttemptWhileTheServerIsDownFailsAndTheNextOneWorks) 
     EXPECT_TRUE(table->Active());
   }
 }
+
+// --- A database file that another program has locked ----------------------------------------
+
+TEST(DBLoginDialogFile, ALockedDatabaseFailsTheAttemptAndTheNextOneWorks) {
+  TestDatabase db("sqlite");
+  db.Exec("PRAGMA journal_mode = DELETE");  // readers wait for a writer's lock, as by default
+  db.CreateUsers();
+  db.AddUsers({{"alice", "secret"}});
+  TComponent owner(nullptr);
+  auto* table = new TTable(&owner);
+  table->SetDatabaseName(db.Name);
+  table->SetTableName("users");
+  auto* source = new TDataSource(&owner);
+  source->SetDataSet(table);
+  auto* dlg = new TKELDBPasswordDlg(&owner);
+  dlg->SetDataSource(source);
+  dlg->SetDataUserName("name");
+  dlg->SetDataPassword("password");
+  int logins = 0;
+  dlg->SetOnRightPassword([&](TObject*) { ++logins; });
+
+  std::unique_ptr<TDBConnection> other = ConnectDatabase(db.Name);
+  TScript s;
+  s.Type("UserEdit", "alice").Type("PassEdit", "secret").Call([&](TForm&) {
+    other->ExecSQL("BEGIN EXCLUSIVE; UPDATE users SET notes = 'busy'");
+  });
+  s.Key("Enter").Call([&](TForm& f) {
+    EXPECT_NE(FindControl(f, "Message")->Caption().find("locked"), std::string::npos);
+    EXPECT_EQ(logins, 0);
+  });
+  s.AnswerMessage("OK").Call([&](TForm&) { other->ExecSQL("ROLLBACK"); }).Key("Enter");
+  EXPECT_TRUE(RunScripted(std::move(s), [&] { return dlg->Execute(); }));
+  EXPECT_EQ(logins, 1);
+}

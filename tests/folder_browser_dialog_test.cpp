@@ -133,6 +133,17 @@ TEST(FolderBrowserStatusPath, IsShortenedToThirtyFiveCharactersKeepingFirstAndLa
       // Never shorter than first part, "...", last part, even when that is still too long.
       {"C:\\" + std::string(20, 'x') + "\\" + std::string(40, 'y'), '\\', "C:\\...\\" + std::string(40, 'y')},
       {"", '/', ""},
+      // Lengths in characters, not bytes: 35 characters (45 bytes) stay as they are, and a
+      // shortened path of 28 characters (48 bytes) keeps its parts.
+      {"/ääääääääää/bbbbbbbbbb/cccccccccc/d", '/', "/ääääääääää/bbbbbbbbbb/cccccccccc/d"},
+      {"/xxxxxxxxxxxx/日本日本日本日本日本/bbbbbbbbbb/c", '/', "/.../日本日本日本日本日本/bbbbbbbbbb/c"},
+      // A path of very many parts is shortened in one pass (it took minutes part by part).
+      {[] {
+         std::string deep;
+         for (int i = 0; i < 200000; ++i) deep += "/ab";
+         return deep + "/end";
+       }(),
+       '/', "/..." + std::string("/ab/ab/ab/ab/ab/ab/ab/ab/ab") + "/end"},
   };
   for (const auto& c : cases) EXPECT_EQ(ShortenBrowsePath(c.path, c.delimiter), c.shown) << c.path;
 }
@@ -403,7 +414,9 @@ TEST_F(FolderBrowserDialog, PassesFlagsAndRootOfItsProperties) {
     EXPECT_EQ(Arg(browse[0], "lpszTitle"), "\"Pick one\"") << row;
     EXPECT_EQ(Arg(browse[0], "iImage"), "0") << row;
     EXPECT_EQ(Arg(browse[0], "lpfn"), "\"callback\"") << row;
-    EXPECT_EQ(Arg(browse[0], "lParam"), std::to_string(reinterpret_cast<intptr_t>(&browser))) << row;
+    // The component itself, by a symbolic id: never a raw address that changes from run to run.
+    EXPECT_EQ(Arg(browse[0], "lParam"), "\"ptr:1\"") << row;
+    EXPECT_EQ(PointerJson(reinterpret_cast<uintptr_t>(&browser)), "\"ptr:1\"") << row;
     // The root list is released once the dialog is over.
     auto frees = Calls("CoTaskMemFree");
     EXPECT_EQ(frees.size(), c.pidlRoot == "null" ? 0u : 1u) << row;
@@ -508,7 +521,7 @@ TEST_F(FolderBrowserDialog, TalksToTheShellStepByStep) {
     user.Finish();
     SetSysCallListener(previous);
 
-    const std::string me = std::to_string(reinterpret_cast<LONG_PTR>(&browser));
+    const std::string me = PointerJson(reinterpret_cast<uintptr_t>(&browser));
     std::vector<std::string> expected{
         "MessageBeep 32", "BeforeBrowse", "IsWindow " + std::to_string(owner),
         "SHGetSpecialFolderLocation " + std::to_string(Application->Handle()) + " 0",

@@ -77,10 +77,39 @@ TEST(ObjectModelOwnership, AnOwnerFreesWhatItOwns) {
   EXPECT_EQ(a->Owner(), owner);
   journal.clear();
   delete owner;
-  // Every owned component is destroyed, the last inserted first; the owner is told, and passes the
-  // news on to the components it still owns.
-  EXPECT_EQ(journal, (std::vector<std::string>{"owner -b", "a -b", "a1 -b", "~b", "owner -a", "a1 -a", "a -a1", "~a1",
-                                               "~a", "~owner"}));
+  // Every owned component is destroyed, the last inserted first, and the owner is told of each.
+  // Those going with it are not told of each other (that would take N² steps for N of them).
+  EXPECT_EQ(journal, (std::vector<std::string>{"owner -b", "~b", "owner -a", "a -a1", "~a1", "~a", "~owner"}));
+}
+
+TEST(ObjectModelOwnership, ALinkedComponentFreedWithItsOwnerIsAnnouncedToTheOthers) {
+  std::vector<std::string> journal;
+  auto* owner = new TWatcher(nullptr, "owner", journal);
+  new TWatcher(owner, "a", journal);
+  auto* b = new TWatcher(owner, "b", journal);
+  auto* outside = new TWatcher(nullptr, "outside", journal);
+  b->FreeNotification(outside);
+  journal.clear();
+  delete owner;
+  EXPECT_EQ(journal, (std::vector<std::string>{"owner -b", "a -b", "~b", "outside -b", "owner -a", "~a", "~owner"}));
+  delete outside;
+}
+
+TEST(ObjectModelOwnership, NamesAreFoundAfterRenamesAndMoves) {
+  TComponent owner(nullptr), other(nullptr);
+  auto* c = new TComponent(&owner);
+  c->SetName("First");
+  c->SetName("Second");
+  EXPECT_EQ(owner.FindComponent("first"), nullptr);
+  EXPECT_EQ(owner.FindComponent("SECOND"), c);
+  auto* d = new TComponent(&owner);
+  EXPECT_THROW(d->SetName("second"), EComponentError);
+  d->SetName("First");  // the old name is free again
+  other.InsertComponent(c);
+  EXPECT_EQ(owner.FindComponent("Second"), nullptr);
+  EXPECT_EQ(other.FindComponent("Second"), c);
+  delete d;
+  EXPECT_EQ(owner.FindComponent("First"), nullptr);
 }
 
 TEST(ObjectModelOwnership, AnOwnedComponentFreedAloneLeavesItsOwner) {

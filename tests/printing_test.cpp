@@ -326,6 +326,9 @@ TEST_F(Printing, PrintDialogAnsweredLikeAPerson) {
   EXPECT_EQ(dialog.ToPage(), 4);
   EXPECT_EQ(Printer()->Current().Name, second) << "OK switches the printer object";
 
+  EXPECT_TRUE(RunScripted(TScript().Call(answer({"3", "5"})), [&] { return dialog.Execute(); }));
+  EXPECT_EQ(dialog.FromPage(), 3);
+  EXPECT_EQ(dialog.ToPage(), 5);
   EXPECT_TRUE(RunScripted(TScript().Call(answer({"all"})), [&] { return dialog.Execute(); }));
   EXPECT_EQ(dialog.PrintRange(), prAllPages);
   EXPECT_FALSE(RunScripted(TScript().Call(answer({"cancel"})), [&] { return dialog.Execute(); }));

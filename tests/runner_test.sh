@@ -77,6 +77,57 @@ else
   echo "FAIL typed password shows"; cat "$tmp/out" "$tmp/err"; failures=$((failures + 1))
 fi
 
+# Text is UTF-8: valid text comes out as it is, bytes that are not UTF-8 as \udcXX escapes; a
+# strict JSON parser reads every line, and the surrogate escapes give back the very bytes.
+title=$'h\xc3\xa9llo \xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac "q" \\ \t'
+first=$'caf\xe9 \x80 \xe2\x82 \xed\xa0\x80 \xf0\x9f\x98\x80'
+check "UTF-8 and other bytes in the output" 0 "" -- \
+  "$app" run TKELShellAbout --set "TitleLine=$title" --set "FirstLine=$first" --script "$tmp/close.script"
+grep -q $'"TitleLine":"h\xc3\xa9llo \xe2\x82\xac' "$tmp/out" || { echo "FAIL: UTF-8 not written as it is"; failures=$((failures + 1)); }
+if python3 - "$tmp/out" "$title" "$first" <<'PY'
+import json, os, sys
+lines = open(sys.argv[1], encoding="utf-8").read().splitlines()
+props = json.loads(lines[-1])["properties"]
+for line in lines: json.loads(line)  # every line is strict JSON
+want = [os.fsencode(a) for a in sys.argv[2:4]]
+got = [props[k].encode("utf-8", "surrogateescape") for k in ("TitleLine", "FirstLine")]
+sys.exit(0 if got == want else 1)
+PY
+then echo "ok   JSON strings read back to the same bytes"; else echo "FAIL: JSON strings do not read back"; cat "$tmp/out"; failures=$((failures + 1)); fi
+# Folders and bad escapes are refused with a message, never read as empty or cut short.
+mkdir "$tmp/folder"
+check "a folder as the script" 2 "" -- "$app" run TKELShellAbout --script "$tmp/folder"
+grep -q "cannot read $tmp/folder: it is a folder" "$tmp/err" || { echo "FAIL: script folder message"; cat "$tmp/err"; failures=$((failures + 1)); }
+check "a folder as the form file" 2 "" -- "$app" run --form "$tmp/folder" --component X --script "$tmp/close.script"
+grep -q "cannot read $tmp/folder: it is a folder" "$tmp/err" || { echo "FAIL: form folder message"; cat "$tmp/err"; failures=$((failures + 1)); }
+printf 'type "\\xZZ"\n' >"$tmp/escape.script"
+check "a bad escape in a script" 2 "" -- "$app" run TKELPasswordDlg --script "$tmp/escape.script"
+grep -q 'script line 1, column 7: \\x needs two hex digits' "$tmp/err" || { echo "FAIL: escape message"; cat "$tmp/err"; failures=$((failures + 1)); }
+
+# Secret properties print masked in every line, also after failed attempts, unless asked for.
+printf 'type "wrong"\nkey Enter\ntype "nope"\nkey Enter\ntype "bad"\nkey Enter\n' >"$tmp/fail.script"
+"$app" run TKELPasswordDlg --set Password=s3cret --script "$tmp/fail.script" >"$tmp/out" 2>"$tmp/err"
+if [ $? = 1 ] && ! grep -q 's3cret' "$tmp/out" "$tmp/err" && grep -q '"Password":"(secret)"' "$tmp/out" &&
+   grep -q '"Scramble":"(secret)"' "$tmp/out"; then
+  echo "ok   password and scramble masked after failed attempts"
+else
+  echo "FAIL secrets show"; cat "$tmp/out" "$tmp/err"; failures=$((failures + 1))
+fi
+"$app" run TKELPasswordDlg --set Password=s3cret --script "$tmp/fail.script" --show-secrets >"$tmp/out" 2>"$tmp/err"
+grep -q '"Password":"s3cret"' "$tmp/out" && echo "ok   --show-secrets" || { echo "FAIL --show-secrets"; cat "$tmp/out"; failures=$((failures + 1)); }
+printf 'answer input "x"\n' >"$tmp/code.script"
+"$app" run TKELQueryAccess --set AccessCode=Sesame --script "$tmp/code.script" >"$tmp/out" 2>"$tmp/err"
+! grep -q Sesame "$tmp/out" "$tmp/err" && echo "ok   access code masked" || { echo "FAIL access code shows"; cat "$tmp/out"; failures=$((failures + 1)); }
+
+# The folder browser's recorded calls carry its own address: shown as a symbolic id.
+printf 'click OK\n' >"$tmp/ok.script"
+"$app" run TKELFolderBrowser --script "$tmp/ok.script" >"$tmp/out" 2>"$tmp/err"
+if grep -q '"lParam":"ptr:1"' "$tmp/out" && grep -q '"dwNewLong":"ptr:1"' "$tmp/out" && ! grep -Eq ':[0-9]{6,}[,}]' "$tmp/out"; then
+  echo "ok   pointers as symbolic ids"
+else
+  echo "FAIL raw addresses"; cat "$tmp/out" "$tmp/err"; failures=$((failures + 1))
+fi
+
 # The text viewer: a message box, a file dialog and the window's caption, each one line; an
 # exception that leaves Execute is one line too, with exit status 3.
 printf 'one\r\ntwo' >"$tmp/notes.txt"
@@ -135,7 +186,7 @@ if command -v sqlite3 >/dev/null; then
   cat >"$tmp/login.want" <<'OUT'
 {"event":"OnOk"}
 {"event":"OnWrongPassword"}
-{"message":"Invalid Username or Password","button":"OK"}
+{"message":"Invalid Username or Password","type":"mtError","button":"OK"}
 {"event":"AfterRetries"}
 OUT
   "$app" run --form "$tmp/login.kel" --component Login --script "$tmp/login.script" >"$tmp/out" 2>"$tmp/err"
@@ -155,6 +206,23 @@ check "designer verb 1 opens the suite about box" 0 "" -- \
 printf 'object Form1: TForm\n  Nonsense = 1\nend\n' >"$tmp/damaged.form"
 check "designer on a damaged form file" 2 "" -- "$app" designer inspect --form "$tmp/damaged.form" --component X
 grep -q "damaged.form:2:3: " "$tmp/err" || { echo "FAIL: no line:column for the damaged form"; cat "$tmp/err"; failures=$((failures + 1)); }
+
+# The page setup dialog: not a dialog component, yet listed, run, saved and read from form files.
+grep -qx TKELPageSetupDialog "$tmp/list" && echo "ok   page setup listed" || { echo "FAIL page setup not listed"; failures=$((failures + 1)); }
+"$app" save TKELPageSetupDialog --set Name=Setup1 --set Measurements=pmMillimeters --set Margins.Left=12.5 >"$tmp/setup.form" || failures=$((failures + 1))
+grep -q "Margins.Left = 12.5" "$tmp/setup.form" && ! grep -q "Options" "$tmp/setup.form" && echo "ok   page setup saved" ||
+  { echo "FAIL page setup save"; cat "$tmp/setup.form"; failures=$((failures + 1)); }
+printf 'select PaperSize "A4"\nclick OK\n' >"$tmp/setup.script"
+check "page setup from a form file" 0 "" -- "$app" run --form "$tmp/setup.form" --component Setup1 --script "$tmp/setup.script"
+grep -q '^{"call":"PageSetupDlgA","lStructSize":[0-9]*,"Flags":10250,"ptPaperSize":{"x":0,"y":0},"rtMinMargin":{"left":0,"top":0,"right":0,"bottom":0},"rtMargin":{"left":1250,"top":0,"right":0,"bottom":0},"hDevMode":true,"hDevNames":true,' "$tmp/out" &&
+  tail -1 "$tmp/out" | grep -q '"Margins":{"Left":12.5,"Right":6.35,"Top":6.35,"Bottom":6.35},"PaperSize":{"Width":210,"Height":297}' &&
+  echo "ok   page setup call and result" || { echo "FAIL page setup call"; cat "$tmp/out"; failures=$((failures + 1)); }
+# OnPrinter would take over the Printer button: left unassigned unless asked for.
+printf 'click Printer\nclick Cancel\nclick Cancel\n' >"$tmp/printer.script"
+check "page setup without OnPrinter opens its printer choice" 1 "" -- "$app" run TKELPageSetupDialog --script "$tmp/printer.script"
+printf 'click Printer\nclick Cancel\n' >"$tmp/handled.script"
+check "page setup with --handle OnPrinter" 1 "" -- "$app" run TKELPageSetupDialog --handle OnPrinter --script "$tmp/handled.script"
+grep -q '^{"event":"OnPrinter","Wnd":[0-9]*}$' "$tmp/out" && echo "ok   OnPrinter traced" || { echo "FAIL OnPrinter not traced"; failures=$((failures + 1)); }
 
 [ "$failures" -eq 0 ] && echo "all runner checks passed" || echo "$failures runner check(s) failed"
 exit $((failures > 0))

@@ -163,7 +163,7 @@ TEST(ScriptedUser, ParsesThePlainTextForm) {
   TScript s = TScript::Parse(
       "# a comment\n"
       "type \"a \\\"quoted\\\" word\"   # trailing comment\n"
-      "type PassEdit \"x\\x41\"\n"
+      "type PassEdit \"x\\x41\\x4a\\t\\\\\"\n"
       "key enter\n"
       "menu \"&File\" \"E&xit\"\n"
       "answer input cancel\n"
@@ -171,7 +171,7 @@ TEST(ScriptedUser, ParsesThePlainTextForm) {
       "expect OK Enabled \"True\"\n");
   ASSERT_EQ(s.Steps.size(), 6u);
   EXPECT_EQ(s.Steps[0].Args, (std::vector<std::string>{"a \"quoted\" word"}));
-  EXPECT_EQ(s.Steps[1].Args, (std::vector<std::string>{"PassEdit", "xA"}));
+  EXPECT_EQ(s.Steps[1].Args, (std::vector<std::string>{"PassEdit", "xAJ\t\\"}));
   EXPECT_EQ(s.Steps[2].Line, 4);
   EXPECT_EQ(s.Steps[3].Args.size(), 2u);
   EXPECT_EQ(s.Steps[5].Describe(), "expect OK Enabled \"True\"");
@@ -184,6 +184,14 @@ TEST(ScriptedUser, BadScriptsNameTheLine) {
       {"\n\nkey Hyper\n", "unknown key 'Hyper'"},
       {"close now\n", "line 1: wrong number of arguments"},
       {"click\n", "line 1: wrong number of arguments"},
+      // \x takes exactly two hex digits; the column is that of the backslash.
+      {"type \"\\xZZ\"\n", "line 1, column 7: \\x needs two hex digits"},
+      {"type \"\\x-1\"\n", "line 1, column 7: \\x needs two hex digits"},
+      {"type \"\\x+4\"\n", "line 1, column 7: \\x needs two hex digits"},
+      {"type \"\\x 9\"\n", "line 1, column 7: \\x needs two hex digits"},
+      {"type \"ab\\x4G\"\n", "line 1, column 9: \\x needs two hex digits"},
+      {"\ntype \"\\x4", "line 2, column 7: \\x needs two hex digits"},
+      {"type \"\\q\"\n", "line 1, column 7: unknown escape \\q"},
   };
   for (auto [text, mentions] : cases) {
     SCOPED_TRACE(text);

@@ -13,6 +13,7 @@
 
 #include "KELDialogs.h"
 #include "host/FormFiles.h"
+#include "host/ScopeGuard.h"
 #include "host/ScriptedUser.h"
 #include "host/SysCalls.h"
 #include "tests/scripted_run.h"
@@ -203,13 +204,10 @@ TEST(TipDialogComponent, NoMoreTipsTextIsReadAtEachPick) {
   close(fd);
   std::ofstream(path) << "65529 \"Keine Tipps\"\n";
   // Back to the built-in texts however the run ends, so that no other test sees the module.
-  struct Restore {
-    const char* Path;
-    ~Restore() {
-      UnloadLanguageModule();
-      std::remove(Path);
-    }
-  } restore{path};
+  TScopeGuard restore([&] {
+    UnloadLanguageModule();
+    std::remove(path);
+  });
   TKELTipTricks t(nullptr);
   int picks = 0;
   t.SetOnNext([&](TObject*) {

@@ -1,10 +1,21 @@
 #!/usr/bin/env bash
-# Real X input to a real window: starts Xvfb on a free display, shows the about box without a
-# script, and closes it once with the Return key and once with a mouse click on OK, both
-# through the X server (xdotool). Exit 77 (skipped) when Xvfb or xdotool is missing.
+# Real X input to real windows under a window manager: starts Xvfb on a free display and openbox
+# on it, then answers the probe's dialogs only through the X server (xdotool):
+#   - the about box, closed once with the Return key, once with a mouse click on OK, and once by
+#     destroying its window from outside (xdotool windowclose), which must end Execute;
+#   - the password dialog: a click on the disabled OK leaves the focus in the edit, and
+#     "pä€ß日本" typed as real key events matches the password;
+#   - the password dialog again: Shift+Tab moves the focus to Cancel (a picture shows it) and
+#     Return then cancels;
+#   - the folder browser over a folder with non-ASCII names: typing "Üb" selects "Überweisungen"
+#     (a picture shows it), Return chooses it.
+# Exit 77 (skipped) when Xvfb, xdotool or openbox is missing. Pictures go to $KEL_XVFB_SHOTS
+# when set (kept), else to a temporary folder.
 set -uo pipefail
 probe=$1
-command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "Xvfb or xdotool is missing"; exit 77; }
+for tool in Xvfb xdotool openbox; do
+  command -v $tool >/dev/null || { echo "$tool is missing"; exit 77; }
+done
 
 disp=""
 for n in $(seq 91 150); do
@@ -13,46 +24,140 @@ done
 [ -n "$disp" ] || { echo "no free display number"; exit 1; }
 Xvfb ":$disp" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xpid=$!
+wmpid=""
 ppid=""
 out=$(mktemp)
+work=$(mktemp -d)
+shots=${KEL_XVFB_SHOTS:-$work/shots}
+mkdir -p "$shots"
 cleanup() {
   [ -n "$ppid" ] && kill "$ppid" 2>/dev/null
+  [ -n "$wmpid" ] && kill "$wmpid" 2>/dev/null
   kill "$xpid" 2>/dev/null
   wait 2>/dev/null
-  rm -f "$out"
+  rm -rf "$out" "$work"
 }
 trap cleanup EXIT
 export DISPLAY=":$disp" KEL_SILENT=1
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
 xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "Xvfb did not start on :$disp"; exit 1; }
+HOME=$work openbox --config-file /dev/null >/dev/null 2>&1 &
+wmpid=$!
+# The window manager runs once it has taken the root window; windows are framed from then on.
+if command -v xprop >/dev/null; then
+  for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.05; done
+else
+  sleep 1
+fi
 
 fail() { echo "FAIL: $*"; echo "--- probe output:"; cat "$out"; exit 1; }
 
-round() {  # $1: key or click
+# Gives each character typed below a key of its own before any program starts. Without that,
+# xdotool binds a spare key to a character just before pressing it, and a program may read the
+# press before it has learnt the new binding: the character is lost.
+bind_keys() {  # bind_keys KEYSYM...
+  xkbcomp -w0 "$DISPLAY" "$work/keymap.xkb" >/dev/null 2>&1 || return 0
+  python3 - "$work/keymap.xkb" "$@" <<'PY' || return 0
+import re, sys
+path, syms = sys.argv[1], sys.argv[2:]
+text = open(path).read()
+start = text.index("xkb_symbols")
+end = text.index("\n};", start)
+keycodes = text[text.index("xkb_keycodes"):text.index("\n};")]
+declared = re.findall(r"^\s*<(I\d+)>\s*=", keycodes, re.M)
+used = set(re.findall(r"key <(\w+)>", text[start:end]))
+free = [k for k in declared if k not in used]
+keys = "".join(f"\n    key <{k}> {{ [ {sym} ] }};" for k, sym in zip(free, syms))
+open(path, "w").write(text[:end] + keys + text[end:])
+PY
+  xkbcomp -w0 "$work/keymap.xkb" "$DISPLAY" >/dev/null 2>&1 || true
+}
+bind_keys adiaeresis EuroSign ssharp U65E5 U672C Udiaeresis
+
+start() {  # start NAME TITLE ARGS...: runs the probe and waits for its window titled TITLE; sets $wid
+  local name=$1 title=$2
+  shift 2
   : >"$out"
-  "$probe" >"$out" 2>&1 &
+  "$probe" "$@" >"$out" 2>&1 &
   ppid=$!
-  wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Xvfb probe$' 2>/dev/null | head -1)
-  [ -n "$wid" ] || fail "$1: the window did not appear"
-  sleep 0.2  # let the window finish mapping before input arrives
-  if [ "$1" = key ]; then
-    xdotool windowfocus --sync "$wid" key Return
-  else
-    # OK sits 12 pixels in from the right and bottom edges of the client area, 75 x 25.
-    eval "$(xdotool getwindowgeometry --shell "$wid")"
-    xdotool mousemove --window "$wid" $((WIDTH - 12 - 37)) $((HEIGHT - 12 - 12)) click 1
-  fi
+  # Polled rather than waited for with --sync: the program's own short-lived windows (the one
+  # that measures the frame) may vanish under a search, which then fails.
+  wid=""
+  for _ in $(seq 600); do
+    wid=$(xdotool search --onlyvisible --pid "$ppid" --name "$title" 2>/dev/null | head -1)
+    [ -n "$wid" ] && break
+    kill -0 "$ppid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$wid" ] || fail "$name: the window did not appear"
+  sleep 0.3  # let the window manager finish framing and mapping before input arrives
+  xdotool windowactivate --sync "$wid" >/dev/null 2>&1 || xdotool windowfocus --sync "$wid"
+}
+
+finish() {  # finish NAME: waits for the probe to end by itself and checks its exit status
   for _ in $(seq 100); do kill -0 "$ppid" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$ppid" 2>/dev/null && fail "$1: the window is still open 10 s after the input"
   wait "$ppid"
-  rc=$?
+  local rc=$?
   ppid=""
   [ "$rc" -eq 0 ] || fail "$1: exit status $rc"
-  grep -q '^{"call":"ShellAboutA","hWnd":0,"szApp":"Xvfb probe#Real windows","szOtherStuff":"Closed by a real key press or click.","hIcon":0}$' "$out" ||
-    fail "$1: the ShellAboutA call is not in the output"
-  grep -q '^result true$' "$out" || fail "$1: no 'result true'"
-  echo "ok: closed by a real $1"
 }
-round key
-round click
+
+expect() {  # expect NAME LINE: the probe printed LINE
+  grep -qxF -- "$2" "$out" || fail "$1: no line '$2'"
+}
+
+about() {  # $1: key, click or windowclose
+  start "about box, $1" '^Xvfb probe$' about
+  case $1 in
+    key) xdotool key Return ;;
+    click)
+      # OK sits 12 pixels in from the right and bottom edges of the client area, 75 x 25.
+      eval "$(xdotool getwindowgeometry --shell "$wid")"
+      xdotool mousemove --window "$wid" $((WIDTH - 12 - 37)) $((HEIGHT - 12 - 12)) click 1 ;;
+    windowclose) xdotool windowclose "$wid" ;;
+  esac
+  finish "about box, $1"
+  expect "about box, $1" '{"call":"ShellAboutA","hWnd":0,"szApp":"Xvfb probe#Real windows","szOtherStuff":"Closed by a real key press or click.","hIcon":0}'
+  expect "about box, $1" "result true"
+  echo "ok: about box closed by a real $1"
+}
+about key
+about click
+about windowclose
+
+start "password" '^Please enter your password$' password "$shots"
+# A click on the disabled OK (client 15,104, 75 x 25) leaves the focus, frame and caret in the edit.
+xdotool mousemove --window "$wid" 52 116 click 1
+sleep 0.2
+LC_ALL=C.UTF-8 xdotool type --delay 120 'pä€ß日本'
+sleep 0.3
+xdotool key Return
+finish "password"
+expect "password" "focus QLineEdit"
+expect "password" "event OnRightPassword"
+expect "password" "result true"
+echo "ok: a password of non-ASCII characters typed with real keys matches"
+
+start "cancel" '^Please enter your password$' password "$shots"
+xdotool key shift+Tab
+for _ in $(seq 50); do [ -s "$shots/focus-cancel.png" ] && break; sleep 0.1; done
+[ -s "$shots/focus-cancel.png" ] || fail "cancel: no picture with the focus on Cancel"
+xdotool key Return
+finish "cancel"
+expect "cancel" "event OnCancel"
+expect "cancel" "result false"
+echo "ok: Shift+Tab then Return on Cancel cancels (picture $shots/focus-cancel.png)"
+
+root=$work/home
+mkdir -p "$root/Alpha" "$root/Überweisungen" "$root/日本" "$root/Zeta"
+start "folder" '^Browse for Folder$' folder "$root" "$shots"
+LC_ALL=C.UTF-8 xdotool type --delay 120 'Üb'
+for _ in $(seq 50); do [ -s "$shots/folder.png" ] && break; sleep 0.1; done
+[ -s "$shots/folder.png" ] || fail "folder: no folder starting with Ü was selected"
+xdotool key Return
+finish "folder"
+expect "folder" "path \"$root/Überweisungen\""
+expect "folder" "result true"
+echo "ok: typing the first letters of a non-ASCII folder name selects it (picture $shots/folder.png)"

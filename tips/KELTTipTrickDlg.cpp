@@ -7,6 +7,11 @@ namespace kel {
 
 TTipDialog* TipDialog = nullptr;
 
+namespace {
+// Pixels between the tip text and the sides of its panel's inner bevel.
+constexpr int TipTextMargin = 6;
+}  // namespace
+
 KEL_DEFINE_CLASS(TKELCheckBoxInfo, TPersistent,
                  Property("Visible", &TKELCheckBoxInfo::Visible, &TKELCheckBoxInfo::SetVisible).Default(true),
                  Property("Enabled", &TKELCheckBoxInfo::Enabled, &TKELCheckBoxInfo::SetEnabled).Default(true),
@@ -176,6 +181,7 @@ void TKELTipTricks::BuildWindow(TTipDialog& D) {
   tipLabel->SetWordWrap(true);
   tipLabel->SetAlignment(FTipAlign);
   tipLabel->SetTransparent(true);
+  tipLabel->SetTextMargin(TipTextMargin);  // the text keeps clear of the panel's bevels
   D.TipLabel = tipLabel;
 
   auto* image = new TImage(&D);

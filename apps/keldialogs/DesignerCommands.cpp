@@ -9,8 +9,10 @@
 #include "KELDialogs.h"
 #include "apps/keldialogs/DesignSession.h"
 #include "apps/keldialogs/Runner.h"
+#include "apps/keldialogs/Secrets.h"
 #include "host/Graphics.h"
 #include "host/Platform.h"
+#include "host/ScopeGuard.h"
 #include "host/ScriptedUser.h"
 #include "host/SysCalls.h"
 #include "platforms/Select.h"
@@ -120,8 +122,10 @@ int Palette(std::ostream& out) {
 
 int Inspect(const Options& o, std::ostream& out) {
   auto session = OpenForm(o);
-  for (const auto& row : session->Inspect(Subject(*session, o))) {
-    out << "{\"name\":" << JsonQuote(row.Path) << ",\"value\":" << JsonQuote(row.Value)
+  TComponent* component = Subject(*session, o);
+  const TSecrets secrets(*component, false);
+  for (const auto& row : session->Inspect(component)) {
+    out << "{\"name\":" << JsonQuote(row.Path) << ",\"value\":" << secrets.Line(JsonQuote(row.Value))
         << ",\"attributes\":" << AttributesJson(row.Attributes) << ",\"attributeByte\":" << row.Attributes.Bits()
         << ",\"editor\":" << JsonQuote(row.Editor);
     if (row.Attributes.Contains(paValueList)) out << ",\"values\":" << JsonList(row.Values);
@@ -146,15 +150,14 @@ int RunAction(const Options& o, std::ostream& out, const std::string& what, Acti
   if (!o.ScriptFile.empty()) user = std::make_unique<TScriptedUser>(TScript::Parse(ReadScript(o.ScriptFile)));
   auto session = OpenForm(o);
   TComponent* component = Subject(*session, o);
-  PrintEvents(*component, out);
-  auto previous = SetSysCallListener([&out](const TSysCall& call) { out << call.Json() << std::endl; });
-  struct Restore {
-    TSysCallListener previous;
-    ~Restore() { SetSysCallListener(std::move(previous)); }
-  } restore{std::move(previous)};
+  const TSecrets secrets(*component, false);
+  PrintEvents(*component, out, &secrets);
+  auto previous = SetSysCallListener([&](const TSysCall& call) { out << secrets.Line(call.Json()) << std::endl; });
+  TScopeGuard restore([&] { SetSysCallListener(std::move(previous)); });
   action(*session, component);
   if (user) user->Finish();
-  out << "{\"done\":" << JsonQuote(what) << ",\"properties\":" << PropertiesJson(*component) << "}" << std::endl;
+  out << "{\"done\":" << JsonQuote(what) << ",\"properties\":" << PropertiesJson(*component, &secrets) << "}"
+      << std::endl;
   return ExitTrue;
 }
 
@@ -191,7 +194,8 @@ int Set(const Options& o, std::ostream& out) {
   if (o.Sets.empty()) throw UsageError("set needs --set PROP=VALUE");
   for (const auto& [path, value] : o.Sets) session->SetProperty(component, path, value);
   session->Save();
-  out << "{\"saved\":" << JsonQuote(o.FormFile) << ",\"properties\":" << PropertiesJson(*component) << "}\n";
+  const TSecrets secrets(*component, false);
+  out << "{\"saved\":" << JsonQuote(o.FormFile) << ",\"properties\":" << PropertiesJson(*component, &secrets) << "}\n";
   return ExitTrue;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -10,11 +11,15 @@
 #include <typeinfo>
 
 #include "KELDialogs.h"
+#include "apps/keldialogs/Execute.h"
+#include "apps/keldialogs/Secrets.h"
 #include "host/DialogReport.h"
 #include "host/FormFiles.h"
+#include "host/ScopeGuard.h"
 #include "host/ScriptedUser.h"
 #include "host/Strings.h"
 #include "host/SysCalls.h"
+#include "host/SysUtils.h"
 #include "platforms/Select.h"
 
 namespace kel::app {
@@ -24,6 +29,8 @@ namespace {
 struct Options {
   std::string ClassName, FormFile, ComponentName, ScriptFile, PlatformName;
   std::vector<std::pair<std::string, std::string>> Sets;
+  std::vector<std::string> Handles;  // events whose handler changes the dialog, traced only when named
+  bool ShowSecrets = false;
 };
 
 class UsageError : public std::runtime_error {
@@ -44,6 +51,10 @@ Options ParseOptions(const std::vector<std::string>& args, bool allowForm) {
       size_t eq = kv.find('=');
       if (eq == std::string::npos || eq == 0) throw UsageError("--set takes PROP=VALUE, not '" + kv + "'");
       o.Sets.emplace_back(kv.substr(0, eq), kv.substr(eq + 1));
+    } else if (a == "--handle") {
+      o.Handles.push_back(value());
+    } else if (a == "--show-secrets") {
+      o.ShowSecrets = true;
     } else if (a == "--script") {
       o.ScriptFile = value();
     } else if (a == "--platform") {
@@ -74,9 +85,11 @@ std::string ReadAll(std::istream& in) {
 
 std::string ReadFile(const std::string& path) {
   if (path == "-") return ReadAll(std::cin);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw UsageError("cannot read " + path);
-  return ReadAll(in);
+  try {
+    return ReadFileBytes(path);
+  } catch (const EInOutError& e) {
+    throw UsageError(e.what());
+  }
 }
 
 // The component to run, and whatever must stay alive with it (the form file's root).
@@ -102,7 +115,8 @@ Subject MakeSubject(const Options& o) {
   return s;
 }
 
-std::string ValueJson(const TObject& obj, const TPropInfo& p) {
+std::string ValueJson(const TObject& obj, const TPropInfo& p, const TSecrets* secrets) {
+  if (secrets && secrets->Masks(p)) return kMaskedJson;
   switch (p.Kind) {
     case TTypeKind::Integer:
       if (p.Idents)
@@ -136,7 +150,7 @@ std::string ValueJson(const TObject& obj, const TPropInfo& p) {
       }
       if (auto* g = dynamic_cast<const TGraphic*>(o))
         return "{\"Width\":" + std::to_string(g->Width()) + ",\"Height\":" + std::to_string(g->Height()) + "}";
-      return PropertiesJson(*o);
+      return PropertiesJson(*o, secrets);
     }
     case TTypeKind::Method:
       break;
@@ -156,23 +170,29 @@ std::string ExceptionClassName(const std::exception& e) {
 
 }  // namespace
 
-std::string PropertiesJson(const TObject& obj) {
+std::string PropertiesJson(const TObject& obj, const TSecrets* secrets) {
   std::string out = "{";
   for (const TPropInfo* p : obj.ClassType().Properties()) {
     if (p->Kind == TTypeKind::Method) continue;
-    out += (out.size() > 1 ? "," : "") + JsonQuote(p->Name) + ":" + ValueJson(obj, *p);
+    out += (out.size() > 1 ? "," : "") + JsonQuote(p->Name) + ":" + ValueJson(obj, *p, secrets);
   }
   return out + "}";
 }
 
-void PrintEvents(TObject& component, std::ostream& out) {
+void PrintEvents(TObject& component, std::ostream& out, const TSecrets* secrets,
+                 const std::vector<std::string>& handles) {
   for (const TPropInfo* p : component.ClassType().Properties()) {
     if (p->Kind != TTypeKind::Method) continue;
-    p->Bind(component, *p, [&out](const std::string& event, const std::vector<TEventArg>& eventArgs) {
+    // A handler of such an event would change what the dialog does: only when asked.
+    if (p->ChangesBehaviourFlag &&
+        std::none_of(handles.begin(), handles.end(), [&](const std::string& h) { return SameText(h, p->Name); }))
+      continue;
+    p->Bind(component, *p, [&out, secrets](const std::string& event, const std::vector<TEventArg>& eventArgs) {
       std::string line = "{\"event\":" + JsonQuote(event);
       for (auto& a : eventArgs)
         if (a.Name != "Sender") line += "," + JsonQuote(a.Name) + ":" + a.Json;
-      out << line << "}" << std::endl;
+      line += "}";
+      out << (secrets ? secrets->Line(line) : line) << std::endl;
     });
   }
 }
@@ -185,34 +205,30 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     std::unique_ptr<TScriptedUser> user;
     if (!o.ScriptFile.empty()) user = std::make_unique<TScriptedUser>(TScript::Parse(ReadFile(o.ScriptFile)));
     Subject subject = MakeSubject(o);
+    const TSecrets secrets(*subject.Component, o.ShowSecrets);
 
-    PrintEvents(*subject.Component, out);
-    auto previous = SetSysCallListener([&out](const TSysCall& call) { out << call.Json() << std::endl; });
-    struct Restore {
-      TSysCallListener previous;
-      ~Restore() { SetSysCallListener(std::move(previous)); }
-    } restore{std::move(previous)};
-    auto previousDialogs = SetDialogListener([&out](const std::string& json) { out << json << std::endl; });
-    struct RestoreDialogs {
-      TDialogListener previous;
-      ~RestoreDialogs() { SetDialogListener(std::move(previous)); }
-    } restoreDialogs{std::move(previousDialogs)};
+    PrintEvents(*subject.Component, out, &secrets, o.Handles);
+    auto previous = SetSysCallListener([&](const TSysCall& call) { out << secrets.Line(call.Json()) << std::endl; });
+    TScopeGuard restore([&] { SetSysCallListener(std::move(previous)); });
+    auto previousDialogs = SetDialogListener([&](const std::string& json) { out << secrets.Line(json) << std::endl; });
+    TScopeGuard restoreDialogs([&] { SetDialogListener(std::move(previousDialogs)); });
 
-    auto* dialog = dynamic_cast<TKELDialogComponent*>(subject.Component);
-    if (!dialog) throw UsageError(subject.Component->ClassName() + " is not a dialog component");
+    if (!IsDialog(*subject.Component)) throw UsageError(subject.Component->ClassName() + " is not a dialog component");
     bool result = false;
     try {
-      result = dialog->Execute();
+      result = *ExecuteDialog(*subject.Component);
     } catch (const EScriptError&) {
       throw;
     } catch (const std::exception& e) {
       // The application's own failure, left by Execute: what it was, and a status of its own.
-      out << "{\"exception\":" << JsonQuote(ExceptionClassName(e)) << ",\"message\":" << JsonQuote(e.what()) << "}"
+      out << secrets.Line("{\"exception\":" + JsonQuote(ExceptionClassName(e)) + ",\"message\":" + JsonQuote(e.what()) +
+                          "}")
           << std::endl;
       return ExitException;
     }
     if (user) user->Finish();
-    out << "{\"result\":" << (result ? "true" : "false") << ",\"properties\":" << PropertiesJson(*dialog) << "}"
+    out << secrets.Line("{\"result\":" + std::string(result ? "true" : "false") +
+                        ",\"properties\":" + PropertiesJson(*subject.Component, &secrets) + "}")
         << std::endl;
     return result ? ExitTrue : ExitFalse;
   } catch (const UsageError& e) {

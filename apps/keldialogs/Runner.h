@@ -11,6 +11,8 @@ class TObject;
 
 namespace kel::app {
 
+class TSecrets;
+
 // Exit statuses.
 constexpr int ExitTrue = 0, ExitFalse = 1, ExitUsage = 2, ExitException = 3;
 
@@ -18,10 +20,14 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
 int SaveCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int ListCommand(std::ostream& out);
 
-// Prints one JSON line for each event the component raises from now on.
-void PrintEvents(TObject& component, std::ostream& out);
+// Prints one JSON line for each event the component raises from now on (secret values masked
+// when `secrets` is given). Events whose handler would change what the component does are left
+// unassigned unless named in `handles`.
+void PrintEvents(TObject& component, std::ostream& out, const TSecrets* secrets = nullptr,
+                 const std::vector<std::string>& handles = {});
 
-// JSON of every published property of `obj` (events left out; nested objects as objects).
-std::string PropertiesJson(const TObject& obj);
+// JSON of every published property of `obj` (events left out; nested objects as objects), with
+// the values of secret properties masked when `secrets` is given and does not show them.
+std::string PropertiesJson(const TObject& obj, const TSecrets* secrets = nullptr);
 
 }  // namespace kel::app

@@ -13,7 +13,9 @@
 
 #include "KELDialogs.h"
 #include "apps/keldialogs/DesignSession.h"
+#include "apps/keldialogs/Execute.h"
 #include "apps/keldialogs/SampleDatabase.h"
+#include "apps/keldialogs/TourPaint.h"
 #include "host/DBDriver.h"
 #include "host/FormFiles.h"
 #include "host/Menus.h"
@@ -23,6 +25,7 @@
 #include "platforms/Select.h"
 
 #ifdef KEL_HAVE_QT
+#include "host/ScopeGuard.h"
 #include "platforms/qt/Screenshot.h"
 #endif
 
@@ -53,6 +56,7 @@ struct Stop {
     std::string Event, Property, Value;
   };
   std::vector<Reaction> Reactions;
+  std::vector<TPaintItem> Paints;  // the application's own sample page (TourPaint.h)
   // An application menu handed to the component's Menus: a group index, a caption, its items.
   struct AppMenu {
     int Group;
@@ -116,6 +120,12 @@ Stop ReadStop(const fs::path& file, int position) {
       if (event.empty() || action.rfind("set ", 0) != 0 || eq == std::string::npos)
         fail("on needs EVENT set Name=Value");
       stop.Reactions.push_back({event, action.substr(4, eq - 4), action.substr(eq + 1)});
+    } else if (word == "paint") {
+      try {
+        stop.Paints.push_back(ParsePaintItem(rest));
+      } catch (const EConvertError& e) {
+        fail(e.what());
+      }
     } else if (word == "appmenu") {
       // appmenu GROUP CAPTION|ITEM|ITEM...
       const size_t space2 = rest.find(' ');
@@ -252,8 +262,7 @@ bool RunStop(const Stop& stop, const fs::path& shots, bool pictures, std::ostrea
     component = root.get();
   }
   const TClassInfo* info = &component->ClassType();
-  auto* dialog = dynamic_cast<TKELDialogComponent*>(component);
-  if (!dialog) {
+  if (!IsDialog(*component)) {
     out << "   failed: " << what << " is not a dialog component\n";
     return false;
   }
@@ -262,10 +271,7 @@ bool RunStop(const Stop& stop, const fs::path& shots, bool pictures, std::ostrea
   const TForm* lastWindow = nullptr;
   std::string lastCaption;
   auto previousListener = SetSysCallListener([&](const TSysCall& call) { out << "   call " << call.Json() << "\n"; });
-  struct Restore {
-    TSysCallListener& previous;
-    ~Restore() { SetSysCallListener(std::move(previous)); }
-  } restore{previousListener};
+  TScopeGuard restore([&] { SetSysCallListener(std::move(previousListener)); });
   TMainMenu appMenu(nullptr);
   try {
     for (const auto& m : stop.AppMenus) {
@@ -293,8 +299,13 @@ bool RunStop(const Stop& stop, const fs::path& shots, bool pictures, std::ostrea
       out << "   set " << name << "=" << value << "\n";
     }
     // Every published event of the component is traced; the stop's reactions act as its handlers.
+    // Events whose handler would change the dialog are traced only when the stop reacts to them.
+    auto reacts = [&](const std::string& event) {
+      return std::any_of(stop.Reactions.begin(), stop.Reactions.end(),
+                         [&](const Stop::Reaction& r) { return SameText(r.Event, event); });
+    };
     for (const TPropInfo* p : info->Properties())
-      if (p->Kind == TTypeKind::Method && p->Bind)
+      if (p->Kind == TTypeKind::Method && p->Bind && (!p->ChangesBehaviourFlag || reacts(p->Name)))
         p->Bind(*component, *p, [&](const std::string& event, const std::vector<TEventArg>& args) {
           out << "   event " << event << "(" << ArgsText(args) << ")\n";
           for (const auto& r : stop.Reactions)
@@ -303,6 +314,7 @@ bool RunStop(const Stop& stop, const fs::path& shots, bool pictures, std::ostrea
               SetPropertyText(*component, r.Property, r.Value);
             }
         });
+    if (!stop.Paints.empty()) AssignSamplePage(*component, stop.Paints, out);
     TScript script = TScript::Parse(stop.Script);
     for (auto& step : script.Steps) step.Line += stop.ScriptLine;
     TScriptedUser user(std::move(script));
@@ -334,7 +346,7 @@ bool RunStop(const Stop& stop, const fs::path& shots, bool pictures, std::ostrea
       out << "   verb " << stop.Verb << " " << JsonQuote(editor->GetVerb(stop.Verb)) << "\n";
       editor->ExecuteVerb(stop.Verb);
     } else {
-      const bool result = dialog->Execute();
+      const bool result = *ExecuteDialog(*component);
       out << "   result " << (result ? "true" : "false") << "\n";
     }
     user.Finish();

@@ -6,6 +6,7 @@
 //   set Password=abc
 //   set Passwordchar=*
 //   on OnRetry set FormCaption=Try again   (what a handler of that event would do)
+//   paint pwGreekText text "Dear reader,"   (a sample page the application paints: TourPaint.h)
 //   script
 //   type "wrong"
 //   key Enter

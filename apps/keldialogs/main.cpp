@@ -19,13 +19,17 @@
 namespace {
 const char* kUsage =
     "usage:\n"
-    "  keldialogs run CLASS [--set PROP=VALUE]... [--script FILE|-] [--platform NAME]\n"
+    "  keldialogs run CLASS [--set PROP=VALUE]... [--script FILE|-] [--platform NAME] [--handle EVENT]...\n"
+    "      [--show-secrets]\n"
     "  keldialogs run --form FILE --component NAME [--set PROP=VALUE]... [--script FILE|-] [--platform NAME]\n"
+    "      [--show-secrets]   (passwords and access codes print as \"(secret)\" without it)\n"
     "  keldialogs save CLASS [--set PROP=VALUE]...\n"
     "  keldialogs list\n"
     "  keldialogs platforms\n"
     "  keldialogs tour [--shots DIR] [--platform NAME]\n"
     "  keldialogs --version\n"
+    "  --handle EVENT traces an event whose handler would change what the dialog does (OnPrinter,\n"
+    "  OnInitPaintPage, OnPaintPage); without it such events stay unassigned\n"
     "exit status: 0 when Execute returned True, 1 when False, 2 for bad arguments or a failed script,\n"
     "  3 when an exception left Execute\n";
 

@@ -49,7 +49,8 @@ class Connection : public TDBConnection {
     }
     PQsetClientEncoding(FConn, "UTF8");
     // The server's notices (NOTICE, WARNING) are no errors; they are not printed either.
-    PQsetNoticeProcessor(FConn, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        FConn, [](void*, const char*) {}, nullptr);
   }
   ~Connection() override { PQfinish(FConn); }
 

@@ -5,6 +5,7 @@
 #include "host/Forms.h"
 #include "host/Menus.h"
 #include "host/ScriptedUser.h"
+#include "host/Utf8.h"
 
 namespace kel {
 
@@ -13,10 +14,11 @@ TSize HeadlessPlatform::TextExtent(const TFont& font, const std::string& text) {
   const int lineHeight = (13 * size + 4) / 8;
   const int charWidth = (3 * size + 2) / 4 + (font.Style().Contains(fsBold) ? 1 : 0);
   int lines = 1, widest = 0, current = 0;
-  for (char c : text) {
-    if (c == '\n') {
+  // Every character is as wide as the next, however many bytes it takes.
+  for (size_t i = 0; i < text.size(); i += Utf8CharSize(text, i)) {
+    if (text[i] == '\n') {
       ++lines, current = 0;
-    } else if (c != '\r') {
+    } else if (text[i] != '\r') {
       widest = std::max(widest, ++current);
     }
   }

@@ -36,7 +36,10 @@ class RadioWidget : public Linked<QRadioButton> {
 
 class ComboPeer : public QtPeer {
  public:
-  explicit ComboPeer(TComboBox& c) : QtPeer(c) { Attach(new ComboWidget); }
+  explicit ComboPeer(TComboBox& c) : QtPeer(c) {
+    Attach(new ComboWidget);
+    Update(TAspect::Items);  // the items made before the window showed
+  }
   std::string ShownText() const override { return FromQ(Combo()->currentText()); }
 
  protected:

@@ -1,15 +1,20 @@
 // Peers of the controls Qt has a widget for: edit, push and glyph buttons, check box, speed
 // button.
+#include <QApplication>
 #include <QCheckBox>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QToolButton>
 #include <algorithm>
+#include <utility>
 
 #include "host/Buttons.h"
 #include "host/StdCtrls.h"
+#include "host/Utf8.h"
 #include "platforms/qt/QtInternal.h"
 #include "platforms/qt/QtLinked.h"
 
@@ -33,6 +38,12 @@ void ShowGlyph(QAbstractButton* b, const TBitmap& glyph, int numGlyphs) {
   b->setIconSize(QSize(glyph.Width() / n, glyph.Height()));
 }
 
+// The style draws the focus of buttons and check boxes only after it was moved by keys; here
+// the control that takes the keys is always marked, as dialogs do.
+void ShowFocus(QStyleOption& opt) {
+  if (opt.state & QStyle::State_HasFocus) opt.state |= QStyle::State_KeyboardFocusChange;
+}
+
 class EditWidget : public Linked<QLineEdit> {
  public:
   EditWidget() {
@@ -40,7 +51,16 @@ class EditWidget : public Linked<QLineEdit> {
     setContextMenuPolicy(Qt::NoContextMenu);
     setAcceptDrops(false);
     setDragEnabled(false);
+    // A click in the text moves the caret there: the model's caret follows, so that typing
+    // goes where the person sees the caret.
+    connect(this, &QLineEdit::cursorPositionChanged, this, [this](int, int now) {
+      auto* edit = dynamic_cast<TEdit*>(Control);
+      if (FromModel || !edit) return;
+      const int characters = static_cast<int>(Utf8Length(FromQ(text().left(now))));
+      Guarded([&] { edit->SetSelStart(characters); });
+    });
   }
+  bool FromModel = false;  // the peer is applying the model's state
 
  protected:
   void inputMethodEvent(QInputMethodEvent* e) override {
@@ -56,6 +76,29 @@ class ButtonWidget : public Linked<QPushButton> {
   ButtonWidget() {
     setAutoDefault(false);
     ClickThrough(this);
+    // The default button's mark depends on where the focus is.
+    connect(qApp, &QApplication::focusChanged, this, [this] {
+      if (isDefault()) update();
+    });
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter p(this);
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    // As on every desktop: the default button is marked only while no other button has the
+    // focus (Enter clicks the focused button then).
+    if (AnotherButtonFocused()) opt.features &= ~QStyleOptionButton::DefaultButton;
+    ShowFocus(opt);
+    p.drawControl(QStyle::CE_PushButton, opt);
+  }
+
+ private:
+  bool AnotherButtonFocused() const {
+    TForm* form = Control ? Control->ParentForm() : nullptr;
+    TWinControl* focus = form ? form->ActiveControl() : nullptr;
+    return focus && focus != Control && dynamic_cast<IDialogButton*>(focus);
   }
 };
 
@@ -64,6 +107,13 @@ class CheckWidget : public Linked<QCheckBox> {
   CheckWidget() { ClickThrough(this); }
 
  protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter p(this);
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    ShowFocus(opt);
+    p.drawControl(QStyle::CE_CheckBox, opt);
+  }
   void nextCheckState() override {}  // the model toggles; its state comes back through the peer
 };
 
@@ -88,12 +138,16 @@ class EditPeer : public QtPeer {
   QLineEdit* Edit() const { return static_cast<QLineEdit*>(FWidget.data()); }
   void Update(TAspect a) override {
     auto& e = static_cast<TEdit&>(FControl);
-    if (a == TAspect::Text) {
-      // The model's display text: a password shows its own PasswordChar, not Qt's echo dots.
-      Edit()->setText(ToQ(e.DisplayText()));
-      Edit()->setCursorPosition(static_cast<int>(Edit()->text().size()));
+    const bool old = std::exchange(static_cast<EditWidget*>(Edit())->FromModel, true);
+    // The model's display text: a password shows its own PasswordChar, not Qt's echo dots.
+    if (a == TAspect::Text) Edit()->setText(ToQ(e.DisplayText()));
+    if (a == TAspect::Text || a == TAspect::Selection) {
+      const qsizetype caret =
+          e.PasswordChar() ? e.SelStart() : ToQ(std::string_view(e.Text()).substr(0, e.CaretOffset())).size();
+      Edit()->setCursorPosition(static_cast<int>(caret));
     }
     if (a == TAspect::Style) Edit()->setReadOnly(e.ReadOnly());
+    static_cast<EditWidget*>(Edit())->FromModel = old;
   }
 };
 

@@ -3,15 +3,47 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "host/Utf8.h"
 #include "platforms/qt/QtInternal.h"
 
 namespace kel::qt {
 
+QString ToQ(std::string_view s) {
+  QString out;
+  out.reserve(static_cast<qsizetype>(s.size()));
+  size_t run = 0;  // start of the valid text not yet converted
+  auto flush = [&](size_t end) {
+    if (end > run) out += QString::fromUtf8(s.data() + run, static_cast<qsizetype>(end - run));
+  };
+  for (size_t i = 0; i < s.size();) {
+    const size_t n = Utf8SequenceLength(s, i);
+    if (n) {
+      i += n;
+      continue;
+    }
+    flush(i);
+    out += QChar(static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(s[i])));
+    run = ++i;
+  }
+  flush(s.size());
+  return out;
+}
+
 std::string FromQ(const QString& s) {
   std::string out;
   out.reserve(static_cast<size_t>(s.size()));
-  for (QChar c : s)
-    if (c.unicode() <= 0xFF) out += static_cast<char>(c.unicode());
+  for (qsizetype i = 0; i < s.size(); ++i) {
+    const char16_t c = s[i].unicode();
+    if (QChar::isHighSurrogate(c) && i + 1 < s.size() && QChar::isLowSurrogate(s[i + 1].unicode())) {
+      Utf8Append(out, QChar::surrogateToUcs4(c, s[++i].unicode()));
+    } else if (c >= 0xDC80 && c <= 0xDCFF) {
+      out += static_cast<char>(c - 0xDC00);  // a byte that was not UTF-8 on the way in
+    } else if (QChar::isSurrogate(c)) {
+      Utf8Append(out, 0xFFFD);
+    } else {
+      Utf8Append(out, c);
+    }
+  }
   return out;
 }
 

@@ -1,11 +1,17 @@
 // The peer of a form: its window, with the menu bar above the client area, kept in step with
 // the form both ways.
+#include <QAbstractNativeEventFilter>
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
 #include <algorithm>
+
+#ifdef KEL_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
 
 #include "host/Menus.h"
 #include "platforms/qt/QtInternal.h"
@@ -17,8 +23,23 @@ class FormWindow : public QWidget, public ModelLink {
   FormPeer* Peer = nullptr;
   FormWindow() { setFocusPolicy(Qt::StrongFocus); }
 
+  // The native window was destroyed by someone else (another program, a window manager going
+  // away): the form ends as if closed, since no one can answer it any more.
+  void LostFromOutside() {
+    if (auto* form = dynamic_cast<TForm*>(Control)) Guarded([form] { form->Close(); });
+  }
+
  protected:
   bool focusNextPrevChild(bool) override { return false; }
+  void focusInEvent(QFocusEvent* e) override {
+    QWidget::focusInEvent(e);
+    // A click on what takes no focus (a disabled button, a label) lands here: the focus stays
+    // with the model's active control, which keeps its frame and caret.
+    auto* form = dynamic_cast<TForm*>(Control);
+    QtPeer* active = form && form->ActiveControl() ? PeerOf(*form->ActiveControl()) : nullptr;
+    if (active && active->Widget() && active->Widget()->isEnabled() && active->Widget()->isVisible())
+      active->Widget()->setFocus(Qt::OtherFocusReason);
+  }
   void keyPressEvent(QKeyEvent* e) override {
     if (!RouteKey(Control, e)) QWidget::keyPressEvent(e);
   }
@@ -38,6 +59,35 @@ class FormWindow : public QWidget, public ModelLink {
 };
 
 namespace {
+#ifdef KEL_HAVE_XCB
+// Tells a form's window that the X server destroyed it behind Qt's back.
+class DestroyWatch : public QAbstractNativeEventFilter {
+ public:
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7F) != XCB_DESTROY_NOTIFY) return false;
+    const auto gone = reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* f = dynamic_cast<FormWindow*>(w); f && f->Control && f->internalWinId() == gone)
+        QTimer::singleShot(0, f, [f] { f->LostFromOutside(); });  // not inside Qt's event handling
+    return false;
+  }
+};
+#endif
+
+void WatchForDestroyedWindows() {
+#ifdef KEL_HAVE_XCB
+  if (QGuiApplication::platformName() != "xcb") return;
+  static auto* watch = [] {
+    auto* w = new DestroyWatch;  // lives as long as the application
+    qApp->installNativeEventFilter(w);
+    return w;
+  }();
+  (void)watch;
+#endif
+}
+
 class MenuWatch : public TComponent {
  public:
   explicit MenuWatch(FormPeer* peer) : TComponent(nullptr), FPeer(peer) {}
@@ -54,6 +104,7 @@ class MenuWatch : public TComponent {
 }  // namespace
 
 FormPeer::FormPeer(TForm& form) : QtPeer(form) {
+  WatchForDestroyedWindows();
   FWindow = new FormWindow;
   FWindow->Peer = this;
   FMenuWatch = new MenuWatch(this);

@@ -35,9 +35,11 @@ void Pump();
 void ShowWhenReady(QWidget* window);
 void ShowPendingWindows();
 
-// The model's strings are bytes; the screen reads them as Latin-1.
-inline QString ToQ(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
-std::string FromQ(const QString& s);  // characters outside Latin-1 are dropped
+// The model's strings are UTF-8 bytes. A byte that is not part of valid UTF-8 is shown as the
+// lone surrogate U+DC80 + (byte - 0x80), which Qt draws as a replacement mark and FromQ turns
+// back into that byte: text makes the round trip model -> screen -> model unchanged.
+QString ToQ(std::string_view s);
+std::string FromQ(const QString& s);
 QColor ToQColor(TColor c);
 QFont ToQFont(const TFont& font);
 // With `transparent`, the colour of the bottom-left pixel is left clear; `firstOf` > 1 takes

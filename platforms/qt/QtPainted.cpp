@@ -41,9 +41,10 @@ class PaintedWidget : public QWidget, public ModelLink {
     for (const auto& line : lines) {
       const QString text = ToQ(line);
       const int w = fm.horizontalAdvance(text);
-      int x = 0;
-      if (l.Alignment() == taCenter) x = (width() - w) / 2;
-      if (l.Alignment() == taRightJustify) x = width() - w;
+      const int m = l.TextMargin(), room = width() - 2 * m;
+      int x = m;
+      if (l.Alignment() == taCenter) x = m + (room - w) / 2;
+      if (l.Alignment() == taRightJustify) x = m + room - w;
       p.drawText(x, y + fm.ascent(), text);
       y += lineHeight;
     }

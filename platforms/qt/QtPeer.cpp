@@ -35,9 +35,13 @@ void QtPeer::Attach(QWidget* w) {
 void QtPeer::ApplyPalette() {
   QPalette p = FWidget->palette();
   const QColor back = ToQColor(FControl.Color()), text = ToQColor(FControl.Font()->Color());
-  // One colour serves every role: a form's face, an edit's field, a button's face.
+  // One colour serves every role: a form's face, an edit's field, a button's face. A disabled
+  // control keeps its face and greys its text, so that the style draws it disabled.
   for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) p.setColor(role, back);
-  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) p.setColor(role, text);
+  for (auto group : {QPalette::Active, QPalette::Inactive})
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) p.setColor(group, role, text);
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    p.setColor(QPalette::Disabled, role, ToQColor(clGrayText));
   if (p != FWidget->palette()) FWidget->setPalette(p);  // an own palette costs a propagation
   FWidget->setAutoFillBackground(FillsBackground());
 }

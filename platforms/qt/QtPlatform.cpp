@@ -31,6 +31,7 @@
 
 #include "host/Menus.h"
 #include "host/ScriptedUser.h"
+#include "host/Utf8.h"
 #include "platforms/qt/QtInternal.h"
 
 namespace kel::qt {
@@ -44,7 +45,12 @@ std::exception_ptr& Pending() {
 #ifdef KEL_HAVE_XCB
 // A connection to the display, or null. It is kept open until Qt has its own: a server whose
 // last client leaves resets, and Qt's connection would then fail.
+xcb_connection_t*& HeldConnection() {
+  static xcb_connection_t* held = nullptr;
+  return held;
+}
 xcb_connection_t* ConnectDisplay() {
+  if (xcb_connection_t* c = std::exchange(HeldConnection(), nullptr)) return c;
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
   if (c && xcb_connection_has_error(c)) {
     xcb_disconnect(c);
@@ -273,22 +279,26 @@ class QtPlatform : public Platform {
   void UserType(TWinControl& control, const std::string& text) override {
     ShowPendingWindows();
     if (!control.Focused()) control.SetFocus();
-    for (char c : text) {
+    // One key event per character, as a keyboard sends them.
+    for (size_t i = 0; i < text.size();) {
+      const size_t n = Utf8CharSize(text, i);
+      const std::string_view character = std::string_view(text).substr(i, n);
+      i += n;
       QWidget* w = WidgetOf(control);
       if (!w) {
-        control.TypeChar(c);
+        for (char c : character) control.TypeChar(c);
         continue;
       }
       // Typed text is characters, not keys: a blank or a control character is sent without a
       // key code, so that it reaches the control as the character (as on every platform).
-      const auto u = static_cast<unsigned char>(c);
+      const auto u = static_cast<unsigned char>(character[0]);
       int key = Qt::Key_unknown;
-      if (u >= 'a' && u <= 'z')
+      if (n == 1 && u >= 'a' && u <= 'z')
         key = Qt::Key_A + (u - 'a');
-      else if (u > ' ' && u < 0x7F)
+      else if (n == 1 && u > ' ' && u < 0x7F)
         key = u;
-      const QString chr(QChar(static_cast<char16_t>(u)));
-      const auto mods = (u >= 'A' && u <= 'Z') ? Qt::ShiftModifier : Qt::NoModifier;
+      const QString chr = ToQ(character);
+      const auto mods = (n == 1 && u >= 'A' && u <= 'Z') ? Qt::ShiftModifier : Qt::NoModifier;
       QKeyEvent press(QEvent::KeyPress, key, mods, chr);
       QCoreApplication::sendEvent(w, &press);
       RethrowPending();
@@ -553,6 +563,19 @@ void PlaceQtWindow(const TForm& form, TRect client) {
   p->Widget()->setGeometry(client.Left, client.Top, client.Width(), client.Height());
   Pump();
   RethrowPending();
+}
+
+bool QtDisplayAvailable() {
+  if (QApplication::instance()) return !NoOneThere();
+  if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) return true;
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) return false;
+#ifdef KEL_HAVE_XCB
+  // Kept for the application object, which then needs no second connection.
+  if (!HeldConnection()) HeldConnection() = ConnectDisplay();
+  return HeldConnection() != nullptr;
+#else
+  return true;
+#endif
 }
 
 }  // namespace kel

@@ -11,6 +11,9 @@
 namespace kel {
 
 std::unique_ptr<Platform> MakeQtPlatform();
+// Whether a display is there to show windows on (a Wayland session, or an X server that
+// accepts a connection).
+bool QtDisplayAvailable();
 
 // What the Qt peer of a control shows, for tests that check the two stay in step.
 struct TQtPeerInfo {

@@ -5,5 +5,5 @@
 
 extern "C" {
 extern const bool kel_qt_platform_registered;
-const bool kel_qt_platform_registered = kel::platforms::Register("qt", kel::MakeQtPlatform);
+const bool kel_qt_platform_registered = kel::platforms::Register("qt", kel::MakeQtPlatform, kel::QtDisplayAvailable);
 }

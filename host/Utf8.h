@@ -1,0 +1,36 @@
+// Text on this system is UTF-8 held in byte strings. These helpers find the characters in such
+// a string without changing it: a valid UTF-8 sequence is one character, and every byte that is
+// not part of one counts as a character of its own, so that nothing is ever lost or split.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kel {
+
+// Length (2 to 4) of the valid multi-byte sequence that starts at `pos`, 1 for an ASCII byte,
+// 0 when the byte at `pos` does not start a valid sequence (overlong forms, surrogates and code
+// points past U+10FFFF are not valid).
+size_t Utf8SequenceLength(std::string_view s, size_t pos);
+// Bytes of the character at `pos` (at least 1).
+inline size_t Utf8CharSize(std::string_view s, size_t pos) {
+  const size_t n = Utf8SequenceLength(s, pos);
+  return n ? n : 1;
+}
+// Start of the character that ends at `pos` (`pos` is a character boundary, above 0).
+size_t Utf8PreviousChar(std::string_view s, size_t pos);
+// Bytes still to come before the multi-byte sequence that `s` ends with is complete (0 when
+// it ends with a whole character).
+size_t Utf8Missing(std::string_view s);
+// Number of characters.
+size_t Utf8Length(std::string_view s);
+// The code point of the valid sequence at `pos` (Utf8SequenceLength(s, pos) > 0).
+char32_t Utf8Decode(std::string_view s, size_t pos);
+// Appends code point `c` as UTF-8.
+void Utf8Append(std::string& out, char32_t c);
+// The lower-case form of one character for matching what a person types: ASCII, Latin-1,
+// Greek and Cyrillic capitals; other characters (and invalid bytes) stay as they are.
+std::string Utf8FoldCase(std::string_view s);
+
+}  // namespace kel
