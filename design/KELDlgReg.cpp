@@ -16,6 +16,7 @@ void Register() {
                                         &TKELQueryAccess::StaticClass(),
                                         &TKELShellAbout::StaticClass(),
                                         &TKELTipTricks::StaticClass(),
+                                        &TKELTextFileView::StaticClass(),
                                     });
   RegisterComponents("KEL Data-Aware", {
                                            &TKELDBImageView::StaticClass(),

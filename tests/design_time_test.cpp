@@ -115,7 +115,9 @@ TEST_F(DesignTime, RegisterMakesItsCallsInOrder) {
     for (const TClassInfo* c : page.Classes) pages.back().second.push_back(c->Name());
   }
   const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
-      {"KEL Dialogs", {"TKELPasswordDlg", "TKELFolderBrowser", "TKELQueryAccess", "TKELShellAbout", "TKELTipTricks"}},
+      {"KEL Dialogs",
+       {"TKELPasswordDlg", "TKELFolderBrowser", "TKELQueryAccess", "TKELShellAbout", "TKELTipTricks",
+        "TKELTextFileView"}},
       {"KEL Data-Aware", {"TKELDBImageView", "TKELDBMemoView", "TKELDBPasswordDlg"}},
   };
   EXPECT_EQ(pages, expected);

@@ -11,6 +11,7 @@
 #include "apps/keldialogs/Runner.h"
 #include "apps/keldialogs/Secrets.h"
 #include "host/Graphics.h"
+#include "host/Platform.h"
 #include "host/ScopeGuard.h"
 #include "host/ScriptedUser.h"
 #include "host/SysCalls.h"
@@ -221,7 +222,8 @@ bool IsDesignerCommand(const std::string& word) {
 int DesignerCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   try {
     const Options o = Parse(args);
-    platforms::Install(o.PlatformName);
+    // The program has none yet; a caller that has one (tests on the Qt platform) keeps it.
+    if (!o.PlatformName.empty() || !PlatformInstalled()) platforms::Install(o.PlatformName);
     LoadDesignPackage();
     if (o.Command == "palette") return Palette(out);
     if (o.Command == "inspect") return Inspect(o, out);
