@@ -248,7 +248,9 @@ int SaveCommand(const std::vector<std::string>& args, std::ostream& out, std::os
 
 int ListCommand(std::ostream& out) {
   for (const TClassInfo* info : RegisteredClasses())
-    if (info->InheritsFrom(TKELDialogComponent::StaticClass()) && info->CanCreate()) out << info->Name() << "\n";
+    if ((info->InheritsFrom(TKELDialogComponent::StaticClass()) || info->InheritsFrom(TCommonDialog::StaticClass())) &&
+        info->CanCreate())
+      out << info->Name() << "\n";
   return ExitTrue;
 }
 
