@@ -208,7 +208,7 @@ check "designer on a damaged form file" 2 "" -- "$app" designer inspect --form "
 grep -q "damaged.form:2:3: " "$tmp/err" || { echo "FAIL: no line:column for the damaged form"; cat "$tmp/err"; failures=$((failures + 1)); }
 
 # The page setup dialog: not a dialog component, yet listed, run, saved and read from form files.
-grep -qx TKELPageSetupDialog "$tmp/list" && echo "ok   page setup listed" || { echo "FAIL page setup not listed"; failures=$((failures + 1)); }
+"$app" list | grep -qx TKELPageSetupDialog && echo "ok   page setup listed" || { echo "FAIL page setup not listed"; failures=$((failures + 1)); }
 "$app" save TKELPageSetupDialog --set Name=Setup1 --set Measurements=pmMillimeters --set Margins.Left=12.5 >"$tmp/setup.form" || failures=$((failures + 1))
 grep -q "Margins.Left = 12.5" "$tmp/setup.form" && ! grep -q "Options" "$tmp/setup.form" && echo "ok   page setup saved" ||
   { echo "FAIL page setup save"; cat "$tmp/setup.form"; failures=$((failures + 1)); }
