@@ -13,6 +13,7 @@ void Register() {
   RegisterComponents("KEL Dialogs", {
                                         &TKELPasswordDlg::StaticClass(),
                                         &TKELFolderBrowser::StaticClass(),
+                                        &TKELPageSetupDialog::StaticClass(),
                                         &TKELQueryAccess::StaticClass(),
                                         &TKELShellAbout::StaticClass(),
                                         &TKELTipTricks::StaticClass(),
@@ -23,6 +24,8 @@ void Register() {
                                            &TKELDBMemoView::StaticClass(),
                                            &TKELDBPasswordDlg::StaticClass(),
                                        });
+  RegisterPropertyEditor("TKELExecDlgStr", &TKELPageSetupDialog::StaticClass(), "DesignExecute",
+                         PropertyEditorClass<TKELExecDialogProperty>("TKELExecDialogProperty"));
   RegisterPropertyEditor("string", &TComponent::StaticClass(), "DataUsername",
                          PropertyEditorClass<TKELDataFieldProperty>("TKELDataFieldProperty"));
   RegisterPropertyEditor("string", &TComponent::StaticClass(), "Datapassword",
@@ -30,6 +33,8 @@ void Register() {
   RegisterPropertyEditor("TKELAboutDlgsStr", &TComponent::StaticClass(), "About",
                          PropertyEditorClass<TKELAboutDialogComponent>("TKELAboutDialogComponent"));
   RegisterComponentEditor(&TKELDialogComponent::StaticClass(),
+                          ComponentEditorClass<TKELDialogEditor>("TKELDialogEditor"));
+  RegisterComponentEditor(&TKELPageSetupDialog::StaticClass(),
                           ComponentEditorClass<TKELDialogEditor>("TKELDialogEditor"));
 }
 

@@ -79,6 +79,36 @@ class TOddLogin : public TComponent {
 KEL_DEFINE_CLASS(TOddLogin, TComponent, Property("DataUsername", &TOddLogin::DataUsername, &TOddLogin::SetDataUsername),
                  Property("DataSource", &TOddLogin::DataSource, &TOddLogin::SetDataSource))
 
+// An application's own page setup dialog that publishes an exec row, and a component of
+// another class publishing the same row.
+class TMyPageSetup : public TKELPageSetupDialog {
+  KEL_CLASS(TMyPageSetup)
+ public:
+  using TKELPageSetupDialog::TKELPageSetupDialog;
+  const TKELExecDlgStr& DesignExecute() const { return FExec; }
+  void SetDesignExecute(const TKELExecDlgStr& v) { FExec = v; }
+
+ private:
+  TKELExecDlgStr FExec;
+};
+KEL_DEFINE_CLASS(
+    TMyPageSetup, TKELPageSetupDialog,
+    Property("DesignExecute", &TMyPageSetup::DesignExecute, &TMyPageSetup::SetDesignExecute).Type("TKELExecDlgStr"))
+
+class TOtherExec : public TComponent {
+  KEL_CLASS(TOtherExec)
+ public:
+  using TComponent::TComponent;
+  const TKELExecDlgStr& designexecute() const { return FExec; }
+  void Setdesignexecute(const TKELExecDlgStr& v) { FExec = v; }
+
+ private:
+  TKELExecDlgStr FExec;
+};
+KEL_DEFINE_CLASS(
+    TOtherExec, TComponent,
+    Property("designexecute", &TOtherExec::designexecute, &TOtherExec::Setdesignexecute).Type("TKELExecDlgStr"))
+
 // Each test starts from the library's registration alone.
 class DesignTime : public ::testing::Test {
  protected:
@@ -116,8 +146,8 @@ TEST_F(DesignTime, RegisterMakesItsCallsInOrder) {
   }
   const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
       {"KEL Dialogs",
-       {"TKELPasswordDlg", "TKELFolderBrowser", "TKELQueryAccess", "TKELShellAbout", "TKELTipTricks",
-        "TKELTextFileView"}},
+       {"TKELPasswordDlg", "TKELFolderBrowser", "TKELPageSetupDialog", "TKELQueryAccess", "TKELShellAbout",
+        "TKELTipTricks", "TKELTextFileView"}},
       {"KEL Data-Aware", {"TKELDBImageView", "TKELDBMemoView", "TKELDBPasswordDlg"}},
   };
   EXPECT_EQ(pages, expected);
@@ -127,6 +157,7 @@ TEST_F(DesignTime, RegisterMakesItsCallsInOrder) {
     editors.push_back(r.PropertyType + " " + r.ComponentClass->Name() + " " + r.PropertyName + " " +
                       r.EditorClass.Name);
   EXPECT_EQ(editors, (std::vector<std::string>{
+                         "TKELExecDlgStr TKELPageSetupDialog DesignExecute TKELExecDialogProperty",
                          "string TComponent DataUsername TKELDataFieldProperty",
                          "string TComponent Datapassword TKELDataFieldProperty",
                          "TKELAboutDlgsStr TComponent About TKELAboutDialogComponent",
@@ -134,7 +165,8 @@ TEST_F(DesignTime, RegisterMakesItsCallsInOrder) {
   std::vector<std::string> componentEditors;
   for (const auto& r : ComponentEditorRegistrations())
     componentEditors.push_back(r.ComponentClass->Name() + " " + r.EditorClass.Name);
-  EXPECT_EQ(componentEditors, (std::vector<std::string>{"TKELDialogComponent TKELDialogEditor"}));
+  EXPECT_EQ(componentEditors,
+            (std::vector<std::string>{"TKELDialogComponent TKELDialogEditor", "TKELPageSetupDialog TKELDialogEditor"}));
 }
 
 TEST_F(DesignTime, PropertyEditorsMatchByTypeClassAndNameInAnyLetterCase) {
@@ -170,6 +202,31 @@ TEST_F(DesignTime, PropertyEditorsMatchByTypeClassAndNameInAnyLetterCase) {
   EXPECT_EQ(EditorOf(shell, "InfoLine"), "TStringProperty");
   TKELAdvDialogComponent adv(nullptr);
   EXPECT_EQ(EditorOf(adv, "FormCaption"), "ForAdvanced");
+}
+
+TEST_F(DesignTime, ThePageSetupDialogGetsTheExecRowAndTheDialogEditor) {
+  TMyPageSetup mine(nullptr);
+  mine.SetName("PageSetup1");
+  TOtherExec other(nullptr);
+  EXPECT_EQ(EditorOf(mine, "DesignExecute"), "TKELExecDialogProperty");
+  EXPECT_EQ(EditorOf(mine, "About"), "TKELAboutDialogComponent");
+  EXPECT_EQ(EditorOf(other, "designexecute"), "TStringProperty") << "only the page setup dialog and its descendants";
+
+  auto exec = Editor(mine, "DesignExecute");
+  EXPECT_EQ(exec->GetValue(), "(Execute Test)");
+  EXPECT_EQ(exec->GetAttributes().Bits(), 68u);
+
+  EXPECT_EQ(ComponentEditorName(mine), "TKELDialogEditor");
+  auto editor = GetComponentEditor(&mine, nullptr);
+  EXPECT_EQ(editor->GetVerb(0), "Test PageSetup1");
+  std::vector<std::string> windows;
+  auto record = [&](TForm& f) { windows.push_back(f.ScriptRole()); };
+  RunScripted(TScript().Call(record).Click("Cancel").Call(record).Click("Cancel"), [&] {
+    exec->Edit();
+    editor->Edit();
+    return 0;
+  });
+  EXPECT_EQ(windows, (std::vector<std::string>{"pagesetup", "pagesetup"}));
 }
 
 TEST_F(DesignTime, AttributeBytesAndRowTexts) {

@@ -159,6 +159,25 @@ TEST_F(Designer, CommandsListThePaletteRowsAndVerbs) {
   EXPECT_EQ(std::count(verbs.out.begin(), verbs.out.end(), '\n'), 2);
 }
 
+TEST_F(Designer, SecretValuesNeverReachTheCommandsOutput) {
+  const std::string path = File("secret.form"), script = File("cancel.script");
+  Write(script, "click BitBtn2\n");
+  const std::vector<Result> results = {
+      Command({"add", "TKELPasswordDlg", "--form", path, "--set", "Password=s3cret", "--set", "Scramble=sc4mble"}),
+      Command({"set", "--form", path, "--component", "PasswordDlg1", "--set", "Password=s3cret"}),
+      Command({"inspect", "--form", path, "--component", "PasswordDlg1"}),
+      Command({"verb", "0", "--form", path, "--component", "PasswordDlg1", "--script", script}),
+  };
+  for (const Result& r : results) {
+    EXPECT_EQ(r.status, ExitTrue) << r.err;
+    EXPECT_EQ(r.out.find("s3cret"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("sc4mble"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find("s3cret"), std::string::npos) << r.err;
+  }
+  EXPECT_NE(results[2].out.find(R"j({"name":"Password","value":"(secret)")j"), std::string::npos) << results[2].out;
+  EXPECT_NE(Read(path).find("s3cret"), std::string::npos) << "the form file itself keeps the value";
+}
+
 TEST_F(Designer, VerbsAndRowsRunWithAScriptForTheDialogTheyOpen) {
   const std::string path = File("run.form"), script = File("close.script"), about = File("about.script");
   ASSERT_EQ(Command({"add", "TKELShellAbout", "--form", path, "--set", "TitleLine=T", "--set", "FirstLine=F"}).status,
