@@ -29,14 +29,15 @@ demo: build
 screenshots: build
 	scripts/demo.sh $(BUILD) docs/screenshots
 
-# make fuzz: every libFuzzer target in fuzz/ (clang), each for FUZZ_RUNS inputs from its seed corpus
+# make fuzz: every libFuzzer target in fuzz/ (clang; optimised, with the sanitizers and our
+# assertions on), each for FUZZ_RUNS inputs from its seed corpus
 # in fuzz/corpus/NAME; what it learns goes to $(FUZZ_BUILD)/corpus. Not part of make test.
 FUZZ_RUNS ?= 1000000
 FUZZ_TARGETS = $(patsubst fuzz/%_fuzz.cpp,%,$(wildcard fuzz/*_fuzz.cpp))
 fuzz: setup
 	@dpkg-query -W -f='$${Status}' clang libclang-rt-14-dev 2>/dev/null | grep -q "install ok installed.*install ok installed" || \
 	  { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends clang libclang-rt-14-dev >/dev/null; }
-	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKEL_FUZZ=ON -DKEL_WITH_QT=OFF -DKEL_BENCH=OFF >/dev/null
+	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEL_FUZZ=ON -DKEL_WITH_QT=OFF -DKEL_BENCH=OFF >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
 	@for t in $(FUZZ_TARGETS); do \
 	  mkdir -p $(FUZZ_BUILD)/corpus/$$t; \

@@ -1,10 +1,12 @@
-// Feeds arbitrary paths to the folder browser's path shortening (the first byte is the
-// delimiter) and compares the result with the rule written out part by part.
+// Feeds arbitrary paths to the folder browser's path shortening (the first byte, taken as an
+// ASCII character, is the delimiter) and compares the result with the rule written out part by
+// part. Lengths count characters as the status line shows them, so any bytes are fair input.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "host/Utf8.h"
 #include "shell/KELTFolderBrowser.h"
 
 namespace {
@@ -12,7 +14,7 @@ namespace {
 // The rule as stated: the first part, "...", then drop the part after "..." while the text is
 // longer than 35 characters and more than three parts remain.
 std::string Reference(const std::string& path, char delimiter) {
-  if (path.size() <= 35) return path;
+  if (kel::Utf8Length(path) <= 35) return path;
   std::vector<std::string> parts;
   size_t start = 0;
   for (;;) {
@@ -29,7 +31,7 @@ std::string Reference(const std::string& path, char delimiter) {
     return out;
   };
   std::string result = join();
-  while (result.size() > 35 && parts.size() > 3) {
+  while (kel::Utf8Length(result) > 35 && parts.size() > 3) {
     parts.erase(parts.begin() + 2);
     result = join();
   }
@@ -40,7 +42,7 @@ std::string Reference(const std::string& path, char delimiter) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  const char delimiter = static_cast<char>(data[0]);
+  const char delimiter = static_cast<char>(data[0] & 0x7f);
   const std::string path(reinterpret_cast<const char*>(data) + 1, size - 1);
   const std::string shown = kel::ShortenBrowsePath(path, delimiter);
   // The reference takes time growing with the square of the parts: compare short paths only.

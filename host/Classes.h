@@ -65,7 +65,10 @@ class TComponent : public TPersistent {
   void InsertComponent(TComponent* AComponent);
   void RemoveComponent(TComponent* AComponent);
 
-  // Asks AComponent to be told (Notification opRemove) when this component is destroyed.
+  // Asks AComponent to be told (Notification opRemove) when this component is destroyed. A
+  // component that keeps a pointer to another must ask: only a linked component's going is
+  // announced to its siblings while their owner frees them all (and owned components do not
+  // hear of each other's insertion while a form file loads; they hear Loaded instead).
   void FreeNotification(TComponent* AComponent);
   void RemoveFreeNotification(TComponent* AComponent);
 

@@ -92,12 +92,21 @@ start() {  # start NAME TITLE ARGS...: runs the probe and waits for its window t
   done
   [ -n "$wid" ] || fail "$name: the window did not appear"
   sleep 0.3  # let the window manager finish framing and mapping before input arrives
+  # Input goes to the window as it is now: one found a moment earlier may since have been
+  # replaced (a window's first showing can briefly use another X window on a loaded machine).
+  for _ in $(seq 50); do
+    local now
+    now=$(xdotool search --onlyvisible --pid "$ppid" --name "$title" 2>/dev/null | tail -1)
+    [ -n "$now" ] && xdotool getwindowname "$now" >/dev/null 2>&1 && { wid=$now; break; }
+    sleep 0.1
+  done
   xdotool windowactivate --sync "$wid" >/dev/null 2>&1 || xdotool windowfocus --sync "$wid"
 }
 
 finish() {  # finish NAME: waits for the probe to end by itself and checks its exit status
-  for _ in $(seq 100); do kill -0 "$ppid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$ppid" 2>/dev/null && fail "$1: the window is still open 10 s after the input"
+  # Generous: a sanitizer build on a loaded machine may take seconds to tear down and exit.
+  for _ in $(seq 300); do kill -0 "$ppid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$ppid" 2>/dev/null && fail "$1: the window is still open 30 s after the input"
   wait "$ppid"
   local rc=$?
   ppid=""
