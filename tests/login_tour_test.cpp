@@ -36,7 +36,7 @@ void SetFromText(TObject& obj, const std::string& name, const std::string& value
 
 // Runs one stop; returns the events the component raised, in order.
 std::vector<std::string> RunStop(const std::string& file, bool& result) {
-  const auto path = std::filesystem::path(__FILE__).parent_path().parent_path() / "tour" / file;
+  const auto path = std::filesystem::path(KEL_TOUR_DIR) / file;
   std::ifstream in(path);
   EXPECT_TRUE(in) << path;
   std::unique_ptr<TKELDialogComponent> dlg;
