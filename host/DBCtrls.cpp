@@ -52,9 +52,9 @@ void TDBMemo::DataChange() {
 
 void TDBMemo::HandleChar(char Key) {
   if (ReadOnly() || !FDataLink->Edit()) return;
-  const std::string before = Text();
+  const uint64_t before = EditCount();
   TMemo::HandleChar(Key);
-  if (Text() != before) FDataLink->Modified();
+  if (EditCount() != before) FDataLink->Modified();
 }
 
 }  // namespace kel

@@ -140,6 +140,7 @@ void TEdit::SetText(const std::string& v) {
 }
 
 void TEdit::TextEdited() {
+  ++FEditCount;
   Changed(TAspect::Text);
   if (FOnChange) FOnChange(this);
 }

@@ -74,6 +74,8 @@ class TEdit : public TWinControl {
   void InsertAtCaret(char c) { Insert(c); }
   // The text holds MaxLength characters already.
   bool Full() const;
+  // Grows by one at every change of the text: tells whether a key changed it without a copy.
+  uint64_t EditCount() const { return FEditCount; }
   // Left, Right, Home and End move the caret by characters; Delete takes the character after it.
   bool HandleKey(TKey key) override;
 
@@ -87,6 +89,7 @@ class TEdit : public TWinControl {
   size_t FCaret = 0;
   char FPasswordChar = 0;
   int FMaxLength = 0;
+  uint64_t FEditCount = 0;
   bool FReadOnly = false, FSecret = false;
   TNotifyEvent FOnChange;
 };
