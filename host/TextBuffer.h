@@ -10,10 +10,15 @@
 
 namespace kel {
 
-// A read-only mapping of a whole regular file. EInOutError when it cannot be mapped.
+// A read-only mapping of a whole regular file. EInOutError when it cannot be mapped. Another
+// program may still write the file in place: the mapping then shows its new bytes, so what was
+// read is checked again before it is trusted for a save (Unchanged). Pages of a file cut short
+// read as zeros instead of faulting (the mapping installs a SIGBUS handler for its own pages,
+// once per process, passing other bus errors on to the handler it replaced).
 class TMappedFile {
  public:
-  // Maps `size` bytes of the open file `fd` (the descriptor may be closed afterwards).
+  // Maps `size` bytes of the open file `fd` (the descriptor may be closed afterwards; the mapping
+  // keeps a descriptor of its own).
   TMappedFile(int fd, uint64_t size);
   ~TMappedFile();
   TMappedFile(const TMappedFile&) = delete;
@@ -23,10 +28,19 @@ class TMappedFile {
   // Lets the system drop the pages of [offset, offset + length) from this process's memory;
   // they are read again from the file when touched.
   void Release(uint64_t offset, uint64_t length) const;
+  // The hash of the bytes as first read, to tell them again later.
+  void SetDigest(uint64_t digest) { FDigest = digest; }
+  // Whether the file still holds the bytes it held when it was mapped: the same size and time of
+  // change, or else (a file that grew, say) the same first Size() bytes, read again.
+  bool Unchanged() const;
 
  private:
   const char* FData = nullptr;
   uint64_t FSize = 0;
+  int FFd = -1;
+  int FGuard = -1;  // the mapping's slot among the guarded ones
+  int64_t FModifiedSec = 0, FModifiedNsec = 0;
+  uint64_t FDigest = 0;
 };
 
 class TTextBuffer {
@@ -41,7 +55,9 @@ class TTextBuffer {
   void LoadFromFile(const std::string& path);
   // Writes the bytes to `path` atomically: a temporary file in the same folder, flushed to disk,
   // given the target's permissions, then renamed over it. On any failure the target is left as it
-  // was, the temporary file is removed and EInOutError says why.
+  // was, the temporary file is removed and EInOutError says why. A loaded file that another
+  // program has since rewritten is such a failure: its old bytes are gone, and writing the new
+  // ones in their place would corrupt the text.
   void SaveToFile(const std::string& path) const;
   void SetText(std::string_view bytes);
   void Clear();

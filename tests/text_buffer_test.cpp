@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -236,6 +237,47 @@ TEST(TextBuffer, ASaveThatFailsHalfWayLeavesTheOriginal) {
   ::signal(SIGXFSZ, oldSignal);
   EXPECT_EQ(Read(dir / "f"), "precious\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path), fs::directory_iterator()), 1);
+}
+
+// Another program writes the loaded file in place while the text is open: the mapping shows its
+// new bytes, or none where the file was cut short, so reading goes on without faulting and
+// saving must not pass them off as the text that was loaded.
+TEST(TextBuffer, AFileRewrittenBehindTheTextIsNotSavedInPlaceOfIt) {
+  TempDir dir;
+  const std::string original = "alpha\nbeta\ngamma\n";
+  const struct {
+    const char* Name;
+    std::string Rewritten;  // the file's bytes after the other program; empty: cut to nothing
+    bool Saves;
+  } cases[] = {
+      {"the same size, other bytes", "ALPHA\nBETA\nGAMMA\n", false},
+      {"shorter", "al", false},
+      {"cut to nothing", "", false},
+      {"only grown at the end", original + "delta\n", true},
+      {"touched, the same bytes", original, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Write(dir / "f", original);
+    // A time of change long past, so that the rewrite below is seen whatever the clock's grain.
+    fs::last_write_time(dir / "f", fs::file_time_type::clock::now() - std::chrono::hours(1));
+    TTextBuffer b;
+    b.LoadFromFile(dir / "f");
+    Write(dir / "f", c.Rewritten);
+    // Bytes cut from the file read as zeros rather than bring the editor down.
+    EXPECT_EQ(b.Text().size(), original.size());
+    b.Insert(6, "inserted\n");
+    fs::remove(dir / "out");
+    if (c.Saves) {
+      b.SaveToFile(dir / "out");
+      EXPECT_EQ(Read(dir / "out"), "alpha\ninserted\nbeta\ngamma\n");
+    } else {
+      EXPECT_THROW(b.SaveToFile(dir / "out"), EInOutError);
+      EXPECT_FALSE(fs::exists(dir / "out"));
+      EXPECT_THROW(b.SaveToFile(dir / "f"), EInOutError);
+      EXPECT_EQ(Read(dir / "f"), c.Rewritten) << "the other program's file is left alone";
+    }
+  }
 }
 
 TEST(TextBuffer, FailuresToReadAndWriteAreErrors) {
