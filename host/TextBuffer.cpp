@@ -214,6 +214,8 @@ void TTextBuffer::Clear() {
   FFile.reset();
   FCheckpoints.clear();
   FAdded.clear();
+  FAddedCheckpoints.assign(1, 0);
+  FAddedBreaks = 0;
   FPieces.clear();
   FSize = FBreaks = 0;
 }
@@ -253,6 +255,8 @@ void TTextBuffer::LoadFromFile(const std::string& path) {
   std::swap(FFile, loaded.FFile);
   std::swap(FCheckpoints, loaded.FCheckpoints);
   std::swap(FAdded, loaded.FAdded);
+  std::swap(FAddedCheckpoints, loaded.FAddedCheckpoints);
+  std::swap(FAddedBreaks, loaded.FAddedBreaks);
   std::swap(FPieces, loaded.FPieces);
   std::swap(FSize, loaded.FSize);
   std::swap(FBreaks, loaded.FBreaks);
@@ -276,40 +280,47 @@ void TTextBuffer::IndexOriginal(int fd) {
   FFile->SetDigest(digest.Value());
 }
 
-uint64_t TTextBuffer::OriginalBreaksBefore(uint64_t offset) const {
-  const auto it = std::upper_bound(FCheckpoints.begin(), FCheckpoints.end(), offset) - 1;
+uint64_t TTextBuffer::BreaksBefore(TSource s, uint64_t offset) const {
+  const std::vector<uint64_t>& checkpoints = s == Original ? FCheckpoints : FAddedCheckpoints;
+  const auto it = std::upper_bound(checkpoints.begin(), checkpoints.end(), offset) - 1;
   const uint64_t from = *it;
-  return static_cast<uint64_t>(it - FCheckpoints.begin()) * kLinesPerCheckpoint +
-         CountIn(FFile->Data() + from, offset - from);
+  return static_cast<uint64_t>(it - checkpoints.begin()) * kLinesPerCheckpoint +
+         CountIn(SourceData(s) + from, offset - from);
 }
 
-uint64_t TTextBuffer::OriginalLineStart(uint64_t line) const {
+uint64_t TTextBuffer::SourceLineStart(TSource s, uint64_t line) const {
+  const std::vector<uint64_t>& checkpoints = s == Original ? FCheckpoints : FAddedCheckpoints;
   const uint64_t k = line / kLinesPerCheckpoint;
-  uint64_t pos = FCheckpoints.at(k);
-  const char* data = FFile->Data();
+  uint64_t pos = checkpoints.at(k);
+  const char* data = SourceData(s);
+  const uint64_t size = s == Original ? FFile->Size() : FAdded.size();
   for (uint64_t left = line - k * kLinesPerCheckpoint; left > 0; --left) {
-    const void* nl = std::memchr(data + pos, '\n', FFile->Size() - pos);
+    const void* nl = std::memchr(data + pos, '\n', size - pos);
     // Bytes that another program rewrote may no longer agree with the index.
-    if (!nl) return FFile->Size();
+    if (!nl) return size;
     pos = static_cast<uint64_t>(static_cast<const char*>(nl) - data) + 1;
   }
   return pos;
 }
 
+void TTextBuffer::AppendAdded(std::string_view bytes) {
+  const uint64_t base = FAdded.size();
+  FAdded.append(bytes);
+  const char* data = FAdded.data();
+  const char* end = data + FAdded.size();
+  for (const char* p = data + base;
+       (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p))));) {
+    ++p;
+    if (++FAddedBreaks % kLinesPerCheckpoint == 0) FAddedCheckpoints.push_back(static_cast<uint64_t>(p - data));
+  }
+}
+
 uint64_t TTextBuffer::CountBreaks(TSource s, uint64_t start, uint64_t length) const {
-  if (s == Added) return CountIn(FAdded.data() + start, length);
-  return OriginalBreaksBefore(start + length) - OriginalBreaksBefore(start);
+  return BreaksBefore(s, start + length) - BreaksBefore(s, start);
 }
 
 uint64_t TTextBuffer::NthBreak(const Piece& p, uint64_t n) const {
-  if (p.Source == Original) return OriginalLineStart(OriginalBreaksBefore(p.Start) + n + 1) - 1;
-  const char* data = FAdded.data();
-  uint64_t pos = p.Start;
-  for (;; ++pos) {
-    pos =
-        static_cast<uint64_t>(static_cast<const char*>(std::memchr(data + pos, '\n', p.Start + p.Length - pos)) - data);
-    if (n-- == 0) return pos;
-  }
+  return SourceLineStart(p.Source, BreaksBefore(p.Source, p.Start) + n + 1) - 1;
 }
 
 uint64_t TTextBuffer::LineStart(uint64_t line) const {
@@ -402,7 +413,7 @@ void TTextBuffer::Insert(uint64_t offset, std::string_view bytes) {
   for (Piece& p : FPieces) {
     pos += p.Length;
     if (pos == offset && p.Source == Added && p.Start + p.Length == FAdded.size()) {
-      FAdded.append(bytes);
+      AppendAdded(bytes);
       p.Length += bytes.size(), p.Breaks += breaks;
       FSize += bytes.size(), FBreaks += breaks;
       return;
@@ -411,7 +422,7 @@ void TTextBuffer::Insert(uint64_t offset, std::string_view bytes) {
   }
   const size_t at = Split(offset);
   FPieces.insert(FPieces.begin() + static_cast<ptrdiff_t>(at), Piece{Added, FAdded.size(), bytes.size(), breaks});
-  FAdded.append(bytes);
+  AppendAdded(bytes);
   FSize += bytes.size(), FBreaks += breaks;
 }
 

@@ -92,10 +92,13 @@ class TTextBuffer {
   uint64_t CountBreaks(TSource s, uint64_t start, uint64_t length) const;
   // Offset within the piece's source of the `n`th line break (0-based) inside the piece.
   uint64_t NthBreak(const Piece& p, uint64_t n) const;
-  // Original line breaks before `offset` in the original bytes, through the index.
-  uint64_t OriginalBreaksBefore(uint64_t offset) const;
-  uint64_t OriginalLineStart(uint64_t line) const;
+  // Line breaks before `offset` in a source's bytes, through its index.
+  uint64_t BreaksBefore(TSource s, uint64_t offset) const;
+  // Where line `line` of a source's bytes starts (just after its `line`th break).
+  uint64_t SourceLineStart(TSource s, uint64_t line) const;
   void IndexOriginal(int fd);
+  // Appends to the added bytes, keeping their index.
+  void AppendAdded(std::string_view bytes);
   // The piece holding `offset`, and where the piece starts; Insert splits there.
   size_t Split(uint64_t offset);
   void Recount();
@@ -103,6 +106,9 @@ class TTextBuffer {
   std::unique_ptr<TMappedFile> FFile;
   std::vector<uint64_t> FCheckpoints;  // start of every 64th original line
   std::string FAdded;                  // typed and pasted bytes, appended only
+  // Start of every 64th line of the added bytes: a large paste is found in like a file.
+  std::vector<uint64_t> FAddedCheckpoints{0};
+  uint64_t FAddedBreaks = 0;
   std::vector<Piece> FPieces;
   uint64_t FSize = 0, FBreaks = 0;
 };

@@ -164,6 +164,31 @@ TEST(TextBuffer, EditsAgreeWithAPlainString) {
   EXPECT_EQ(Read(dir / "out"), model);
 }
 
+// Typed and pasted text is indexed as a file's is: reading a large paste line by line (printing
+// it, painting it far down) takes steps per line, not per line before it.
+TEST(TextBuffer, APastedTextIsReadLineByLineWithoutRescanning) {
+  std::string text;
+  for (int i = 0; i < 80000; ++i) text += "pasted line " + std::to_string(i) + (i % 9 ? "\n" : "\r\n");
+  TTextBuffer b;
+  b.Insert(0, "head\n");
+  b.Insert(b.Size(), text);  // one piece after the typed one
+  b.Insert(2, "x");          // and a split one before it
+  const std::string model = "hexad\n" + text;
+  ASSERT_EQ(b.Text(), model);
+  const auto started = std::chrono::steady_clock::now();
+  uint64_t start = 0;
+  for (uint64_t line = 0; line + 1 < b.LineCount(); ++line) {
+    const uint64_t end = model.find('\n', start);
+    ASSERT_EQ(b.LineStart(line), start) << "line " << line;
+    ASSERT_EQ(b.LineOf(end), line);
+    ASSERT_EQ(b.Line(line), model.substr(start, end - start - (model[end - 1] == '\r' ? 1 : 0)));
+    start = end + 1;
+  }
+  // Rescanning from the start of the paste for every line takes minutes here; the index, well
+  // under a second.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+}
+
 TEST(TextBuffer, TypingAtTheEndMakesOnePiece) {
   TTextBuffer b;
   b.SetText("start\n");
