@@ -451,6 +451,9 @@ void TTextBuffer::SaveToFile(const std::string& path) const {
   struct stat st {};
   const bool exists = ::stat(target.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) Fail("Cannot save file", path, EISDIR);
+  // Renaming over the file needs only the folder's permission: a file that this user may not
+  // write (read-only, or someone else's) is refused as writing it in place would be.
+  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) Fail("Cannot save file", path, errno);
   if (FFile && std::any_of(FPieces.begin(), FPieces.end(), [](const Piece& p) { return p.Source == Original; }) &&
       !FFile->Unchanged())
     throw EInOutError("Cannot save file \"" + path +

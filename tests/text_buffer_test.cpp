@@ -329,6 +329,36 @@ TEST(TextBuffer, FailuresToReadAndWriteAreErrors) {
   EXPECT_TRUE(fs::is_directory(dir / "folder"));
 }
 
+// Saving renames a new file over the old one, which the folder's permission alone allows: a file
+// the user may not write must still be refused, not replaced.
+TEST(TextBuffer, AFileTheUserMayNotWriteIsNotReplaced) {
+  TempDir dir;
+  ::chmod(dir.Path.c_str(), 0777);
+  Write(dir / "read-only", "read-only\n");
+  ::chmod((dir / "read-only").c_str(), 0444);
+  Write(dir / "theirs", "theirs\n");
+  ::chmod((dir / "theirs").c_str(), 0644);
+  // Run as root, the tests save as an ordinary user: the read-only file is that user's own, and
+  // "theirs" belongs to root.
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown((dir / "read-only").c_str(), 65534, 65534), 0);
+  }
+  TTextBuffer b;
+  b.SetText("replaced\n");
+  AsOrdinaryUser([&] {
+    EXPECT_THROW(b.SaveToFile(dir / "read-only"), EInOutError);
+    if (root) {
+      EXPECT_THROW(b.SaveToFile(dir / "theirs"), EInOutError);
+    }
+    b.SaveToFile(dir / "new");  // a new file in the same folder is fine
+  });
+  EXPECT_EQ(Read(dir / "read-only"), "read-only\n");
+  EXPECT_EQ(Read(dir / "theirs"), "theirs\n");
+  EXPECT_EQ(Read(dir / "new"), "replaced\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path), fs::directory_iterator()), 3);
+}
+
 TEST(TextBuffer, Utf8CharacterLengths) {
   const struct {
     std::string Bytes;
