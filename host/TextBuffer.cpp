@@ -460,6 +460,38 @@ void TTextBuffer::SaveToFile(const std::string& path) const {
                       "\": the file the text was opened from has been changed by another program since");
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
 
+  auto writeText = [&](int fd) {
+    auto write = [&](const char* data, uint64_t length) {
+      while (length > 0) {
+        const ssize_t n = ::write(fd, data, std::min<uint64_t>(length, kBlock * 8));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) Fail("Cannot save file", path, errno);
+        data += n, length -= static_cast<uint64_t>(n);
+      }
+    };
+    for (const Piece& p : FPieces) {
+      // Mapped bytes are written a slice at a time and their pages let go behind: saving a large
+      // file does not pull all of it into this process's memory.
+      for (uint64_t done = 0; done < p.Length;) {
+        const uint64_t slice = std::min<uint64_t>(p.Length - done, kBlock * 8);
+        write(SourceData(p.Source) + p.Start + done, slice);
+        if (p.Source == Original) FFile->Release(p.Start + done, slice);
+        done += slice;
+      }
+    }
+  };
+
+  if (exists && !S_ISREG(st.st_mode)) {
+    // A device or a pipe takes the bytes as they are written; renaming a file over it would put a
+    // plain file in its place. Nobody reading a pipe is an error, not a wait without end.
+    Fd out{::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)};
+    if (out.Value < 0) Fail("Cannot save file", path, errno);
+    ::fcntl(out.Value, F_SETFL, ::fcntl(out.Value, F_GETFL) & ~O_NONBLOCK);
+    writeText(out.Value);
+    if (::close(std::exchange(out.Value, -1)) != 0) Fail("Cannot save file", path, errno);
+    return;
+  }
+
   std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
   Fd fd{::mkstemp(temp.data())};
   if (fd.Value < 0) Fail("Cannot save file", path, errno);
@@ -470,25 +502,7 @@ void TTextBuffer::SaveToFile(const std::string& path) const {
       if (!Done) ::unlink(Temp.c_str());
     }
   } cleanup{temp};
-
-  auto write = [&](const char* data, uint64_t length) {
-    while (length > 0) {
-      const ssize_t n = ::write(fd.Value, data, std::min<uint64_t>(length, kBlock * 8));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) Fail("Cannot save file", path, errno);
-      data += n, length -= static_cast<uint64_t>(n);
-    }
-  };
-  for (const Piece& p : FPieces) {
-    // Mapped bytes are written a slice at a time and their pages let go behind: saving a large
-    // file does not pull all of it into this process's memory.
-    for (uint64_t done = 0; done < p.Length;) {
-      const uint64_t slice = std::min<uint64_t>(p.Length - done, kBlock * 8);
-      write(SourceData(p.Source) + p.Start + done, slice);
-      if (p.Source == Original) FFile->Release(p.Start + done, slice);
-      done += slice;
-    }
-  }
+  writeText(fd.Value);
   mode_t mode;
   if (exists) {
     mode = st.st_mode & 07777;

@@ -1,5 +1,6 @@
 // The text engine: byte-exact round trips, edits against a plain string, atomic saving and the
 // ways reading and writing fail.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -357,6 +358,26 @@ TEST(TextBuffer, AFileTheUserMayNotWriteIsNotReplaced) {
   EXPECT_EQ(Read(dir / "theirs"), "theirs\n");
   EXPECT_EQ(Read(dir / "new"), "replaced\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path), fs::directory_iterator()), 3);
+}
+
+// A pipe or a device named as the file to save takes the bytes; it is never replaced by a plain
+// file (which, for root saving to a device, would put a file where the device was).
+TEST(TextBuffer, SavingToAPipeWritesIntoItAndKeepsIt) {
+  TempDir dir;
+  const std::string fifo = dir / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  TTextBuffer b;
+  b.SetText("through the pipe\n");
+  EXPECT_THROW(b.SaveToFile(fifo), EInOutError) << "nobody reads it";
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  b.SaveToFile(fifo);
+  char got[64] = {};
+  const ssize_t n = ::read(reader, got, sizeof got);
+  ::close(reader);
+  EXPECT_EQ(std::string(got, n > 0 ? static_cast<size_t>(n) : 0), "through the pipe\n");
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path), fs::directory_iterator()), 1);
 }
 
 TEST(TextBuffer, Utf8CharacterLengths) {
