@@ -1,6 +1,7 @@
 #include "host/Menus.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kel {
 
@@ -22,8 +23,15 @@ TMenuItem::~TMenuItem() {
 }
 
 void TMenuItem::Changed() {
-  for (TMenuItem* m = this; m; m = m->FParentItem)
-    if (m->OnMenuChanged) return m->OnMenuChanged(*this);
+  TMenuItem* root = this;
+  bool told = false;
+  for (TMenuItem* m = this; m; m = m->FParentItem) {
+    if (!told && m->OnMenuChanged) m->OnMenuChanged(*this), told = true;
+    root = m;
+  }
+  // A bar that shows this menu merged shows its items too: it must not keep one that is gone.
+  if (root->FMenu)
+    for (TMainMenu* into : std::vector<TMainMenu*>(root->FMenu->FMergedInto)) into->MenuChanged();
 }
 
 void TMenuItem::SetCaption(const std::string& v) { FCaption = v, Changed(); }
@@ -58,27 +66,49 @@ void TMenuItem::Click() {
 
 KEL_DEFINE_CLASS(TMainMenu, TComponent)
 
-TMainMenu::TMainMenu(TComponent* AOwner) : TComponent(AOwner), FItems(new TMenuItem(nullptr)) {}
+TMainMenu::TMainMenu(TComponent* AOwner) : TComponent(AOwner), FItems(new TMenuItem(nullptr)) { FItems->FMenu = this; }
+
 TMainMenu::~TMainMenu() {
-  for (TMainMenu* m : FMerged) m->RemoveFreeNotification(this);
+  // Bars that show this menu merged drop it now, before its items go.
+  for (TMainMenu* into : std::exchange(FMergedInto, {})) {
+    std::erase(into->FMerged, this);
+    into->MenuChanged();
+  }
+  for (TMainMenu* m : FMerged) {
+    m->RemoveFreeNotification(this);
+    std::erase(m->FMergedInto, this);
+  }
+  FItems->FMenu = nullptr;
+}
+
+void TMainMenu::MenuChanged() {
+  if (FItems->OnMenuChanged) FItems->OnMenuChanged(*FItems);
 }
 
 void TMainMenu::Merge(TMainMenu* menu) {
   if (!menu || menu == this || std::find(FMerged.begin(), FMerged.end(), menu) != FMerged.end()) return;
   FMerged.push_back(menu);
+  menu->FMergedInto.push_back(this);
   menu->FreeNotification(this);
-  if (FItems->OnMenuChanged) FItems->OnMenuChanged(*FItems);
+  MenuChanged();
 }
 
 void TMainMenu::Unmerge(TMainMenu* menu) {
-  std::erase(FMerged, menu);
-  if (FItems->OnMenuChanged) FItems->OnMenuChanged(*FItems);
+  if (std::erase(FMerged, menu) && menu) std::erase(menu->FMergedInto, this);
+  MenuChanged();
 }
 
 void TMainMenu::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
   // Any component linked to this menu may be going, not only merged menus: compare, never cast.
-  if (Operation == opRemove) std::erase_if(FMerged, [&](TMainMenu* m) { return m == AComponent; });
+  if (Operation != opRemove) return;
+  const auto it = std::find(FMerged.begin(), FMerged.end(), AComponent);
+  if (it == FMerged.end()) return;
+  TMainMenu* gone = *it;
+  FMerged.erase(it);
+  // A menu being freed has already let go of its side (its destructor ran); a living one has not.
+  if (!gone->Destroying()) std::erase(gone->FMergedInto, this);
+  MenuChanged();
 }
 
 std::vector<TMenuItem*> TMainMenu::ShownItems() const {

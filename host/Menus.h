@@ -7,6 +7,8 @@
 
 namespace kel {
 
+class TMainMenu;
+
 class TMenuItem : public TComponent {
   KEL_CLASS(TMenuItem)
  public:
@@ -36,10 +38,12 @@ class TMenuItem : public TComponent {
   TMenuItem* Find(const std::string& caption) const;
   virtual void Click();
 
-  // Called for every change, so that a menu bar on screen can follow.
+  // Called for every change, so that a menu bar on screen can follow. A change within a main menu
+  // also reaches the menus it is merged into.
   std::function<void(TMenuItem&)> OnMenuChanged;
 
  private:
+  friend class TMainMenu;
   void Changed();
   std::string FCaption;
   bool FEnabled = true, FVisible = true, FChecked = false;
@@ -47,6 +51,7 @@ class TMenuItem : public TComponent {
   TNotifyEvent FOnClick;
   std::vector<TMenuItem*> FItems;
   TMenuItem* FParentItem = nullptr;
+  TMainMenu* FMenu = nullptr;  // set on a main menu's own root item
 };
 
 class TMainMenu : public TComponent {
@@ -56,7 +61,8 @@ class TMainMenu : public TComponent {
   ~TMainMenu() override;
   TMenuItem* Items() const { return FItems.get(); }
   // Merging shows the top-level items of `menu` in place of this menu's items of the same
-  // GroupIndex, and the others among them in GroupIndex order. Unmerge(menu) undoes it.
+  // GroupIndex, and the others among them in GroupIndex order. Unmerge(menu) undoes it, and so
+  // does freeing `menu`: the bar then shows this menu's own items again.
   void Merge(TMainMenu* menu);
   void Unmerge(TMainMenu* menu);
   // The top-level items as shown: own items and merged ones.
@@ -66,8 +72,11 @@ class TMainMenu : public TComponent {
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
+  friend class TMenuItem;
+  void MenuChanged();
   std::unique_ptr<TMenuItem> FItems;
   std::vector<TMainMenu*> FMerged;
+  std::vector<TMainMenu*> FMergedInto;  // the menus that show this one merged
 };
 
 }  // namespace kel

@@ -124,9 +124,27 @@ void TPrinter::SetPrinter(const char* ADevice, const char* ADriver, const char* 
   CheckPrinting(false);
   Load();
   const std::string device = ADevice ? ADevice : "";
-  auto it = std::find_if(FInfos.begin(), FInfos.end(), [&](const TPrinterInfo& p) { return p.Name == device; });
-  if (it == FInfos.end())
-    it = std::find_if(FInfos.begin(), FInfos.end(), [&](const TPrinterInfo& p) { return SameText(p.Name, device); });
+  auto find = [&] {
+    auto it = std::find_if(FInfos.begin(), FInfos.end(), [&](const TPrinterInfo& p) { return p.Name == device; });
+    if (it == FInfos.end())
+      it = std::find_if(FInfos.begin(), FInfos.end(), [&](const TPrinterInfo& p) { return SameText(p.Name, device); });
+    return it;
+  };
+  auto it = find();
+  if (it == FInfos.end()) {
+    // A printer added since the list was read: the dialogs read the platform's list afresh.
+    std::vector<TPrinterInfo> fresh = CurrentPlatform().Printers();
+    if (std::any_of(fresh.begin(), fresh.end(), [&](const TPrinterInfo& p) { return SameText(p.Name, device); })) {
+      const std::string current = FInfos.empty() ? std::string() : FInfos[FIndex].Name;
+      FInfos = std::move(fresh);
+      FNames->Clear();
+      for (const auto& p : FInfos) FNames->Add(p.Name);
+      const auto same =
+          std::find_if(FInfos.begin(), FInfos.end(), [&](const TPrinterInfo& p) { return p.Name == current; });
+      FIndex = same == FInfos.end() ? 0 : static_cast<size_t>(same - FInfos.begin());
+      it = find();
+    }
+  }
   if (it == FInfos.end()) throw EPrinter("there is no printer named \"" + device + "\"");
   DEVMODEA mode{};
   if (ADeviceMode && !ReadDevMode(ADeviceMode, mode)) throw EPrinter("the device mode block is not valid");

@@ -10,10 +10,15 @@
 
 namespace kel {
 
-// A read-only mapping of a whole regular file. EInOutError when it cannot be mapped.
+// A read-only mapping of a whole regular file. EInOutError when it cannot be mapped. Another
+// program may still write the file in place: the mapping then shows its new bytes, so what was
+// read is checked again before it is trusted for a save (Unchanged). Pages of a file cut short
+// read as zeros instead of faulting (the mapping installs a SIGBUS handler for its own pages,
+// once per process, passing other bus errors on to the handler it replaced).
 class TMappedFile {
  public:
-  // Maps `size` bytes of the open file `fd` (the descriptor may be closed afterwards).
+  // Maps `size` bytes of the open file `fd` (the descriptor may be closed afterwards; the mapping
+  // keeps a descriptor of its own).
   TMappedFile(int fd, uint64_t size);
   ~TMappedFile();
   TMappedFile(const TMappedFile&) = delete;
@@ -23,10 +28,19 @@ class TMappedFile {
   // Lets the system drop the pages of [offset, offset + length) from this process's memory;
   // they are read again from the file when touched.
   void Release(uint64_t offset, uint64_t length) const;
+  // The hash of the bytes as first read, to tell them again later.
+  void SetDigest(uint64_t digest) { FDigest = digest; }
+  // Whether the file still holds the bytes it held when it was mapped: the same size and time of
+  // change, or else (a file that grew, say) the same first Size() bytes, read again.
+  bool Unchanged() const;
 
  private:
   const char* FData = nullptr;
   uint64_t FSize = 0;
+  int FFd = -1;
+  int FGuard = -1;  // the mapping's slot among the guarded ones
+  int64_t FModifiedSec = 0, FModifiedNsec = 0;
+  uint64_t FDigest = 0;
 };
 
 class TTextBuffer {
@@ -41,7 +55,9 @@ class TTextBuffer {
   void LoadFromFile(const std::string& path);
   // Writes the bytes to `path` atomically: a temporary file in the same folder, flushed to disk,
   // given the target's permissions, then renamed over it. On any failure the target is left as it
-  // was, the temporary file is removed and EInOutError says why.
+  // was, the temporary file is removed and EInOutError says why. A loaded file that another
+  // program has since rewritten is such a failure: its old bytes are gone, and writing the new
+  // ones in their place would corrupt the text.
   void SaveToFile(const std::string& path) const;
   void SetText(std::string_view bytes);
   void Clear();
@@ -76,10 +92,13 @@ class TTextBuffer {
   uint64_t CountBreaks(TSource s, uint64_t start, uint64_t length) const;
   // Offset within the piece's source of the `n`th line break (0-based) inside the piece.
   uint64_t NthBreak(const Piece& p, uint64_t n) const;
-  // Original line breaks before `offset` in the original bytes, through the index.
-  uint64_t OriginalBreaksBefore(uint64_t offset) const;
-  uint64_t OriginalLineStart(uint64_t line) const;
+  // Line breaks before `offset` in a source's bytes, through its index.
+  uint64_t BreaksBefore(TSource s, uint64_t offset) const;
+  // Where line `line` of a source's bytes starts (just after its `line`th break).
+  uint64_t SourceLineStart(TSource s, uint64_t line) const;
   void IndexOriginal(int fd);
+  // Appends to the added bytes, keeping their index.
+  void AppendAdded(std::string_view bytes);
   // The piece holding `offset`, and where the piece starts; Insert splits there.
   size_t Split(uint64_t offset);
   void Recount();
@@ -87,6 +106,9 @@ class TTextBuffer {
   std::unique_ptr<TMappedFile> FFile;
   std::vector<uint64_t> FCheckpoints;  // start of every 64th original line
   std::string FAdded;                  // typed and pasted bytes, appended only
+  // Start of every 64th line of the added bytes: a large paste is found in like a file.
+  std::vector<uint64_t> FAddedCheckpoints{0};
+  uint64_t FAddedBreaks = 0;
   std::vector<Piece> FPieces;
   uint64_t FSize = 0, FBreaks = 0;
 };

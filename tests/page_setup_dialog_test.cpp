@@ -369,6 +369,24 @@ TEST_F(PageSetupDialog, ThePrinterButtonWithAndWithoutOnPrinter) {
   EXPECT_EQ(reported, std::vector<std::string>{"no printers today"});
 }
 
+// The dialog lists the platform's printers as they are now; one added since the printer object
+// read its list is switched to on OK like any other.
+TEST_F(PageSetupDialog, APrinterAddedSinceTheListWasReadIsTakenOnOk) {
+  auto* h = dynamic_cast<HeadlessPlatform*>(&CurrentPlatform());
+  if (!h) GTEST_SKIP() << "adds a printer to the headless platform";
+  THeadlessPrinter added = h->PrinterList.front();
+  added.Info.Name = "Added Printer", added.Info.IsDefault = false;
+  h->PrinterList.push_back(added);
+  TKELPageSetupDialog d(nullptr);
+  d.Margins()->SetLeft(1.5);
+  TScript s;
+  s.Click("Printer").Add(SelectIn("Printers", "Added Printer")).Click("OK").Click("OK");
+  EXPECT_TRUE(RunScripted(s, [&] { return d.Execute(); }));
+  EXPECT_EQ(Printer()->Current().Name, "Added Printer");
+  EXPECT_EQ(Printer()->Printers()->IndexOf("Added Printer"), 3);
+  EXPECT_DOUBLE_EQ(d.Margins()->Left(), 1.5);
+}
+
 TEST_F(PageSetupDialog, PaintEventsInThePlatformsOrder) {
   TKELPageSetupDialog d(nullptr);
   d.SetCustomData(0xCAFE);

@@ -1,7 +1,9 @@
 // Printing: the global memory table, the device blocks, the printer object, the printer as a
 // text device (recorded headless, a real PDF on Qt) and the print dialog.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -239,6 +241,37 @@ TEST_F(Printing, ThreeLinesThroughAssignPrnOnPlatform) {
   EXPECT_LE(pages, 2) << "one page (pdftotext ends the last page with a form feed)";
   std::filesystem::remove(pdf);
   std::filesystem::remove(txt);
+}
+
+// A PDF whose writes fail part-way (a full disk; here a limit on the size of files) is an error
+// of the print job, and leaves no half document behind.
+TEST_F(Printing, APdfThatCannotBeWrittenWholeIsAnErrorNotAHalfFile) {
+  if (Headless()) GTEST_SKIP() << "writes a PDF through the Qt platform";
+  const std::string pdf = (std::filesystem::temp_directory_path() / "kel-cut-short.pdf").string();
+  std::filesystem::remove(pdf);
+  Printer()->SetPrinter("PDF file", "pdf", pdf.c_str(), 0);
+  TextFile f;
+  AssignPrn(f);
+  Rewrite(f);
+  for (int i = 0; i < 40; ++i) Writeln(f, "A line of the document, number " + std::to_string(i));
+  struct rlimit old {};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 2048;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  bool failed = false;
+  try {
+    CloseFile(f);
+  } catch (const EInOutError&) {
+    failed = true;
+  }
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  ::signal(SIGXFSZ, oldSignal);
+  EXPECT_TRUE(failed) << "a PDF cut short at 2 KiB was reported as printed";
+  EXPECT_FALSE(Printer()->Printing());
+  EXPECT_FALSE(std::filesystem::exists(pdf)) << "half a document was left behind";
+  std::filesystem::remove(pdf);
 }
 
 TEST_F(Printing, ALongTextBreaksIntoPagesAtTheLineThatNoLongerFits) {

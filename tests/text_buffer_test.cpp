@@ -1,11 +1,13 @@
 // The text engine: byte-exact round trips, edits against a plain string, atomic saving and the
 // ways reading and writing fail.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -163,6 +165,31 @@ TEST(TextBuffer, EditsAgreeWithAPlainString) {
   EXPECT_EQ(Read(dir / "out"), model);
 }
 
+// Typed and pasted text is indexed as a file's is: reading a large paste line by line (printing
+// it, painting it far down) takes steps per line, not per line before it.
+TEST(TextBuffer, APastedTextIsReadLineByLineWithoutRescanning) {
+  std::string text;
+  for (int i = 0; i < 80000; ++i) text += "pasted line " + std::to_string(i) + (i % 9 ? "\n" : "\r\n");
+  TTextBuffer b;
+  b.Insert(0, "head\n");
+  b.Insert(b.Size(), text);  // one piece after the typed one
+  b.Insert(2, "x");          // and a split one before it
+  const std::string model = "hexad\n" + text;
+  ASSERT_EQ(b.Text(), model);
+  const auto started = std::chrono::steady_clock::now();
+  uint64_t start = 0;
+  for (uint64_t line = 0; line + 1 < b.LineCount(); ++line) {
+    const uint64_t end = model.find('\n', start);
+    ASSERT_EQ(b.LineStart(line), start) << "line " << line;
+    ASSERT_EQ(b.LineOf(end), line);
+    ASSERT_EQ(b.Line(line), model.substr(start, end - start - (model[end - 1] == '\r' ? 1 : 0)));
+    start = end + 1;
+  }
+  // Rescanning from the start of the paste for every line takes minutes here; the index, well
+  // under a second.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+}
+
 TEST(TextBuffer, TypingAtTheEndMakesOnePiece) {
   TTextBuffer b;
   b.SetText("start\n");
@@ -238,6 +265,47 @@ TEST(TextBuffer, ASaveThatFailsHalfWayLeavesTheOriginal) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path), fs::directory_iterator()), 1);
 }
 
+// Another program writes the loaded file in place while the text is open: the mapping shows its
+// new bytes, or none where the file was cut short, so reading goes on without faulting and
+// saving must not pass them off as the text that was loaded.
+TEST(TextBuffer, AFileRewrittenBehindTheTextIsNotSavedInPlaceOfIt) {
+  TempDir dir;
+  const std::string original = "alpha\nbeta\ngamma\n";
+  const struct {
+    const char* Name;
+    std::string Rewritten;  // the file's bytes after the other program; empty: cut to nothing
+    bool Saves;
+  } cases[] = {
+      {"the same size, other bytes", "ALPHA\nBETA\nGAMMA\n", false},
+      {"shorter", "al", false},
+      {"cut to nothing", "", false},
+      {"only grown at the end", original + "delta\n", true},
+      {"touched, the same bytes", original, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Write(dir / "f", original);
+    // A time of change long past, so that the rewrite below is seen whatever the clock's grain.
+    fs::last_write_time(dir / "f", fs::file_time_type::clock::now() - std::chrono::hours(1));
+    TTextBuffer b;
+    b.LoadFromFile(dir / "f");
+    Write(dir / "f", c.Rewritten);
+    // Bytes cut from the file read as zeros rather than bring the editor down.
+    EXPECT_EQ(b.Text().size(), original.size());
+    b.Insert(6, "inserted\n");
+    fs::remove(dir / "out");
+    if (c.Saves) {
+      b.SaveToFile(dir / "out");
+      EXPECT_EQ(Read(dir / "out"), "alpha\ninserted\nbeta\ngamma\n");
+    } else {
+      EXPECT_THROW(b.SaveToFile(dir / "out"), EInOutError);
+      EXPECT_FALSE(fs::exists(dir / "out"));
+      EXPECT_THROW(b.SaveToFile(dir / "f"), EInOutError);
+      EXPECT_EQ(Read(dir / "f"), c.Rewritten) << "the other program's file is left alone";
+    }
+  }
+}
+
 TEST(TextBuffer, FailuresToReadAndWriteAreErrors) {
   TempDir dir;
   fs::create_directory(dir / "folder");
@@ -260,6 +328,56 @@ TEST(TextBuffer, FailuresToReadAndWriteAreErrors) {
   AsOrdinaryUser([&] { EXPECT_THROW(b.SaveToFile(dir / "kept"), EInOutError); });
   EXPECT_EQ(Read(dir / "kept"), "kept\n");
   EXPECT_TRUE(fs::is_directory(dir / "folder"));
+}
+
+// Saving renames a new file over the old one, which the folder's permission alone allows: a file
+// the user may not write must still be refused, not replaced.
+TEST(TextBuffer, AFileTheUserMayNotWriteIsNotReplaced) {
+  TempDir dir;
+  ::chmod(dir.Path.c_str(), 0777);
+  Write(dir / "read-only", "read-only\n");
+  ::chmod((dir / "read-only").c_str(), 0444);
+  Write(dir / "theirs", "theirs\n");
+  ::chmod((dir / "theirs").c_str(), 0644);
+  // Run as root, the tests save as an ordinary user: the read-only file is that user's own, and
+  // "theirs" belongs to root.
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown((dir / "read-only").c_str(), 65534, 65534), 0);
+  }
+  TTextBuffer b;
+  b.SetText("replaced\n");
+  AsOrdinaryUser([&] {
+    EXPECT_THROW(b.SaveToFile(dir / "read-only"), EInOutError);
+    if (root) {
+      EXPECT_THROW(b.SaveToFile(dir / "theirs"), EInOutError);
+    }
+    b.SaveToFile(dir / "new");  // a new file in the same folder is fine
+  });
+  EXPECT_EQ(Read(dir / "read-only"), "read-only\n");
+  EXPECT_EQ(Read(dir / "theirs"), "theirs\n");
+  EXPECT_EQ(Read(dir / "new"), "replaced\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path), fs::directory_iterator()), 3);
+}
+
+// A pipe or a device named as the file to save takes the bytes; it is never replaced by a plain
+// file (which, for root saving to a device, would put a file where the device was).
+TEST(TextBuffer, SavingToAPipeWritesIntoItAndKeepsIt) {
+  TempDir dir;
+  const std::string fifo = dir / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  TTextBuffer b;
+  b.SetText("through the pipe\n");
+  EXPECT_THROW(b.SaveToFile(fifo), EInOutError) << "nobody reads it";
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  b.SaveToFile(fifo);
+  char got[64] = {};
+  const ssize_t n = ::read(reader, got, sizeof got);
+  ::close(reader);
+  EXPECT_EQ(std::string(got, n > 0 ? static_cast<size_t>(n) : 0), "through the pipe\n");
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path), fs::directory_iterator()), 1);
 }
 
 TEST(TextBuffer, Utf8CharacterLengths) {

@@ -331,6 +331,53 @@ TEST(TextViewDialog, AnApplicationMenuMergesByGroupIndex) {
   RunView(v, TScript().Call([](TForm& f) { EXPECT_EQ(f.Menu()->ShownItems().size(), 2u); }));
 }
 
+// The application frees its merged menu, or one of its items, while the window is open: the
+// window's menu bar follows at once and never offers an item that is gone.
+TEST(TextViewDialog, AMergedMenuFreedWhileTheWindowIsOpenLeavesItsBar) {
+  auto app = std::make_unique<TMainMenu>(nullptr);
+  auto addTop = [](TMainMenu& menu, const std::string& caption, uint8_t group) {
+    auto* top = new TMenuItem(&menu);
+    top->SetCaption(caption);
+    top->SetGroupIndex(group);
+    auto* item = new TMenuItem(&menu);
+    item->SetCaption("&Go");
+    top->Add(item);
+    menu.Items()->Add(top);
+    return top;
+  };
+  addTop(*app, "&Tools", 5);
+  TMenuItem* help = addTop(*app, "&Help", 9);
+  TKELTextFileView v(nullptr);
+  v.SetMenus(app.get());
+  auto shown = [](TForm& f) {
+    std::string out;
+    for (TMenuItem* m : f.Menu()->ShownItems()) out += m->Caption() + " ";
+    return out;
+  };
+  auto opensByAlt = [](TForm& f, char letter) {
+#ifdef KEL_HAVE_QT
+    if (CurrentPlatform().Name() == "qt") return QtMenuOpenedByAlt(f, letter);
+#endif
+    (void)f, (void)letter;
+    return std::string();
+  };
+  RunView(v, TScript()
+                 .Call([&](TForm& f) {
+                   EXPECT_EQ(shown(f), "&File &Edit &Tools &Help ");
+                   if (CurrentPlatform().Name() == "qt") {
+                     EXPECT_EQ(opensByAlt(f, 'h'), "&Help");
+                   }
+                   delete help;
+                   EXPECT_EQ(shown(f), "&File &Edit &Tools ");
+                   EXPECT_EQ(opensByAlt(f, 'h'), "") << "the bar still shows a freed item";
+                   app.reset();
+                   EXPECT_EQ(shown(f), "&File &Edit ");
+                   EXPECT_EQ(opensByAlt(f, 't'), "") << "the bar still shows a freed menu";
+                   EXPECT_EQ(opensByAlt(f, 'f').empty(), CurrentPlatform().Name() != "qt");
+                 })
+                 .Menu({"&File", "&New"}));
+}
+
 TEST(TextViewDialog, WordwrapFontAndBackground) {
   TKELTextFileView v(nullptr);
   v.EditFonts()->SetName("Mono");

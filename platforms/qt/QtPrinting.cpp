@@ -2,6 +2,7 @@
 // file" printer that writes a PDF document to its port (a file name), so that a machine without
 // a printer can print too.
 #include <QFile>
+#include <QFileInfo>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
@@ -106,15 +107,29 @@ class QtPrintJob : public TPrintJob {
 
   void End() override {
     if (!FPainter.end()) throw EInOutError("the printer could not finish the document");
+    // The PDF writer ends well even when its writes failed (a full disk, a size limit): the
+    // document is whole only when its file ends with the end-of-file mark. The caller aborts.
+    if (FPdf && !WholePdf()) throw EInOutError("the PDF file " + FromQ(FFile) + " could not be written whole");
   }
 
   void Abort() noexcept override {
     FPrinter.abort();
     if (FPainter.isActive()) FPainter.end();
-    if (FPdf) QFile::remove(FFile);  // half a document is no document
+    // Half a document is no document; but a port that is no plain file (a device, a pipe) is
+    // not ours to remove.
+    if (FPdf && QFileInfo(FFile).isFile()) QFile::remove(FFile);
   }
 
  private:
+  bool WholePdf() const {
+    if (!QFileInfo(FFile).isFile()) return true;  // nothing to read back from a device or a pipe
+    QFile file(FFile);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const qint64 size = file.size();
+    if (size < 16 || !file.seek(std::max<qint64>(0, size - 32))) return false;
+    return file.readAll().contains("%%EOF");
+  }
+
   bool FPdf;
   QString FFile;
   QPrinter FPrinter{QPrinter::HighResolution};
