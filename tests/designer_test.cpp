@@ -137,6 +137,27 @@ TEST_F(Designer, RefusedEditsChangeNothingOnDisk) {
   }
 }
 
+// A form file may hold a password: saving keeps who may read it, and a link stays a link.
+TEST_F(Designer, SavingKeepsTheFilesPermissionsAndLink) {
+  const std::string real = File("real.form"), link = File("link.form");
+  ASSERT_EQ(Command({"add", "TKELPasswordDlg", "--form", real, "--set", "Password=s3cret"}).status, ExitTrue);
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink("real.form", link);
+  for (const std::string& path : {real, link}) {
+    SCOPED_TRACE(path);
+    auto session = TDesignSession::Open(path);
+    session->SetProperty(session->Find("PasswordDlg1"), "FormCaption", "Saved through " + path);
+    session->Save();
+    EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_NE(Read(real).find("Saved through " + path), std::string::npos) << Read(real);
+  }
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"link.form", "real.form"})) << "no temporary file is left behind";
+}
+
 TEST_F(Designer, CommandsListThePaletteRowsAndVerbs) {
   const Result palette = Command({"palette"});
   EXPECT_EQ(palette.status, ExitTrue);

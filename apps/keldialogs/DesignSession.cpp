@@ -1,6 +1,5 @@
 #include "apps/keldialogs/DesignSession.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -8,6 +7,7 @@
 #include "KELDialogs.h"
 #include "design/KELDlgReg.h"
 #include "host/FormFiles.h"
+#include "host/TextBuffer.h"
 #include "resources/KELResources.h"
 
 namespace kel::app {
@@ -155,23 +155,11 @@ void TDesignSession::DoubleClick(TComponent* component) { GetComponentEditor(com
 std::string TDesignSession::Text() const { return WriteComponent(*FRoot); }
 
 void TDesignSession::Save() {
-  const std::string text = Text();
-  const std::string temporary = FPath + ".saving";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (!out) {
-      std::remove(temporary.c_str());
-      throw EInOutError("cannot write " + FPath);
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temporary, FPath, ec);
-  if (ec) {
-    std::remove(temporary.c_str());
-    throw EInOutError("cannot write " + FPath + ": " + ec.message());
-  }
+  // Written as the text viewer saves: a temporary file beside it, flushed to disk, given the
+  // file's permissions (it may hold a password) and renamed over it, through a link to its target.
+  TTextBuffer buffer;
+  buffer.SetText(Text());
+  buffer.SaveToFile(FPath);
   FModified = false;
 }
 
