@@ -158,6 +158,39 @@ TEST_F(Designer, SavingKeepsTheFilesPermissionsAndLink) {
   EXPECT_EQ(left, (std::vector<std::string>{"link.form", "real.form"})) << "no temporary file is left behind";
 }
 
+// A name the saved file could not give back is refused: none (references to the component would
+// be dropped), nil (read as no component) and the form's own (a component on it cannot share it).
+TEST_F(Designer, NamesThatWouldNotReadBackAreRefused) {
+  const std::string path = File("names.form");
+  Write(path,
+        "object Form1: TForm\n  object DBPasswordDlg1: TKELDBPasswordDlg\n    DataSource = DataSource1\n  end\n"
+        "  object DataSource1: TDataSource\n  end\nend\n");
+  {
+    auto session = TDesignSession::Open(path);
+    TComponent* source = session->Find("DataSource1");
+    for (const char* name : {"Form1", "FORM1", "", "nil", "Nil"}) {
+      SCOPED_TRACE(name);
+      EXPECT_THROW(session->SetProperty(source, "Name", name), EPropertyError);
+      EXPECT_EQ(source->Name(), "DataSource1");
+    }
+    session->SetProperty(source, "Name", "Logins");
+    session->Save();
+  }
+  auto reopened = TDesignSession::Open(path);
+  auto* login = static_cast<TKELDBPasswordDlg*>(reopened->Find("DBPasswordDlg1"));
+  EXPECT_EQ(login->DataSource(), reopened->Find("Logins"));
+
+  // A new component does not take the form's name either.
+  const std::string named = File("named.form");
+  Write(named, "object PasswordDlg1: TForm\nend\n");
+  {
+    auto session = TDesignSession::Open(named);
+    EXPECT_EQ(session->Add("TKELPasswordDlg")->Name(), "PasswordDlg2");
+    session->Save();
+  }
+  EXPECT_NO_THROW(TDesignSession::Open(named)->Find("PasswordDlg2")) << Read(named);
+}
+
 TEST_F(Designer, CommandsListThePaletteRowsAndVerbs) {
   const Result palette = Command({"palette"});
   EXPECT_EQ(palette.status, ExitTrue);

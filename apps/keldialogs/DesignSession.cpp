@@ -71,7 +71,8 @@ TComponent* TDesignSession::Add(const std::string& className) {
   std::string base = info->Name().substr(1);  // TKELPasswordDlg -> PasswordDlg
   if (base.rfind("KEL", 0) == 0) base = base.substr(3);
   std::string name;
-  for (int n = 1; name.empty() || FRoot->FindComponent(name); ++n) name = base + std::to_string(n);
+  for (int n = 1; name.empty() || FRoot->FindComponent(name) || SameText(name, FRoot->Name()); ++n)
+    name = base + std::to_string(n);
   std::unique_ptr<TComponent> component(static_cast<TComponent*>(info->Create(FRoot.get())));
   component->SetName(name);
   Modified();
@@ -130,6 +131,14 @@ std::unique_ptr<TPropertyEditor> TDesignSession::EditorAt(TComponent* component,
 void TDesignSession::SetProperty(TComponent* component, const std::string& path, const std::string& value) {
   auto editor = EditorAt(component, path);
   if (editor->GetAttributes().Contains(paReadOnly)) throw EPropertyError(path + " is read-only");
+  // Names the saved file could not give back: none (references to the component would be left
+  // out), nil (read as no component), and the form's own (a component on it cannot share it).
+  if (SameText(path, "Name")) {
+    if (value.empty() || SameText(value, "nil"))
+      throw EPropertyError("'" + value + "' cannot name a component in a form file");
+    if (component != FRoot.get() && SameText(value, FRoot->Name()))
+      throw EPropertyError("the form is named " + FRoot->Name() + ", so a component on it cannot be");
+  }
   editor->SetValue(value);
 }
 
