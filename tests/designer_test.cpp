@@ -15,6 +15,7 @@
 #include "apps/keldialogs/DesignerCommands.h"
 #include "apps/keldialogs/Runner.h"
 #include "host/SysCalls.h"
+#include "scripted_run.h"
 
 using namespace kel;
 using namespace kel::app;
@@ -189,6 +190,26 @@ TEST_F(Designer, NamesThatWouldNotReadBackAreRefused) {
     session->Save();
   }
   EXPECT_NO_THROW(TDesignSession::Open(named)->Find("PasswordDlg2")) << Read(named);
+}
+
+// Running a dialog from the designer may change its component (the tip dialog keeps the state of
+// its start-up check box): the inspector shows the new value, so the form counts as edited and
+// closing asks before dropping it. A run that changes nothing leaves the form as it was.
+TEST_F(Designer, ADialogRunThatChangesItsComponentIsAnEdit) {
+  TDesignSession session(File("run.form"));
+  TComponent* tips = session.Add("TKELTipTricks");
+  session.Save();
+  RunScripted(TScript().Click("OkBtn"), [&] {
+    session.DoubleClick(tips);
+    return 0;
+  });
+  EXPECT_FALSE(session.IsModified());
+  RunScripted(TScript().Uncheck("SetupCheck").Click("OkBtn"), [&] {
+    session.ExecuteVerb(tips, 0);
+    return 0;
+  });
+  EXPECT_FALSE(static_cast<TKELTipTricks*>(tips)->SetupCheckbox()->Checked());
+  EXPECT_TRUE(session.IsModified());
 }
 
 TEST_F(Designer, CommandsListThePaletteRowsAndVerbs) {

@@ -145,7 +145,18 @@ void TDesignSession::SetProperty(TComponent* component, const std::string& path,
 void TDesignSession::EditProperty(TComponent* component, const std::string& path) {
   auto editor = EditorAt(component, path);
   if (!editor->GetAttributes().Contains(paDialog)) throw EPropertyError(path + " has no ellipsis button");
-  editor->Edit();
+  NoticingEdits([&] { editor->Edit(); });
+}
+
+void TDesignSession::NoticingEdits(const std::function<void()>& action) {
+  const std::string before = Text();
+  try {
+    action();
+  } catch (...) {
+    if (Text() != before) Modified();
+    throw;
+  }
+  if (Text() != before) Modified();
 }
 
 std::vector<std::string> TDesignSession::Verbs(TComponent* component) {
@@ -156,10 +167,12 @@ std::vector<std::string> TDesignSession::Verbs(TComponent* component) {
 }
 
 void TDesignSession::ExecuteVerb(TComponent* component, int index) {
-  GetComponentEditor(component, this)->ExecuteVerb(index);
+  NoticingEdits([&] { GetComponentEditor(component, this)->ExecuteVerb(index); });
 }
 
-void TDesignSession::DoubleClick(TComponent* component) { GetComponentEditor(component, this)->Edit(); }
+void TDesignSession::DoubleClick(TComponent* component) {
+  NoticingEdits([&] { GetComponentEditor(component, this)->Edit(); });
+}
 
 std::string TDesignSession::Text() const { return WriteComponent(*FRoot); }
 
