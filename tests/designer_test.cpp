@@ -14,6 +14,7 @@
 #include "apps/keldialogs/DesignSession.h"
 #include "apps/keldialogs/DesignerCommands.h"
 #include "apps/keldialogs/Runner.h"
+#include "host/Graphics.h"
 #include "host/SysCalls.h"
 #include "scripted_run.h"
 
@@ -232,6 +233,27 @@ TEST_F(Designer, CommandsListThePaletteRowsAndVerbs) {
   const Result verbs = Command({"verbs", "--form", path, "--component", "ShellAbout1"});
   EXPECT_EQ(verbs.out.substr(0, verbs.out.find('\n')), R"({"index":0,"verb":"Test ShellAbout1"})");
   EXPECT_EQ(std::count(verbs.out.begin(), verbs.out.end(), '\n'), 2);
+}
+
+// A palette bitmap that is missing or damaged leaves that button without a picture; the rest of
+// the palette is listed as before.
+TEST_F(Designer, APaletteBitmapMissingOrDamagedLeavesItsButtonBlank) {
+  LoadDesignPackage();
+  const std::vector<uint8_t> saved = *FindBitmapResource("TKELSHELLABOUT");
+  for (const std::vector<uint8_t>& bytes : {std::vector<uint8_t>{}, std::vector<uint8_t>{'B', 'M', 0, 0}}) {
+    SCOPED_TRACE(bytes.size());
+    RemoveBitmapResource("TKELSHELLABOUT");
+    if (!bytes.empty()) RegisterBitmapResource("TKELSHELLABOUT", bytes);
+    const Result palette = Command({"palette"});
+    EXPECT_EQ(palette.status, ExitTrue) << palette.err;
+    EXPECT_NE(palette.out.find(R"("class":"TKELShellAbout","bitmap":"TKELSHELLABOUT","width":0,"height":0,)"),
+              std::string::npos)
+        << palette.out;
+    EXPECT_NE(palette.out.find(R"("class":"TKELTipTricks","bitmap":"TKELTIPTRICKS","width":24,"height":24,)"),
+              std::string::npos)
+        << palette.out;
+  }
+  RegisterBitmapResource("TKELSHELLABOUT", saved);
 }
 
 TEST_F(Designer, SecretValuesNeverReachTheCommandsOutput) {

@@ -54,7 +54,7 @@ bool NoOneThere() {
   return name == "offscreen" || name == "minimal";
 }
 
-// A palette bitmap as Qt draws it; an empty icon when the class has none.
+// A palette bitmap as Qt draws it; an empty icon when the class has none (or a damaged one).
 QIcon PaletteIcon(const std::string& className) {
   std::string name = className;
   for (char& c : name)
@@ -62,7 +62,7 @@ QIcon PaletteIcon(const std::string& className) {
   TBitmap bm;
   try {
     bm.LoadFromResourceName(name);
-  } catch (const EResNotFound&) {
+  } catch (const EInvalidOperation&) {
     return {};
   }
   QImage img(bm.Width(), bm.Height(), QImage::Format_RGB32);
