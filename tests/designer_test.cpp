@@ -139,6 +139,18 @@ TEST_F(Designer, RefusedEditsChangeNothingOnDisk) {
   }
 }
 
+// A Save As that fails leaves the form where it was: the next Save goes to the file it came from.
+TEST_F(Designer, AFailedSaveAsKeepsTheFormsFile) {
+  const std::string path = File("first.form");
+  TDesignSession session(path);
+  session.Add("TKELShellAbout");
+  EXPECT_THROW(session.SaveAs(File("no such folder/second.form")), EInOutError);
+  EXPECT_EQ(session.Path(), path);
+  EXPECT_TRUE(session.IsModified());
+  session.Save();
+  EXPECT_NE(Read(path).find("ShellAbout1"), std::string::npos);
+}
+
 // A form file may hold a password: saving keeps who may read it, and a link stays a link.
 TEST_F(Designer, SavingKeepsTheFilesPermissionsAndLink) {
   const std::string real = File("real.form"), link = File("link.form");

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "KELDialogs.h"
 #include "design/KELDlgReg.h"
@@ -186,8 +187,13 @@ void TDesignSession::Save() {
 }
 
 void TDesignSession::SaveAs(const std::string& path) {
-  FPath = path;
-  Save();
+  const std::string previous = std::exchange(FPath, path);
+  try {
+    Save();
+  } catch (...) {
+    FPath = previous;  // the next Save goes where the form came from
+    throw;
+  }
 }
 
 }  // namespace kel::app
