@@ -223,6 +223,18 @@ class TStringsProperty : public TPropertyEditor {
   }
 };
 
+// A component's name. Two components cannot share one, so it is edited for one at a time: for
+// several, the first would be renamed before the second refused the name.
+class TComponentNameProperty : public TStringProperty {
+ public:
+  using TStringProperty::TStringProperty;
+  TPropertyAttributes GetAttributes() const override { return {}; }
+  void SetValue(const std::string& Value) override {
+    if (PropCount() > 1) throw EPropertyError("only one component at a time can be renamed");
+    TStringProperty::SetValue(Value);
+  }
+};
+
 // A reference to another component of the form: chosen by name.
 class TComponentProperty : public TPropertyEditor {
  public:
@@ -264,7 +276,8 @@ const TPropertyEditorClass* BuiltInEditor(const TPropInfo& p) {
                                     strings = BuiltIn<TStringProperty>("TStringProperty"),
                                     classes = BuiltIn<TClassProperty>("TClassProperty"),
                                     components = BuiltIn<TComponentProperty>("TComponentProperty"),
-                                    lists = BuiltIn<TStringsProperty>("TStringsProperty");
+                                    lists = BuiltIn<TStringsProperty>("TStringsProperty"),
+                                    names = BuiltIn<TComponentNameProperty>("TComponentNameProperty");
   switch (p.Kind) {
     case TTypeKind::Integer:
       return &integer;
@@ -278,7 +291,7 @@ const TPropertyEditorClass* BuiltInEditor(const TPropInfo& p) {
     case TTypeKind::Float:
       return &floats;
     case TTypeKind::String:
-      return &strings;
+      return &p == TComponent::StaticClass().FindProperty("Name") ? &names : &strings;
     case TTypeKind::Class:
       if (p.IsComponentRef()) return &components;
       return p.PropClass && p.PropClass->InheritsFrom(TStrings::StaticClass()) ? &lists : &classes;
@@ -364,7 +377,9 @@ std::vector<std::unique_ptr<TPropertyEditor>> GetPropertyEditors(TFormDesigner* 
   std::vector<std::unique_ptr<TPropertyEditor>> rows;
   if (Objects.empty()) return rows;
   for (const TPropInfo* p : Objects.front()->ClassType().Properties())
-    if (auto editor = GetPropertyEditor(Designer, Objects, *p)) rows.push_back(std::move(editor));
+    if (auto editor = GetPropertyEditor(Designer, Objects, *p))
+      // A row that cannot be edited for several objects is not offered for several.
+      if (Objects.size() == 1 || editor->GetAttributes().Contains(paMultiSelect)) rows.push_back(std::move(editor));
   return rows;
 }
 

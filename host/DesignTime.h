@@ -197,7 +197,8 @@ void ClearDesignRegistrations();
 // event, which the designer does not edit.
 std::unique_ptr<TPropertyEditor> GetPropertyEditor(TFormDesigner* Designer, std::vector<TPersistent*> Objects,
                                                    const TPropInfo& Prop);
-// Editors for every published property of the objects, in declaration order (events left out).
+// Editors for every published property of the objects, in declaration order (events left out;
+// for several objects, only the rows that can be edited for several: paMultiSelect).
 std::vector<std::unique_ptr<TPropertyEditor>> GetPropertyEditors(TFormDesigner* Designer,
                                                                  std::vector<TPersistent*> Objects);
 // The name of the editor class GetPropertyEditor would choose.

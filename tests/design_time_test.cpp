@@ -2,6 +2,7 @@
 // library's registration and editors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -414,6 +415,28 @@ TEST_F(DesignTime, SeveralSelectedComponentsChangeTogether) {
   editor->SetValue("Both");
   EXPECT_EQ(a.TitleLine(), "Both");
   EXPECT_EQ(b.TitleLine(), "Both");
+}
+
+// Two components cannot share a name: the Name row is not offered for several at once, and its
+// editor, asked anyway, renames none rather than the first alone.
+TEST_F(DesignTime, TheNameRowEditsOneComponentAtATime) {
+  TComponent form(nullptr);
+  auto* a = new TKELShellAbout(&form);
+  auto* b = new TKELShellAbout(&form);
+  a->SetName("A");
+  b->SetName("B");
+  const TPropInfo& name = *a->ClassType().FindProperty("Name");
+  EXPECT_EQ(PropertyEditorName(*a, name), "TComponentNameProperty");
+  std::vector<std::string> rows;
+  for (const auto& e : GetPropertyEditors(nullptr, {a, b})) rows.push_back(e->GetName());
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), "Name"), 0);
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), "TitleLine"), 1);
+
+  EXPECT_THROW(GetPropertyEditor(nullptr, {a, b}, name)->SetValue("Same"), EPropertyError);
+  EXPECT_EQ(a->Name(), "A");
+  EXPECT_EQ(b->Name(), "B");
+  GetPropertyEditor(nullptr, {a}, name)->SetValue("Renamed");
+  EXPECT_EQ(a->Name(), "Renamed");
 }
 
 TEST_F(DesignTime, FieldNameDropDownsListTheDataSourcesFieldsSorted) {
