@@ -14,6 +14,12 @@ namespace kel {
 TPropertyEditor::TPropertyEditor(TFormDesigner* Designer, std::vector<TPersistent*> Objects, const TPropInfo& Prop)
     : FDesigner(Designer), FObjects(std::move(Objects)), FProp(Prop) {
   if (FObjects.empty()) throw EInvalidOperation("a property editor needs at least one object");
+  // The accessors work on the class that declares the property: every object must have this very
+  // property (a set member's row, made up for the set, is checked through the set itself).
+  if (FObjects.front()->ClassType().FindProperty(FProp.Name) == &FProp)
+    for (const TPersistent* o : FObjects)
+      if (o->ClassType().FindProperty(FProp.Name) != &FProp)
+        throw EInvalidOperation("a " + o->ClassName() + " has no property " + FProp.Name + " to edit with the others");
 }
 
 TPropertyAttributes TPropertyEditor::GetAttributes() const { return {paMultiSelect, paRevertable}; }
@@ -376,10 +382,15 @@ std::vector<std::unique_ptr<TPropertyEditor>> GetPropertyEditors(TFormDesigner* 
                                                                  std::vector<TPersistent*> Objects) {
   std::vector<std::unique_ptr<TPropertyEditor>> rows;
   if (Objects.empty()) return rows;
-  for (const TPropInfo* p : Objects.front()->ClassType().Properties())
+  for (const TPropInfo* p : Objects.front()->ClassType().Properties()) {
+    // Objects of different classes share the rows they have in common.
+    if (!std::all_of(Objects.begin(), Objects.end(),
+                     [p](const TPersistent* o) { return o->ClassType().FindProperty(p->Name) == p; }))
+      continue;
     if (auto editor = GetPropertyEditor(Designer, Objects, *p))
       // A row that cannot be edited for several objects is not offered for several.
       if (Objects.size() == 1 || editor->GetAttributes().Contains(paMultiSelect)) rows.push_back(std::move(editor));
+  }
   return rows;
 }
 

@@ -439,6 +439,23 @@ TEST_F(DesignTime, TheNameRowEditsOneComponentAtATime) {
   EXPECT_EQ(a->Name(), "Renamed");
 }
 
+// Components of different classes selected together share the rows they have in common; a
+// property one of them does not have is never read or set through the other's class.
+TEST_F(DesignTime, ComponentsOfDifferentClassesShareOnlyTheirCommonRows) {
+  TKELShellAbout about(nullptr);
+  TKELPasswordDlg password(nullptr);
+  std::vector<std::string> rows;
+  for (const auto& e : GetPropertyEditors(nullptr, {&about, &password})) rows.push_back(e->GetName());
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), "Sound"), 1);
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), "TitleLine"), 0);
+  auto sound = GetPropertyEditor(nullptr, {&about, &password}, *about.ClassType().FindProperty("Sound"));
+  sound->SetValue("bQuestion");
+  EXPECT_EQ(about.Sound(), bQuestion);
+  EXPECT_EQ(password.Sound(), bQuestion);
+  EXPECT_THROW(GetPropertyEditor(nullptr, {&about, &password}, *about.ClassType().FindProperty("TitleLine")),
+               EInvalidOperation);
+}
+
 TEST_F(DesignTime, FieldNameDropDownsListTheDataSourcesFieldsSorted) {
   test::TestDatabase db("sqlite");
   db.CreateUsers();  // id, name, password, notes, photo, grp
