@@ -109,8 +109,9 @@ bool ShowDialogsAbout() {
     TBitmap bitmap;
     bitmap.LoadFromResourceName(KELAboutBitmapName);
     picture->Picture()->SetGraphic(&bitmap);
-  } catch (const EResNotFound&) {
-    // A program built without the picture still shows the box: the texts are what matters.
+  } catch (const EInvalidOperation&) {
+    // A program built without the picture, or with a damaged one, still shows the box: the
+    // texts are what matters.
   }
 
   return f->ShowModal() == mrCancel;

@@ -14,6 +14,12 @@ namespace kel {
 TPropertyEditor::TPropertyEditor(TFormDesigner* Designer, std::vector<TPersistent*> Objects, const TPropInfo& Prop)
     : FDesigner(Designer), FObjects(std::move(Objects)), FProp(Prop) {
   if (FObjects.empty()) throw EInvalidOperation("a property editor needs at least one object");
+  // The accessors work on the class that declares the property: every object must have this very
+  // property (a set member's row, made up for the set, is checked through the set itself).
+  if (FObjects.front()->ClassType().FindProperty(FProp.Name) == &FProp)
+    for (const TPersistent* o : FObjects)
+      if (o->ClassType().FindProperty(FProp.Name) != &FProp)
+        throw EInvalidOperation("a " + o->ClassName() + " has no property " + FProp.Name + " to edit with the others");
 }
 
 TPropertyAttributes TPropertyEditor::GetAttributes() const { return {paMultiSelect, paRevertable}; }
@@ -223,6 +229,18 @@ class TStringsProperty : public TPropertyEditor {
   }
 };
 
+// A component's name. Two components cannot share one, so it is edited for one at a time: for
+// several, the first would be renamed before the second refused the name.
+class TComponentNameProperty : public TStringProperty {
+ public:
+  using TStringProperty::TStringProperty;
+  TPropertyAttributes GetAttributes() const override { return {}; }
+  void SetValue(const std::string& Value) override {
+    if (PropCount() > 1) throw EPropertyError("only one component at a time can be renamed");
+    TStringProperty::SetValue(Value);
+  }
+};
+
 // A reference to another component of the form: chosen by name.
 class TComponentProperty : public TPropertyEditor {
  public:
@@ -264,7 +282,8 @@ const TPropertyEditorClass* BuiltInEditor(const TPropInfo& p) {
                                     strings = BuiltIn<TStringProperty>("TStringProperty"),
                                     classes = BuiltIn<TClassProperty>("TClassProperty"),
                                     components = BuiltIn<TComponentProperty>("TComponentProperty"),
-                                    lists = BuiltIn<TStringsProperty>("TStringsProperty");
+                                    lists = BuiltIn<TStringsProperty>("TStringsProperty"),
+                                    names = BuiltIn<TComponentNameProperty>("TComponentNameProperty");
   switch (p.Kind) {
     case TTypeKind::Integer:
       return &integer;
@@ -278,7 +297,7 @@ const TPropertyEditorClass* BuiltInEditor(const TPropInfo& p) {
     case TTypeKind::Float:
       return &floats;
     case TTypeKind::String:
-      return &strings;
+      return &p == TComponent::StaticClass().FindProperty("Name") ? &names : &strings;
     case TTypeKind::Class:
       if (p.IsComponentRef()) return &components;
       return p.PropClass && p.PropClass->InheritsFrom(TStrings::StaticClass()) ? &lists : &classes;
@@ -363,8 +382,15 @@ std::vector<std::unique_ptr<TPropertyEditor>> GetPropertyEditors(TFormDesigner* 
                                                                  std::vector<TPersistent*> Objects) {
   std::vector<std::unique_ptr<TPropertyEditor>> rows;
   if (Objects.empty()) return rows;
-  for (const TPropInfo* p : Objects.front()->ClassType().Properties())
-    if (auto editor = GetPropertyEditor(Designer, Objects, *p)) rows.push_back(std::move(editor));
+  for (const TPropInfo* p : Objects.front()->ClassType().Properties()) {
+    // Objects of different classes share the rows they have in common.
+    if (!std::all_of(Objects.begin(), Objects.end(),
+                     [p](const TPersistent* o) { return o->ClassType().FindProperty(p->Name) == p; }))
+      continue;
+    if (auto editor = GetPropertyEditor(Designer, Objects, *p))
+      // A row that cannot be edited for several objects is not offered for several.
+      if (Objects.size() == 1 || editor->GetAttributes().Contains(paMultiSelect)) rows.push_back(std::move(editor));
+  }
   return rows;
 }
 

@@ -191,13 +191,15 @@ const std::vector<TComponentEditorRegistration>& ComponentEditorRegistrations();
 // Forgets every registration (a designer that unloads its packages; tests).
 void ClearDesignRegistrations();
 
-// The editor for a property of the objects (all of one class): the registration that matches
+// The editor for a property of the objects (EInvalidOperation when one of them does not have
+// this property, declared in the same class): the registration that matches
 // its type, the objects' class and its name, the most specific class first, then a named one
 // over an unnamed one, then the latest; otherwise the built-in editor of its kind. Null for an
 // event, which the designer does not edit.
 std::unique_ptr<TPropertyEditor> GetPropertyEditor(TFormDesigner* Designer, std::vector<TPersistent*> Objects,
                                                    const TPropInfo& Prop);
-// Editors for every published property of the objects, in declaration order (events left out).
+// Editors for every published property of the objects, in declaration order (events left out;
+// for several objects, only the properties they all have and rows marked paMultiSelect).
 std::vector<std::unique_ptr<TPropertyEditor>> GetPropertyEditors(TFormDesigner* Designer,
                                                                  std::vector<TPersistent*> Objects);
 // The name of the editor class GetPropertyEditor would choose.

@@ -2,6 +2,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <map>
+#include <memory>
 
 #include "host/FormFileProperties.h"
 #include "host/FormFiles.h"
@@ -124,7 +126,7 @@ class TComponentWriter {
   void Object(const TComponent& c, int level, bool withChildren) {
     const std::string ind(static_cast<size_t>(level) * 2, ' ');
     Out += ind + "object " + (c.Name().empty() ? "" : c.Name() + ": ") + c.ClassName() + "\n";
-    Properties(c, "", level + 1, 0);
+    Properties(c, Fresh(c), "", level + 1, 0);
     if (withChildren)
       for (int i = 0; i < c.ComponentCount(); ++i) Object(*c.Components(i), level + 1, false);
     Out += ind + "end\n";
@@ -135,7 +137,36 @@ class TComponentWriter {
     Out += std::string(static_cast<size_t>(level) * 2, ' ') + name + " = " + value + "\n";
   }
 
-  void Properties(const TObject& obj, const std::string& prefix, int level, int depth) {
+  // What a reader starts from: a new component of the class (null when none can be made).
+  const TObject* Fresh(const TComponent& c) {
+    auto [it, added] = FFresh.try_emplace(&c.ClassType());
+    if (added && c.ClassType().CanCreate()) {
+      try {
+        it->second.reset(c.ClassType().Create(nullptr));
+      } catch (const std::exception&) {
+        // Then only the declared defaults decide.
+      }
+    }
+    return it->second.get();
+  }
+
+  static bool SameValue(const TPropInfo& p, const TObject& a, const TObject& b) {
+    switch (p.Kind) {
+      case TTypeKind::Float: {
+        const double x = p.GetFloat(a), y = p.GetFloat(b);
+        return x == y || (std::isnan(x) && std::isnan(y));
+      }
+      case TTypeKind::String:
+        return p.GetStr(a) == p.GetStr(b);
+      default:
+        return p.GetOrd(a) == p.GetOrd(b);
+    }
+  }
+
+  // `fresh` is the same object in a new component, so that a value equal to the declared default
+  // is still written where the constructor gives another (a caption cleared, a width set back to
+  // 500 where the constructor gives 320): reading would otherwise bring the constructor's back.
+  void Properties(const TObject& obj, const TObject* fresh, const std::string& prefix, int level, int depth) {
     for (const TPropInfo* p : obj.ClassType().Properties()) {
       if (p->Kind == TTypeKind::Method || !p->IsStored(obj)) continue;
       const std::string name = prefix + p->Name;
@@ -144,11 +175,13 @@ class TComponentWriter {
           auto* ref = dynamic_cast<const TComponent*>(p->GetObj(obj));
           if (ref && !ref->Name().empty() && p->SetObj) Line(level, name, ref->Name());
         } else if (const TObject* nested = p->GetObj(obj); nested && depth < kMaxPathDepth) {
-          Nested(*nested, name, level, depth + 1);
+          const TObject* freshNested = fresh ? p->GetObj(*fresh) : nullptr;
+          if (freshNested && &freshNested->ClassType() != &nested->ClassType()) freshNested = nullptr;
+          Nested(*nested, freshNested, name, level, depth + 1);
         }
         continue;
       }
-      if (p->IsDefault(obj)) continue;
+      if (p->IsDefault(obj) && (!fresh || SameValue(*p, obj, *fresh))) continue;
       // A value that could not be read back is not written.
       if ((p->Kind == TTypeKind::String && !p->SetStr) || (p->Kind == TTypeKind::Float && !p->SetFloat) ||
           (p->Kind != TTypeKind::String && p->Kind != TTypeKind::Float && !p->SetOrd))
@@ -157,18 +190,31 @@ class TComponentWriter {
     }
   }
 
-  void Nested(const TObject& obj, const std::string& name, int level, int depth) {
+  void Nested(const TObject& obj, const TObject* fresh, const std::string& name, int level, int depth) {
     const std::string inner(static_cast<size_t>(level + 1) * 2, ' ');
+    // Emptied where a new component has lines or an image: written empty, () or {}.
     if (auto* list = dynamic_cast<const TStrings*>(&obj)) {
-      if (list->Count() > 0) Line(level, name + ".Strings", ListText(*list, inner));
+      auto* freshList = dynamic_cast<const TStrings*>(fresh);
+      if (list->Count() > 0 || (freshList && freshList->Count() > 0))
+        Line(level, name + ".Strings", ListText(*list, inner));
     } else if (auto* graphic = dynamic_cast<const TGraphic*>(&obj)) {
-      if (!graphic->Empty()) Line(level, name + ".Data", HexBlock(graphic->SaveToBytes(), inner));
+      auto* freshGraphic = dynamic_cast<const TGraphic*>(fresh);
+      if (!graphic->Empty())
+        Line(level, name + ".Data", HexBlock(graphic->SaveToBytes(), inner));
+      else if (freshGraphic && !freshGraphic->Empty())
+        Line(level, name + ".Data", "{}");
     } else if (auto* picture = dynamic_cast<const TPicture*>(&obj)) {
-      if (picture->Graphic() && !picture->Graphic()->Empty())
+      auto* freshPicture = dynamic_cast<const TPicture*>(fresh);
+      const auto shows = [](const TPicture* p) { return p && p->Graphic() && !p->Graphic()->Empty(); };
+      if (shows(picture))
         Line(level, name + ".Data", HexBlock(PictureBytes(*picture), inner));
+      else if (shows(freshPicture))
+        Line(level, name + ".Data", "{}");
     }
-    Properties(obj, name + ".", level, depth);
+    Properties(obj, fresh, name + ".", level, depth);
   }
+
+  std::map<const TClassInfo*, std::unique_ptr<TObject>> FFresh;
 };
 
 }  // namespace

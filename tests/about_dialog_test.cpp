@@ -195,19 +195,27 @@ TEST(AboutBox, TextsAreNotInTheProgramAsPlainText) {
 TEST(AboutBox, WithoutItsBitmapTheBoxStillOpens) {
   RegisterKELResources();
   const std::vector<uint8_t> saved = *FindBitmapResource(KELAboutBitmapName);
-  RemoveBitmapResource(KELAboutBitmapName);
-  bool empty = false;
-  const bool result = RunScripted(TScript()
-                                      .Call([&](TForm& f) {
-                                        const TGraphic* g =
-                                            static_cast<TImage*>(FindControl(f, "Picture"))->Picture()->Graphic();
-                                        empty = !g || g->Empty();
-                                      })
-                                      .Click("OkButton"),
-                                  [] { return ShowDialogsAbout(); });
+  // Missing, or there but damaged (cut short, not a bitmap at all).
+  const std::vector<std::vector<uint8_t>> cases = {
+      {}, std::vector<uint8_t>(saved.begin(), saved.begin() + 100), {'G', 'I', 'F', '8', '9', 'a'}};
+  for (const auto& bytes : cases) {
+    SCOPED_TRACE(bytes.size());
+    RemoveBitmapResource(KELAboutBitmapName);
+    if (!bytes.empty()) RegisterBitmapResource(KELAboutBitmapName, bytes);
+    bool empty = false;
+    bool result = false;
+    EXPECT_NO_THROW(result = RunScripted(
+                        TScript()
+                            .Call([&](TForm& f) {
+                              const TGraphic* g = static_cast<TImage*>(FindControl(f, "Picture"))->Picture()->Graphic();
+                              empty = !g || g->Empty();
+                            })
+                            .Click("OkButton"),
+                        [] { return ShowDialogsAbout(); }));
+    EXPECT_TRUE(result);
+    EXPECT_TRUE(empty);
+  }
   RegisterBitmapResource(KELAboutBitmapName, saved);
-  EXPECT_TRUE(result);
-  EXPECT_TRUE(empty);
 }
 
 TEST(Resources, EveryBitmapIsBuiltInAtItsSizeWithEightBitsPerPixel) {

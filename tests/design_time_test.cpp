@@ -2,6 +2,7 @@
 // library's registration and editors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -414,6 +415,45 @@ TEST_F(DesignTime, SeveralSelectedComponentsChangeTogether) {
   editor->SetValue("Both");
   EXPECT_EQ(a.TitleLine(), "Both");
   EXPECT_EQ(b.TitleLine(), "Both");
+}
+
+// Two components cannot share a name: the Name row is not offered for several at once, and its
+// editor, asked anyway, renames none rather than the first alone.
+TEST_F(DesignTime, TheNameRowEditsOneComponentAtATime) {
+  TComponent form(nullptr);
+  auto* a = new TKELShellAbout(&form);
+  auto* b = new TKELShellAbout(&form);
+  a->SetName("A");
+  b->SetName("B");
+  const TPropInfo& name = *a->ClassType().FindProperty("Name");
+  EXPECT_EQ(PropertyEditorName(*a, name), "TComponentNameProperty");
+  std::vector<std::string> rows;
+  for (const auto& e : GetPropertyEditors(nullptr, {a, b})) rows.push_back(e->GetName());
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), "Name"), 0);
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), "TitleLine"), 1);
+
+  EXPECT_THROW(GetPropertyEditor(nullptr, {a, b}, name)->SetValue("Same"), EPropertyError);
+  EXPECT_EQ(a->Name(), "A");
+  EXPECT_EQ(b->Name(), "B");
+  GetPropertyEditor(nullptr, {a}, name)->SetValue("Renamed");
+  EXPECT_EQ(a->Name(), "Renamed");
+}
+
+// Components of different classes selected together share the rows they have in common; a
+// property one of them does not have is never read or set through the other's class.
+TEST_F(DesignTime, ComponentsOfDifferentClassesShareOnlyTheirCommonRows) {
+  TKELShellAbout about(nullptr);
+  TKELPasswordDlg password(nullptr);
+  std::vector<std::string> rows;
+  for (const auto& e : GetPropertyEditors(nullptr, {&about, &password})) rows.push_back(e->GetName());
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), "Sound"), 1);
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), "TitleLine"), 0);
+  auto sound = GetPropertyEditor(nullptr, {&about, &password}, *about.ClassType().FindProperty("Sound"));
+  sound->SetValue("bQuestion");
+  EXPECT_EQ(about.Sound(), bQuestion);
+  EXPECT_EQ(password.Sound(), bQuestion);
+  EXPECT_THROW(GetPropertyEditor(nullptr, {&about, &password}, *about.ClassType().FindProperty("TitleLine")),
+               EInvalidOperation);
 }
 
 TEST_F(DesignTime, FieldNameDropDownsListTheDataSourcesFieldsSorted) {

@@ -14,7 +14,9 @@
 #include "apps/keldialogs/DesignSession.h"
 #include "apps/keldialogs/DesignerCommands.h"
 #include "apps/keldialogs/Runner.h"
+#include "host/Graphics.h"
 #include "host/SysCalls.h"
+#include "scripted_run.h"
 
 using namespace kel;
 using namespace kel::app;
@@ -137,6 +139,92 @@ TEST_F(Designer, RefusedEditsChangeNothingOnDisk) {
   }
 }
 
+// A Save As that fails leaves the form where it was: the next Save goes to the file it came from.
+TEST_F(Designer, AFailedSaveAsKeepsTheFormsFile) {
+  const std::string path = File("first.form");
+  TDesignSession session(path);
+  session.Add("TKELShellAbout");
+  EXPECT_THROW(session.SaveAs(File("no such folder/second.form")), EInOutError);
+  EXPECT_EQ(session.Path(), path);
+  EXPECT_TRUE(session.IsModified());
+  session.Save();
+  EXPECT_NE(Read(path).find("ShellAbout1"), std::string::npos);
+}
+
+// A form file may hold a password: saving keeps who may read it, and a link stays a link.
+TEST_F(Designer, SavingKeepsTheFilesPermissionsAndLink) {
+  const std::string real = File("real.form"), link = File("link.form");
+  ASSERT_EQ(Command({"add", "TKELPasswordDlg", "--form", real, "--set", "Password=s3cret"}).status, ExitTrue);
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink("real.form", link);
+  for (const std::string& path : {real, link}) {
+    SCOPED_TRACE(path);
+    auto session = TDesignSession::Open(path);
+    session->SetProperty(session->Find("PasswordDlg1"), "FormCaption", "Saved through " + path);
+    session->Save();
+    EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_NE(Read(real).find("Saved through " + path), std::string::npos) << Read(real);
+  }
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"link.form", "real.form"})) << "no temporary file is left behind";
+}
+
+// A name the saved file could not give back is refused: none (references to the component would
+// be dropped), nil (read as no component) and the form's own (a component on it cannot share it).
+TEST_F(Designer, NamesThatWouldNotReadBackAreRefused) {
+  const std::string path = File("names.form");
+  Write(path,
+        "object Form1: TForm\n  object DBPasswordDlg1: TKELDBPasswordDlg\n    DataSource = DataSource1\n  end\n"
+        "  object DataSource1: TDataSource\n  end\nend\n");
+  {
+    auto session = TDesignSession::Open(path);
+    TComponent* source = session->Find("DataSource1");
+    for (const char* name : {"Form1", "FORM1", "", "nil", "Nil"}) {
+      SCOPED_TRACE(name);
+      EXPECT_THROW(session->SetProperty(source, "Name", name), EPropertyError);
+      EXPECT_EQ(source->Name(), "DataSource1");
+    }
+    session->SetProperty(source, "Name", "Logins");
+    session->Save();
+  }
+  auto reopened = TDesignSession::Open(path);
+  auto* login = static_cast<TKELDBPasswordDlg*>(reopened->Find("DBPasswordDlg1"));
+  EXPECT_EQ(login->DataSource(), reopened->Find("Logins"));
+
+  // A new component does not take the form's name either.
+  const std::string named = File("named.form");
+  Write(named, "object PasswordDlg1: TForm\nend\n");
+  {
+    auto session = TDesignSession::Open(named);
+    EXPECT_EQ(session->Add("TKELPasswordDlg")->Name(), "PasswordDlg2");
+    session->Save();
+  }
+  EXPECT_NO_THROW(TDesignSession::Open(named)->Find("PasswordDlg2")) << Read(named);
+}
+
+// Running a dialog from the designer may change its component (the tip dialog keeps the state of
+// its start-up check box): the inspector shows the new value, so the form counts as edited and
+// closing asks before dropping it. A run that changes nothing leaves the form as it was.
+TEST_F(Designer, ADialogRunThatChangesItsComponentIsAnEdit) {
+  TDesignSession session(File("run.form"));
+  TComponent* tips = session.Add("TKELTipTricks");
+  session.Save();
+  RunScripted(TScript().Click("OkBtn"), [&] {
+    session.DoubleClick(tips);
+    return 0;
+  });
+  EXPECT_FALSE(session.IsModified());
+  RunScripted(TScript().Uncheck("SetupCheck").Click("OkBtn"), [&] {
+    session.ExecuteVerb(tips, 0);
+    return 0;
+  });
+  EXPECT_FALSE(static_cast<TKELTipTricks*>(tips)->SetupCheckbox()->Checked());
+  EXPECT_TRUE(session.IsModified());
+}
+
 TEST_F(Designer, CommandsListThePaletteRowsAndVerbs) {
   const Result palette = Command({"palette"});
   EXPECT_EQ(palette.status, ExitTrue);
@@ -157,6 +245,27 @@ TEST_F(Designer, CommandsListThePaletteRowsAndVerbs) {
   const Result verbs = Command({"verbs", "--form", path, "--component", "ShellAbout1"});
   EXPECT_EQ(verbs.out.substr(0, verbs.out.find('\n')), R"({"index":0,"verb":"Test ShellAbout1"})");
   EXPECT_EQ(std::count(verbs.out.begin(), verbs.out.end(), '\n'), 2);
+}
+
+// A palette bitmap that is missing or damaged leaves that button without a picture; the rest of
+// the palette is listed as before.
+TEST_F(Designer, APaletteBitmapMissingOrDamagedLeavesItsButtonBlank) {
+  LoadDesignPackage();
+  const std::vector<uint8_t> saved = *FindBitmapResource("TKELSHELLABOUT");
+  for (const std::vector<uint8_t>& bytes : {std::vector<uint8_t>{}, std::vector<uint8_t>{'B', 'M', 0, 0}}) {
+    SCOPED_TRACE(bytes.size());
+    RemoveBitmapResource("TKELSHELLABOUT");
+    if (!bytes.empty()) RegisterBitmapResource("TKELSHELLABOUT", bytes);
+    const Result palette = Command({"palette"});
+    EXPECT_EQ(palette.status, ExitTrue) << palette.err;
+    EXPECT_NE(palette.out.find(R"("class":"TKELShellAbout","bitmap":"TKELSHELLABOUT","width":0,"height":0,)"),
+              std::string::npos)
+        << palette.out;
+    EXPECT_NE(palette.out.find(R"("class":"TKELTipTricks","bitmap":"TKELTIPTRICKS","width":24,"height":24,)"),
+              std::string::npos)
+        << palette.out;
+  }
+  RegisterBitmapResource("TKELSHELLABOUT", saved);
 }
 
 TEST_F(Designer, SecretValuesNeverReachTheCommandsOutput) {

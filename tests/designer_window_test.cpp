@@ -121,6 +121,25 @@ TEST_F(DesignerWindowOnPlatform, DoubleClicksVerbsAndTheAboutRowRunDialogs) {
   EXPECT_FALSE(fs::exists(File("run.form"))) << "discarded edits are not written";
 }
 
+// Text typed into a row and not yet entered is what the person sees: saving and closing take it.
+TEST_F(DesignerWindowOnPlatform, TextTypedIntoARowIsTakenBySaveAndClose) {
+  const std::string path = File("typed.form");
+  auto w = TDesignerWindow::Open(path);
+  w->ClickPalette("TKELPasswordDlg");
+  w->TypeIntoRow("FormCaption", "Typed, not entered");
+  w->Save();
+  EXPECT_NE(Read(path).find("FormCaption = 'Typed, not entered'"), std::string::npos) << Read(path);
+  EXPECT_FALSE(w->Session().IsModified());
+
+  w->SetCloseQuestion([] { return TDesignerWindow::TCloseAnswer::Save; });
+  w->TypeIntoRow("NoOfRetries", "many");
+  EXPECT_FALSE(w->Close()) << "a typed value that does not fit keeps the window open";
+  EXPECT_NE(w->LastError().find("many"), std::string::npos) << w->LastError();
+  w->TypeIntoRow("NoOfRetries", "7");
+  EXPECT_TRUE(w->Close());
+  EXPECT_NE(Read(path).find("NoOfRetries = 7"), std::string::npos) << Read(path);
+}
+
 TEST_F(DesignerWindowOnPlatform, ADamagedFileIsReportedAndLeftAsItIs) {
   const std::string path = File("damaged.form");
   const std::string damaged = "object Form1: TForm\n  object X: TKELShellAbout\n    Sound = bLoud\n  end\nend\n";

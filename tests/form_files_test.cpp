@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "KELDialogs.h"
 #include "host/FormFiles.h"
@@ -315,10 +316,47 @@ TEST_F(FormFiles, WindowPropertiesAreWrittenOnlyWhenTheyDifferFromTheDeclaredDef
 TEST_F(FormFiles, AValueSetByADescendantsConstructorIsWritten) {
   TNarrowProbe c(nullptr);
   EXPECT_EQ(WriteComponent(c), "object TNarrowProbe\n  FormWidth = 320\nend\n");
-  // And 500, the declared default, is not written even though the constructor gives 320: reading
-  // the file back would then give 320, so this is the declared-default rule as it stands.
+  // And 500, the declared default, is written too: the constructor gives 320, so a file without
+  // the line would read back as 320.
   c.SetFormWidth(500);
-  EXPECT_EQ(WriteComponent(c), "object TNarrowProbe\nend\n");
+  EXPECT_EQ(WriteComponent(c), "object TNarrowProbe\n  FormWidth = 500\nend\n");
+  auto copy = Read(WriteComponent(c));
+  EXPECT_EQ(static_cast<TNarrowProbe&>(*copy).FormWidth(), 500);
+}
+
+// Every value a person can give a library component reads back, also the declared default where
+// the constructor gives another value (a caption cleared, a width set back to the default).
+TEST_F(FormFiles, ValuesSetBackToTheirDeclaredDefaultsReadBack) {
+  RegisterKELClasses();
+  struct Case {
+    const char* Class;
+    std::vector<std::pair<const char*, const char*>> Sets;
+  };
+  const std::vector<Case> cases = {
+      {"TKELPasswordDlg", {{"FormCaption", "''"}, {"FormWidth", "500"}, {"FormHeight", "350"}, {"Fonts.Name", "''"}}},
+      {"TKELDBPasswordDlg", {{"FormCaption", "''"}, {"ErrorMessage", "''"}}},
+      {"TKELQueryAccess", {{"Query", "''"}, {"Caption", "''"}}},
+      {"TKELTipTricks",
+       {{"DidYouKnow", "''"}, {"SetupCheckbox.Caption", "''"}, {"OkBitBtn.Caption", "''"}, {"Fonts.Name", "''"}}},
+      {"TKELTextFileView", {{"EditFonts.Name", "''"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Class);
+    std::unique_ptr<TComponent> made(static_cast<TComponent*>(FindClass(c.Class)->Create(nullptr)));
+    for (const auto& [path, value] : c.Sets) SetPropertyText(*made, path, value);
+    const std::string text = WriteComponent(*made);
+    auto copy = Read(text);
+    EXPECT_EQ(WriteComponent(*copy), text);
+    for (const auto& [path, value] : c.Sets) {
+      TObject* holder = copy.get();
+      std::string name = path;
+      if (const size_t dot = name.find('.'); dot != std::string::npos) {
+        holder = holder->ClassType().FindProperty(name.substr(0, dot))->GetObj(*holder);
+        name = name.substr(dot + 1);
+      }
+      EXPECT_EQ(PropertyValueText(*holder, *holder->ClassType().FindProperty(name)), value) << path << "\n" << text;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,13 +1,14 @@
 #include "apps/keldialogs/DesignSession.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "KELDialogs.h"
 #include "design/KELDlgReg.h"
 #include "host/FormFiles.h"
+#include "host/TextBuffer.h"
 #include "resources/KELResources.h"
 
 namespace kel::app {
@@ -71,7 +72,8 @@ TComponent* TDesignSession::Add(const std::string& className) {
   std::string base = info->Name().substr(1);  // TKELPasswordDlg -> PasswordDlg
   if (base.rfind("KEL", 0) == 0) base = base.substr(3);
   std::string name;
-  for (int n = 1; name.empty() || FRoot->FindComponent(name); ++n) name = base + std::to_string(n);
+  for (int n = 1; name.empty() || FRoot->FindComponent(name) || SameText(name, FRoot->Name()); ++n)
+    name = base + std::to_string(n);
   std::unique_ptr<TComponent> component(static_cast<TComponent*>(info->Create(FRoot.get())));
   component->SetName(name);
   Modified();
@@ -130,13 +132,32 @@ std::unique_ptr<TPropertyEditor> TDesignSession::EditorAt(TComponent* component,
 void TDesignSession::SetProperty(TComponent* component, const std::string& path, const std::string& value) {
   auto editor = EditorAt(component, path);
   if (editor->GetAttributes().Contains(paReadOnly)) throw EPropertyError(path + " is read-only");
+  // Names the saved file could not give back: none (references to the component would be left
+  // out), nil (read as no component), and the form's own (a component on it cannot share it).
+  if (SameText(path, "Name")) {
+    if (value.empty() || SameText(value, "nil"))
+      throw EPropertyError("'" + value + "' cannot name a component in a form file");
+    if (component != FRoot.get() && SameText(value, FRoot->Name()))
+      throw EPropertyError("the form is named " + FRoot->Name() + ", so a component on it cannot be");
+  }
   editor->SetValue(value);
 }
 
 void TDesignSession::EditProperty(TComponent* component, const std::string& path) {
   auto editor = EditorAt(component, path);
   if (!editor->GetAttributes().Contains(paDialog)) throw EPropertyError(path + " has no ellipsis button");
-  editor->Edit();
+  NoticingEdits([&] { editor->Edit(); });
+}
+
+void TDesignSession::NoticingEdits(const std::function<void()>& action) {
+  const std::string before = Text();
+  try {
+    action();
+  } catch (...) {
+    if (Text() != before) Modified();
+    throw;
+  }
+  if (Text() != before) Modified();
 }
 
 std::vector<std::string> TDesignSession::Verbs(TComponent* component) {
@@ -147,37 +168,32 @@ std::vector<std::string> TDesignSession::Verbs(TComponent* component) {
 }
 
 void TDesignSession::ExecuteVerb(TComponent* component, int index) {
-  GetComponentEditor(component, this)->ExecuteVerb(index);
+  NoticingEdits([&] { GetComponentEditor(component, this)->ExecuteVerb(index); });
 }
 
-void TDesignSession::DoubleClick(TComponent* component) { GetComponentEditor(component, this)->Edit(); }
+void TDesignSession::DoubleClick(TComponent* component) {
+  NoticingEdits([&] { GetComponentEditor(component, this)->Edit(); });
+}
 
 std::string TDesignSession::Text() const { return WriteComponent(*FRoot); }
 
 void TDesignSession::Save() {
-  const std::string text = Text();
-  const std::string temporary = FPath + ".saving";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (!out) {
-      std::remove(temporary.c_str());
-      throw EInOutError("cannot write " + FPath);
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temporary, FPath, ec);
-  if (ec) {
-    std::remove(temporary.c_str());
-    throw EInOutError("cannot write " + FPath + ": " + ec.message());
-  }
+  // Written as the text viewer saves: a temporary file beside it, flushed to disk, given the
+  // file's permissions (it may hold a password) and renamed over it, through a link to its target.
+  TTextBuffer buffer;
+  buffer.SetText(Text());
+  buffer.SaveToFile(FPath);
   FModified = false;
 }
 
 void TDesignSession::SaveAs(const std::string& path) {
-  FPath = path;
-  Save();
+  const std::string previous = std::exchange(FPath, path);
+  try {
+    Save();
+  } catch (...) {
+    FPath = previous;  // the next Save goes where the form came from
+    throw;
+  }
 }
 
 }  // namespace kel::app

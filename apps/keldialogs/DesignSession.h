@@ -73,6 +73,9 @@ class TDesignSession : public TFormDesigner {
 
  private:
   TDesignSession(std::string path, std::unique_ptr<TComponent> root);
+  // Runs what a person started (a dialog run from the designer may change its component, as the
+  // tip dialog keeps its check box's state): a change that the form file would hold is an edit.
+  void NoticingEdits(const std::function<void()>& action);
   std::string FPath;
   std::unique_ptr<TComponent> FRoot;
   bool FModified = false;

@@ -112,7 +112,11 @@ int Palette(std::ostream& out) {
       std::string name = c->Name();
       for (char& ch : name)
         if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
-      glyph.LoadFromResourceName(name);
+      try {
+        glyph.LoadFromResourceName(name);
+      } catch (const EInvalidOperation&) {
+        // Missing or damaged: listed without a picture (0 x 0), as the window shows the button.
+      }
       out << "{\"page\":" << JsonQuote(page.Name) << ",\"class\":" << JsonQuote(c->Name())
           << ",\"bitmap\":" << JsonQuote(name) << ",\"width\":" << glyph.Width() << ",\"height\":" << glyph.Height()
           << ",\"pixelFormat\":" << JsonQuote(EnumTraits<TPixelFormat>::Info().NameOf(glyph.PixelFormat())) << "}\n";

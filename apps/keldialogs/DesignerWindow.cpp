@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,7 +54,7 @@ bool NoOneThere() {
   return name == "offscreen" || name == "minimal";
 }
 
-// A palette bitmap as Qt draws it; an empty icon when the class has none.
+// A palette bitmap as Qt draws it; an empty icon when the class has none (or a damaged one).
 QIcon PaletteIcon(const std::string& className) {
   std::string name = className;
   for (char& c : name)
@@ -61,7 +62,7 @@ QIcon PaletteIcon(const std::string& className) {
   TBitmap bm;
   try {
     bm.LoadFromResourceName(name);
-  } catch (const EResNotFound&) {
+  } catch (const EInvalidOperation&) {
     return {};
   }
   QImage img(bm.Width(), bm.Height(), QImage::Format_RGB32);
@@ -168,8 +169,9 @@ struct TDesignerWindow::Impl {
     Window->Closed = [this] { Open = false; };
 
     QMenu* file = Window->menuBar()->addMenu("&File");
-    file->addAction("&Save", QKeySequence::Save, [this] { Guarded([this] { Session->Save(); }); });
+    file->addAction("&Save", QKeySequence::Save, [this] { SaveTyped(); });
     file->addAction("Save &As...", [this] {
+      if (!CommitTyped()) return;
       const QString path = QFileDialog::getSaveFileName(Window, "Save form file", Q(Session->Path()));
       if (!path.isEmpty()) Guarded([&] { Session->SaveAs(S(path)); });
     });
@@ -350,12 +352,36 @@ struct TDesignerWindow::Impl {
     return edit;
   }
 
-  void Commit(const std::string& path, const std::string& value) {
+  // False when the value does not fit (the message is shown).
+  bool Commit(const std::string& path, const std::string& value) {
     TComponent* c = Current();
-    if (!c) return;
+    if (!c) return true;
     const bool renaming = SameText(path, "Name");
-    Guarded([&] { Session->SetProperty(c, path, value); });
+    bool done = false;
+    Guarded([&] {
+      Session->SetProperty(c, path, value);
+      done = true;
+    });
     if (renaming) RefreshComponents(c->Name());
+    return done;
+  }
+
+  // Text typed into a row but not entered yet: a save or a close takes it first, as the person
+  // sees it there. False when a value does not fit; nothing is saved or closed then.
+  bool CommitTyped() {
+    std::vector<std::pair<std::string, std::string>> typed;
+    for (const auto& [path, widget] : Editors) {
+      QLineEdit* edit = qobject_cast<QLineEdit*>(widget);
+      if (auto* combo = qobject_cast<QComboBox*>(widget)) edit = combo->lineEdit();
+      if (edit && !edit->isReadOnly() && edit->isModified()) typed.emplace_back(path, S(edit->text()));
+    }
+    bool done = true;
+    for (const auto& [path, value] : typed) done = Commit(path, value) && done;
+    return done;
+  }
+
+  void SaveTyped() {
+    if (CommitTyped()) Guarded([this] { Session->Save(); });
   }
 
   void ClickEllipsis(const std::string& path) {
@@ -371,6 +397,7 @@ struct TDesignerWindow::Impl {
   }
 
   bool ConfirmClose() {
+    if (!CommitTyped()) return false;
     if (!Session->IsModified()) return true;
     TCloseAnswer answer = TCloseAnswer::Cancel;
     if (Ask) {
@@ -457,6 +484,19 @@ void TDesignerWindow::SetRow(const std::string& path, const std::string& value) 
   }
 }
 
+void TDesignerWindow::TypeIntoRow(const std::string& path, const std::string& value) {
+  auto it = F->Editors.find(path);
+  QLineEdit* edit = it == F->Editors.end() ? nullptr : qobject_cast<QLineEdit*>(it->second);
+  if (auto* combo = it == F->Editors.end() ? nullptr : qobject_cast<QComboBox*>(it->second)) edit = combo->lineEdit();
+  if (!edit) throw EInvalidOperation(path + " cannot be typed into");
+  edit->setFocus();
+  edit->selectAll();
+  for (const QChar c : Q(value)) {
+    QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QCoreApplication::sendEvent(edit, &key);
+  }
+}
+
 std::string TDesignerWindow::RowText(const std::string& path) const {
   auto it = F->Editors.find(path);
   if (it == F->Editors.end()) throw EInvalidOperation("the inspector has no row " + path);
@@ -496,9 +536,7 @@ std::vector<std::string> TDesignerWindow::ContextMenu(const std::string& compone
 
 void TDesignerWindow::ChooseVerb(const std::string& component, int index) { F->ChooseVerb(component, index); }
 
-void TDesignerWindow::Save() {
-  F->Guarded([this] { F->Session->Save(); });
-}
+void TDesignerWindow::Save() { F->SaveTyped(); }
 
 bool TDesignerWindow::Close() {
   if (!F->Window || !F->Open) return true;

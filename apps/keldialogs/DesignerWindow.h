@@ -30,6 +30,8 @@ class TDesignerWindow {
   std::string Selected() const;
   // Types a value into an inspector row and presses Enter; errors are shown as a message.
   void SetRow(const std::string& path, const std::string& value);
+  // Types a value into a row's text without pressing Enter.
+  void TypeIntoRow(const std::string& path, const std::string& value);
   // The value a row shows, and the entries of its drop-down (opens it).
   std::string RowText(const std::string& path) const;
   std::vector<std::string> OpenDropDown(const std::string& path);
