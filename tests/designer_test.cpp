@@ -139,6 +139,22 @@ TEST_F(Designer, RefusedEditsChangeNothingOnDisk) {
   }
 }
 
+// A file that holds one dialog is edited as that dialog, the page setup dialog too (it is a
+// common dialog, not a TKELDialogComponent); components are not added into a dialog.
+TEST_F(Designer, AFileHoldingOneDialogIsThatDialog) {
+  for (const std::string cls : {"TKELShellAbout", "TKELPageSetupDialog"}) {
+    SCOPED_TRACE(cls);
+    const std::string path = File("single.form");
+    Write(path, "object Dialog1: " + cls + "\nend\n");
+    auto session = TDesignSession::Open(path);
+    ASSERT_EQ(session->Components().size(), 1u);
+    EXPECT_EQ(session->Components()[0], session->Root());
+    EXPECT_EQ(session->Verbs(session->Find("Dialog1")).front(), "Test Dialog1");
+    EXPECT_THROW(session->Add("TKELPasswordDlg"), EInvalidOperation);
+    EXPECT_EQ(session->Root()->ComponentCount(), 0);
+  }
+}
+
 // A Save As that fails leaves the form where it was: the next Save goes to the file it came from.
 TEST_F(Designer, AFailedSaveAsKeepsTheFormsFile) {
   const std::string path = File("first.form");

@@ -48,8 +48,16 @@ std::unique_ptr<TDesignSession> TDesignSession::Open(const std::string& path) {
   return std::unique_ptr<TDesignSession>(new TDesignSession(path, std::move(root)));
 }
 
+namespace {
+// A file that holds one dialog rather than a form: its root is a dialog component, the page
+// setup dialog (a common dialog) among them.
+bool HoldsOneDialog(const TComponent* root) {
+  return dynamic_cast<const TKELDialogComponent*>(root) || dynamic_cast<const TKELPageSetupDialog*>(root);
+}
+}  // namespace
+
 std::vector<TComponent*> TDesignSession::Components() const {
-  if (dynamic_cast<TKELDialogComponent*>(FRoot.get())) return {FRoot.get()};
+  if (HoldsOneDialog(FRoot.get())) return {FRoot.get()};
   std::vector<TComponent*> out;
   for (int i = 0; i < FRoot->ComponentCount(); ++i) out.push_back(FRoot->Components(i));
   return out;
@@ -67,7 +75,7 @@ TComponent* TDesignSession::Add(const std::string& className) {
   for (const auto& page : PalettePages())
     for (const TClassInfo* c : page.Classes) onPalette = onPalette || c == info;
   if (!info || !onPalette) throw EInvalidOperation(className + " is not on the palette");
-  if (dynamic_cast<TKELDialogComponent*>(FRoot.get()))
+  if (HoldsOneDialog(FRoot.get()))
     throw EInvalidOperation("this form file holds a single dialog; components go on a form");
   std::string base = info->Name().substr(1);  // TKELPasswordDlg -> PasswordDlg
   if (base.rfind("KEL", 0) == 0) base = base.substr(3);
