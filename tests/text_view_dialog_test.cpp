@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -557,6 +558,39 @@ std::vector<std::string> PrintedLines(const std::string& pdf) {
   return out;
 }
 }  // namespace
+
+// A keystroke in a line of tens of megabytes (a minified file, say) costs the keystroke: the
+// caret's column is counted only for a move up or down, and then a slice at a time.
+TEST(TextViewDialog, AKeystrokeInAHugeLineNeverCopiesTheLine) {
+  TempDir dir;
+  std::string wide;  // 140,000 bytes of two-byte characters: slices cut some of them
+  for (int i = 0; i < 70000; ++i) wide += "\xC3\xA9";
+  const uint64_t huge = uint64_t{48} << 20;
+  {
+    std::ofstream out(dir / "huge.txt", std::ios::binary);
+    const std::string block(1 << 20, 'a');
+    for (uint64_t i = 0; i < huge >> 20; ++i) out << block;
+    out << "\n" << wide << "\n" << wide << "x\n";
+  }
+  TRichEdit e(nullptr);
+  e.Lines()->LoadFromFile(dir / "huge.txt");
+  e.SetCaret(huge, false);
+  const auto started = std::chrono::steady_clock::now();
+  for (int i = 0; i < 40; ++i) e.SetSelText("z");
+  // Copying the line at every keystroke took over ten seconds here; now it is a fraction of one.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+  EXPECT_EQ(e.Buffer().LineEnd(0), huge + 40);
+
+  const uint64_t second = huge + 41, third = second + wide.size() + 1;
+  e.SetCaret(second + 2 * 69999, false);
+  e.MoveCaret(TCaretMove::LineDown, false);
+  EXPECT_EQ(e.CaretPos(), third + 2 * 69999);
+  e.MoveCaret(TCaretMove::LineDown, false);
+  EXPECT_EQ(e.CaretPos(), e.Buffer().Size());
+  e.MoveCaret(TCaretMove::LineUp, false);
+  e.MoveCaret(TCaretMove::LineUp, false);
+  EXPECT_EQ(e.CaretPos(), second + 2 * 69999) << "the column is kept over the short last line";
+}
 
 TEST(TextViewDialog, PrintsEveryLineWhateverPageRangeWasChosen) {
   const std::string pdf =
