@@ -135,8 +135,9 @@ int GuardMapping(const char* data, uint64_t size) {
   const auto start = reinterpret_cast<uintptr_t>(data);
   for (int i = 0; i < static_cast<int>(std::size(GuardSlots)); ++i) {
     uintptr_t free = 0;
-    GuardSlots[i].Damaged.store(false);
     if (!GuardSlots[i].Start.compare_exchange_strong(free, start)) continue;
+    // The slot takes faults only once its end is set, after the mark of its last user is cleared.
+    GuardSlots[i].Damaged.store(false);
     GuardSlots[i].End.store(start + (size + GuardPageSize - 1) / GuardPageSize * GuardPageSize);
     return i;
   }

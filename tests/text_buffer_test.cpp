@@ -306,6 +306,25 @@ TEST(TextBuffer, AFileRewrittenBehindTheTextIsNotSavedInPlaceOfIt) {
   }
 }
 
+// Bytes read as zeros while the file was cut short stay suspect when the file gets its old bytes
+// back, whatever other files are opened meanwhile.
+TEST(TextBuffer, ATextThatReadZerosFromACutFileIsNeverSaved) {
+  TempDir dir;
+  const std::string original(3 * 4096, 'o');
+  Write(dir / "f", original);
+  Write(dir / "other", "other\n");
+  TTextBuffer b;
+  b.LoadFromFile(dir / "f");
+  Write(dir / "f", "");
+  EXPECT_EQ(b.Text(), std::string(original.size(), '\0'));
+  TTextBuffer other;
+  other.LoadFromFile(dir / "other");
+  Write(dir / "f", original);
+  EXPECT_THROW(b.SaveToFile(dir / "out"), EInOutError);
+  EXPECT_FALSE(fs::exists(dir / "out"));
+  other.SaveToFile(dir / "other");
+}
+
 TEST(TextBuffer, FailuresToReadAndWriteAreErrors) {
   TempDir dir;
   fs::create_directory(dir / "folder");
