@@ -536,6 +536,28 @@ TEST(TextViewDialog, EditorCaretSelectionAndClipboard) {
   }));
 }
 
+// The desktop's clipboard holds text: bytes of a file that are not UTF-8 (Latin-1, a stray NUL)
+// cut and pasted within the editor still come back as they were, on every platform.
+TEST(TextViewDialog, CutAndPasteKeepBytesThatAreNotUtf8) {
+  TKELTextFileView v(nullptr);
+  RunView(v, TScript().Call([](TForm& f) {
+    TRichEdit& e = *View(f).Editor;
+    const std::string bytes = "caf\xE9 \xA9 ok \xC3\xA9 bad \xC3(";
+    e.SetText("[" + bytes + "]");
+    e.SetCaret(1, false);
+    e.SetSelLength(bytes.size());
+    e.CutToClipboard();
+    EXPECT_EQ(e.Text(), "[]");
+    e.PasteFromClipboard();
+    EXPECT_EQ(e.Text(), "[" + bytes + "]");
+    e.SelectAll();
+    e.CopyToClipboard();
+    e.MoveCaret(TCaretMove::TextEnd, false);
+    e.PasteFromClipboard();
+    EXPECT_EQ(e.Text(), "[" + bytes + "][" + bytes + "]");
+  }));
+}
+
 namespace {
 HeadlessPlatform* HeadlessNow() { return dynamic_cast<HeadlessPlatform*>(&CurrentPlatform()); }
 
