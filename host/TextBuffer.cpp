@@ -493,7 +493,8 @@ void TTextBuffer::SaveToFile(const std::string& path) const {
     return;
   }
 
-  std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  // Named after the target, but short enough for any name the folder takes (255 bytes).
+  std::string temp = (folder / ("." + target.filename().string().substr(0, 200) + ".XXXXXX")).string();
   Fd fd{::mkstemp(temp.data())};
   if (fd.Value < 0) Fail("Cannot save file", path, errno);
   struct Cleanup {

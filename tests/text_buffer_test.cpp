@@ -235,6 +235,17 @@ TEST(TextBuffer, SavingKeepsPermissionsAndReplacesAtomically) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path), fs::directory_iterator()), 1);
 }
 
+TEST(TextBuffer, AFileWithTheLongestNameSaves) {
+  TempDir dir;
+  const std::string name(255, 'n');  // the longest name a folder takes
+  Write(dir / name, "old\n");
+  TTextBuffer b;
+  b.SetText("new\n");
+  b.SaveToFile(dir / name);
+  EXPECT_EQ(Read(dir / name), "new\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path), fs::directory_iterator()), 1);
+}
+
 TEST(TextBuffer, SavingALoadedFileOverItself) {
   TempDir dir;
   Write(dir / "f", "first\nsecond\n");
