@@ -232,6 +232,10 @@ void TTextBuffer::LoadFromFile(const std::string& path) {
   struct stat st {};
   if (::fstat(fd.Value, &st) != 0) Fail("Cannot open file", path, errno);
   if (S_ISDIR(st.st_mode)) Fail("Cannot open file", path, EISDIR);
+  // A device is no text file: some never end (/dev/zero), a disk is read whole into memory, and
+  // a terminal waits for someone to type. Pipes and the kernel's own files are read as streams.
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+    throw EInOutError("Cannot open file \"" + path + "\": it is a device, not a file");
 
   TTextBuffer loaded;
   // A regular file of size 0 may still have bytes to read (the kernel's own files do).

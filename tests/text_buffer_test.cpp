@@ -350,6 +350,8 @@ TEST(TextBuffer, FailuresToReadAndWriteAreErrors) {
   EXPECT_THROW(b.LoadFromFile(dir / "missing"), EInOutError);
   // Reading the process's own memory from address 0 is an input/output error.
   EXPECT_THROW(b.LoadFromFile("/proc/self/mem"), EInOutError);
+  // Devices are refused at once: /dev/zero never ends, a terminal waits for typing.
+  EXPECT_THROW(b.LoadFromFile("/dev/zero"), EInOutError);
   AsOrdinaryUser([&] { EXPECT_THROW(b.LoadFromFile(dir / "secret"), EInOutError); });
   EXPECT_EQ(b.Text(), "unchanged");  // a failed load changes nothing
 
