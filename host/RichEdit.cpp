@@ -109,26 +109,41 @@ uint64_t TRichEdit::CharAfter(uint64_t offset) const {
   return offset + Utf8CharLength(FBuffer.Text(offset, 4), 0);
 }
 
+namespace {
+// Lines are read a slice at a time: a line of a gigabyte is never copied whole.
+constexpr uint64_t kColumnSlice = 1 << 16;
+}  // namespace
+
 uint64_t TRichEdit::ColumnOf(uint64_t offset) const {
-  const uint64_t start = FBuffer.LineStart(FBuffer.LineOf(offset));
-  const std::string line = FBuffer.Text(start, offset - start);
-  uint64_t column = 0;
-  for (size_t i = 0; i < line.size(); i += Utf8CharLength(line, i)) ++column;
+  uint64_t pos = FBuffer.LineStart(FBuffer.LineOf(offset)), column = 0;
+  while (pos < offset) {
+    const uint64_t take = std::min(offset - pos, kColumnSlice);
+    // A character cut by the slice's end is read whole (the text stops at `offset`).
+    const std::string part = FBuffer.Text(pos, std::min(take + 3, offset - pos));
+    size_t i = 0;
+    for (; i < take; i += Utf8CharLength(part, i)) ++column;
+    pos += i;
+  }
   return column;
 }
 
 uint64_t TRichEdit::OffsetAtColumn(uint64_t line, uint64_t column) const {
-  const uint64_t start = FBuffer.LineStart(line);
-  const std::string text = FBuffer.Text(start, FBuffer.LineEnd(line) - start);
-  size_t i = 0;
-  for (; i < text.size() && column > 0; --column) i += Utf8CharLength(text, i);
-  return start + i;
+  const uint64_t end = FBuffer.LineEnd(line);
+  uint64_t pos = FBuffer.LineStart(line);
+  while (column > 0 && pos < end) {
+    const uint64_t take = std::min(end - pos, kColumnSlice);
+    const std::string part = FBuffer.Text(pos, std::min(take + 3, end - pos));
+    size_t i = 0;
+    for (; i < take && column > 0; --column) i += Utf8CharLength(part, i);
+    pos += i;
+  }
+  return pos;
 }
 
 void TRichEdit::SetCaret(uint64_t offset, bool extend) {
   FCaret = Boundary(offset);
   if (!extend) FAnchor = FCaret;
-  FWantedColumn = ColumnOf(FCaret);
+  FWantedColumn = kCaretColumn;
   Changed(TAspect::Selection);
 }
 
@@ -153,7 +168,7 @@ void TRichEdit::MoveCaret(TCaretMove move, bool extend) {
       break;
     case TCaretMove::LineUp:
     case TCaretMove::LineDown: {
-      const uint64_t column = FWantedColumn;
+      const uint64_t column = FWantedColumn == kCaretColumn ? ColumnOf(FCaret) : FWantedColumn;
       if (move == TCaretMove::LineUp)
         to = line == 0 ? 0 : OffsetAtColumn(line - 1, column);
       else
@@ -187,7 +202,7 @@ void TRichEdit::SetSelText(const std::string& text) {
   FBuffer.Erase(at, SelLength());
   FBuffer.Insert(at, text);
   FAnchor = FCaret = at + text.size();
-  FWantedColumn = ColumnOf(FCaret);
+  FWantedColumn = kCaretColumn;
   FModified = true;
   TextChanged();
 }

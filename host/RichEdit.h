@@ -108,7 +108,10 @@ class TRichEdit : public TWinControl {
   TTextBuffer FBuffer;
   TEditorLines FLines{*this};
   uint64_t FAnchor = 0, FCaret = 0;
-  uint64_t FWantedColumn = 0;  // kept over short lines while moving up and down
+  // Kept over short lines while moving up and down; kCaretColumn: the caret's own column, counted
+  // only when a move needs it (counting it at every keystroke in a long line costs the line).
+  static constexpr uint64_t kCaretColumn = UINT64_MAX;
+  uint64_t FWantedColumn = 0;
   bool FPlainText = false, FReadOnly = false, FWordWrap = false, FHideSelection = true, FHideScrollBars = true;
   TScrollStyle FScrollBars = ssNone;
   bool FWantTabs = false, FWantReturns = true, FModified = false;

@@ -135,8 +135,9 @@ int GuardMapping(const char* data, uint64_t size) {
   const auto start = reinterpret_cast<uintptr_t>(data);
   for (int i = 0; i < static_cast<int>(std::size(GuardSlots)); ++i) {
     uintptr_t free = 0;
-    GuardSlots[i].Damaged.store(false);
     if (!GuardSlots[i].Start.compare_exchange_strong(free, start)) continue;
+    // The slot takes faults only once its end is set, after the mark of its last user is cleared.
+    GuardSlots[i].Damaged.store(false);
     GuardSlots[i].End.store(start + (size + GuardPageSize - 1) / GuardPageSize * GuardPageSize);
     return i;
   }
@@ -231,6 +232,10 @@ void TTextBuffer::LoadFromFile(const std::string& path) {
   struct stat st {};
   if (::fstat(fd.Value, &st) != 0) Fail("Cannot open file", path, errno);
   if (S_ISDIR(st.st_mode)) Fail("Cannot open file", path, EISDIR);
+  // A device is no text file: some never end (/dev/zero), a disk is read whole into memory, and
+  // a terminal waits for someone to type. Pipes and the kernel's own files are read as streams.
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+    throw EInOutError("Cannot open file \"" + path + "\": it is a device, not a file");
 
   TTextBuffer loaded;
   // A regular file of size 0 may still have bytes to read (the kernel's own files do).
@@ -492,7 +497,8 @@ void TTextBuffer::SaveToFile(const std::string& path) const {
     return;
   }
 
-  std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  // Named after the target, but short enough for any name the folder takes (255 bytes).
+  std::string temp = (folder / ("." + target.filename().string().substr(0, 200) + ".XXXXXX")).string();
   Fd fd{::mkstemp(temp.data())};
   if (fd.Value < 0) Fail("Cannot save file", path, errno);
   struct Cleanup {

@@ -50,8 +50,8 @@ class TTextBuffer {
   TTextBuffer(const TTextBuffer&) = delete;
   TTextBuffer& operator=(const TTextBuffer&) = delete;
 
-  // Replaces the text by the file's bytes. EInOutError when it cannot be read (a folder, no
-  // permission, a read error); the buffer is unchanged then.
+  // Replaces the text by the file's bytes. EInOutError when it cannot be read (a folder, a
+  // device, no permission, a read error); the buffer is unchanged then.
   void LoadFromFile(const std::string& path);
   // Writes the bytes to `path` atomically: a temporary file in the same folder, flushed to disk,
   // given the target's permissions, then renamed over it. On any failure the target is left as it

@@ -245,7 +245,7 @@ TEST_F(Printing, ThreeLinesThroughAssignPrnOnPlatform) {
 
 // A PDF whose writes fail part-way (a full disk; here a limit on the size of files) is an error
 // of the print job, and leaves no half document behind.
-TEST_F(Printing, APdfThatCannotBeWrittenWholeIsAnErrorNotAHalfFile) {
+TEST_F(Printing, APdfCutShortIsAnErrorAndLeavesNoHalfFileOnPlatform) {
   if (Headless()) GTEST_SKIP() << "writes a PDF through the Qt platform";
   const std::string pdf = (std::filesystem::temp_directory_path() / "kel-cut-short.pdf").string();
   std::filesystem::remove(pdf);

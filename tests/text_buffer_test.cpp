@@ -235,6 +235,17 @@ TEST(TextBuffer, SavingKeepsPermissionsAndReplacesAtomically) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path), fs::directory_iterator()), 1);
 }
 
+TEST(TextBuffer, AFileWithTheLongestNameSaves) {
+  TempDir dir;
+  const std::string name(255, 'n');  // the longest name a folder takes
+  Write(dir / name, "old\n");
+  TTextBuffer b;
+  b.SetText("new\n");
+  b.SaveToFile(dir / name);
+  EXPECT_EQ(Read(dir / name), "new\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path), fs::directory_iterator()), 1);
+}
+
 TEST(TextBuffer, SavingALoadedFileOverItself) {
   TempDir dir;
   Write(dir / "f", "first\nsecond\n");
@@ -306,6 +317,25 @@ TEST(TextBuffer, AFileRewrittenBehindTheTextIsNotSavedInPlaceOfIt) {
   }
 }
 
+// Bytes read as zeros while the file was cut short stay suspect when the file gets its old bytes
+// back, whatever other files are opened meanwhile.
+TEST(TextBuffer, ATextThatReadZerosFromACutFileIsNeverSaved) {
+  TempDir dir;
+  const std::string original(3 * 4096, 'o');
+  Write(dir / "f", original);
+  Write(dir / "other", "other\n");
+  TTextBuffer b;
+  b.LoadFromFile(dir / "f");
+  Write(dir / "f", "");
+  EXPECT_EQ(b.Text(), std::string(original.size(), '\0'));
+  TTextBuffer other;
+  other.LoadFromFile(dir / "other");
+  Write(dir / "f", original);
+  EXPECT_THROW(b.SaveToFile(dir / "out"), EInOutError);
+  EXPECT_FALSE(fs::exists(dir / "out"));
+  other.SaveToFile(dir / "other");
+}
+
 TEST(TextBuffer, FailuresToReadAndWriteAreErrors) {
   TempDir dir;
   fs::create_directory(dir / "folder");
@@ -320,6 +350,8 @@ TEST(TextBuffer, FailuresToReadAndWriteAreErrors) {
   EXPECT_THROW(b.LoadFromFile(dir / "missing"), EInOutError);
   // Reading the process's own memory from address 0 is an input/output error.
   EXPECT_THROW(b.LoadFromFile("/proc/self/mem"), EInOutError);
+  // Devices are refused at once: /dev/zero never ends, a terminal waits for typing.
+  EXPECT_THROW(b.LoadFromFile("/dev/zero"), EInOutError);
   AsOrdinaryUser([&] { EXPECT_THROW(b.LoadFromFile(dir / "secret"), EInOutError); });
   EXPECT_EQ(b.Text(), "unchanged");  // a failed load changes nothing
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -535,6 +536,28 @@ TEST(TextViewDialog, EditorCaretSelectionAndClipboard) {
   }));
 }
 
+// The desktop's clipboard holds text: bytes of a file that are not UTF-8 (Latin-1, a stray NUL)
+// cut and pasted within the editor still come back as they were, on every platform.
+TEST(TextViewDialog, CutAndPasteKeepBytesThatAreNotUtf8) {
+  TKELTextFileView v(nullptr);
+  RunView(v, TScript().Call([](TForm& f) {
+    TRichEdit& e = *View(f).Editor;
+    const std::string bytes = "caf\xE9 \xA9 ok \xC3\xA9 bad \xC3(";
+    e.SetText("[" + bytes + "]");
+    e.SetCaret(1, false);
+    e.SetSelLength(bytes.size());
+    e.CutToClipboard();
+    EXPECT_EQ(e.Text(), "[]");
+    e.PasteFromClipboard();
+    EXPECT_EQ(e.Text(), "[" + bytes + "]");
+    e.SelectAll();
+    e.CopyToClipboard();
+    e.MoveCaret(TCaretMove::TextEnd, false);
+    e.PasteFromClipboard();
+    EXPECT_EQ(e.Text(), "[" + bytes + "][" + bytes + "]");
+  }));
+}
+
 namespace {
 HeadlessPlatform* HeadlessNow() { return dynamic_cast<HeadlessPlatform*>(&CurrentPlatform()); }
 
@@ -557,6 +580,39 @@ std::vector<std::string> PrintedLines(const std::string& pdf) {
   return out;
 }
 }  // namespace
+
+// A keystroke in a line of tens of megabytes (a minified file, say) costs the keystroke: the
+// caret's column is counted only for a move up or down, and then a slice at a time.
+TEST(TextViewDialog, AKeystrokeInAHugeLineNeverCopiesTheLine) {
+  TempDir dir;
+  std::string wide;  // 140,000 bytes of two-byte characters: slices cut some of them
+  for (int i = 0; i < 70000; ++i) wide += "\xC3\xA9";
+  const uint64_t huge = uint64_t{48} << 20;
+  {
+    std::ofstream out(dir / "huge.txt", std::ios::binary);
+    const std::string block(1 << 20, 'a');
+    for (uint64_t i = 0; i < huge >> 20; ++i) out << block;
+    out << "\n" << wide << "\n" << wide << "x\n";
+  }
+  TRichEdit e(nullptr);
+  e.Lines()->LoadFromFile(dir / "huge.txt");
+  e.SetCaret(huge, false);
+  const auto started = std::chrono::steady_clock::now();
+  for (int i = 0; i < 40; ++i) e.SetSelText("z");
+  // Copying the line at every keystroke took over ten seconds here; now it is a fraction of one.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+  EXPECT_EQ(e.Buffer().LineEnd(0), huge + 40);
+
+  const uint64_t second = huge + 41, third = second + wide.size() + 1;
+  e.SetCaret(second + 2 * 69999, false);
+  e.MoveCaret(TCaretMove::LineDown, false);
+  EXPECT_EQ(e.CaretPos(), third + 2 * 69999);
+  e.MoveCaret(TCaretMove::LineDown, false);
+  EXPECT_EQ(e.CaretPos(), e.Buffer().Size());
+  e.MoveCaret(TCaretMove::LineUp, false);
+  e.MoveCaret(TCaretMove::LineUp, false);
+  EXPECT_EQ(e.CaretPos(), second + 2 * 69999) << "the column is kept over the short last line";
+}
 
 TEST(TextViewDialog, PrintsEveryLineWhateverPageRangeWasChosen) {
   const std::string pdf =
