@@ -81,6 +81,39 @@ TEST_P(DataAccess, BrowsesEveryRowOnceInIndexOrderAcrossPages) {
             static_cast<size_t>(std::count_if(users.begin(), users.end(), [](auto& u) { return !u.Group; })));
 }
 
+TEST_P(DataAccess, RowsWithoutAKeyAreAllBrowsedOnce) {
+  // A table without a primary key and a view: nothing tells two rows apart, so the pages cannot
+  // go on from a row. Every row must still come, once, also when an index has ties.
+  const int count = 3 * static_cast<int>(TTable::PageSize) + 5;
+  std::string insert = "INSERT INTO log (grp, msg) VALUES ";
+  std::vector<std::string> expected;
+  for (int i = 0; i < count; ++i) {
+    expected.push_back("m" + std::to_string(i));
+    insert += (i ? ", (" : "(") + std::to_string(i % 3) + ", 'm" + std::to_string(i) + "')";
+  }
+  std::sort(expected.begin(), expected.end());
+  db->Exec("CREATE TABLE log (grp INTEGER, msg VARCHAR(20))");
+  db->Exec("CREATE INDEX log_grp ON log (grp)");
+  db->Exec(insert);
+  db->Exec("CREATE VIEW log_view AS SELECT grp, msg FROM log");
+  for (const auto& [table, index] :
+       std::vector<std::pair<std::string, std::string>>{{"log", ""}, {"log", "grp"}, {"log_view", ""}}) {
+    SCOPED_TRACE(table + "/" + index);
+    TTable t(nullptr);
+    t.SetDatabaseName(db->Name);
+    t.SetTableName(table);
+    t.SetIndexFieldNames(index);
+    t.Open();
+    std::vector<std::string> messages = Column(t, "msg");
+    if (!index.empty()) {
+      std::vector<std::string> groups = Column(t, "grp");
+      EXPECT_TRUE(std::is_sorted(groups.begin(), groups.end()));
+    }
+    std::sort(messages.begin(), messages.end());
+    EXPECT_EQ(messages, expected);
+  }
+}
+
 TEST_P(DataAccess, FindKeyMovesTheCursorAndBrowsingGoesOnFromThere) {
   db->AddUsers({{"carol", "c"}, {"alice", "a"}, {"bob", "b"}, {"dave", "d"}});
   auto t = Users("name");

@@ -275,6 +275,12 @@ std::vector<TDBRow> Table::Rows(PGresult* r) const {
 }
 
 std::vector<TDBRow> Table::Scan(const TDBOrder& order, const TDBRow* after, size_t limit) {
+  // Without a primary key nothing tells rows apart (ties in the order least of all), so no
+  // page could go on from a row: they all come at once.
+  if (FLocator.empty()) {
+    if (after) return {};
+    return Rows(FConnection.Exec(Select() + OrderBy(order), {}).get());
+  }
   std::vector<SqlParam> params;
   std::string sql = Select();
   if (after) {
@@ -291,7 +297,6 @@ std::vector<TDBRow> Table::Scan(const TDBOrder& order, const TDBRow* after, size
       values.push_back(after->Locator.at(i));
       types.push_back(FFields[FLocator[i]].DataType);
     }
-    if (exprs.empty()) return {};  // nothing tells rows apart: one page is all there is
     data::SqlDialect d{false, Param};
     sql += " WHERE " + data::AfterCondition(d, exprs, values, types, params);
   }

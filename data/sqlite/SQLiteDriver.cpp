@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <map>
 
 #include "data/SqlText.h"
@@ -200,12 +201,14 @@ class Connection : public TDBConnection {
 };
 
 Table::Table(Connection& c, std::string name) : FConnection(c), FName(std::move(name)) {
+  bool view = false;
   {
     Statement s =
-        c.Prepare("SELECT name FROM sqlite_schema WHERE type IN ('table', 'view') AND name = ?1 COLLATE NOCASE");
+        c.Prepare("SELECT name, type FROM sqlite_schema WHERE type IN ('table', 'view') AND name = ?1 COLLATE NOCASE");
     s.Bind(1, FName, ftString);
     if (!s.Step()) throw EDatabaseError("Table '" + FName + "' does not exist");
     FName = s.Text(0);
+    view = s.Text(1) == "view";
   }
   std::vector<std::pair<int, size_t>> primary;  // position in the key, field
   {
@@ -250,7 +253,8 @@ Table::Table(Connection& c, std::string name) : FConnection(c), FName(std::move(
     for (auto& [pos, field] : primary) pk.Fields.push_back(FFields[field].Name), pk.Collations.push_back("BINARY");
     FIndexes.insert(FIndexes.begin(), pk);
   }
-  FRowId = c.Prepares("SELECT rowid FROM " + QuoteName(FName) + " LIMIT 0");
+  // A view may still name a rowid, but it reads as null and tells no rows apart.
+  FRowId = !view && c.Prepares("SELECT rowid FROM " + QuoteName(FName) + " LIMIT 0");
   if (FRowId) {
     FLocator = {0};
     FLocatorExprs = {"rowid"};
@@ -301,6 +305,11 @@ std::vector<TDBRow> Table::Query(const std::string& sql, const std::vector<SqlPa
 }
 
 std::vector<TDBRow> Table::Scan(const TDBOrder& order, const TDBRow* after, size_t limit) {
+  // A view has no row id: its rows cannot be told apart, so they all come at once.
+  if (FLocatorExprs.empty()) {
+    if (after) return {};
+    return Query(Select() + OrderBy(order), {}, std::numeric_limits<size_t>::max());
+  }
   std::vector<SqlParam> params;
   std::string sql = Select();
   if (after) {
@@ -317,7 +326,6 @@ std::vector<TDBRow> Table::Scan(const TDBOrder& order, const TDBRow* after, size
       values.push_back(after->Locator.at(i));
       types.push_back(LocatorType(i));
     }
-    if (exprs.empty()) return {};  // a view without keys: one page is all there is
     data::SqlDialect d{true, [](size_t n) { return "?" + std::to_string(n); }};
     sql += " WHERE " + data::AfterCondition(d, exprs, values, types, params);
   }
