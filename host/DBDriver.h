@@ -69,7 +69,9 @@ class TDBTable {
   virtual std::optional<TDBRow> Find(const TDBOrder& order, const std::vector<TDBValue>& key) = 0;
   // The row with this locator, as it is now.
   virtual std::optional<TDBRow> Fetch(const std::vector<TDBValue>& locator) = 0;
-  virtual void Update(const std::vector<TDBValue>& locator, const TDBAssignments& changes) = 0;
+  // Returns the row's locator after the change (a changed key changes it); EDatabaseError when
+  // no row has this locator any more.
+  virtual std::vector<TDBValue> Update(const std::vector<TDBValue>& locator, const TDBAssignments& changes) = 0;
   // Returns the new row's locator.
   virtual std::vector<TDBValue> Insert(const TDBAssignments& values) = 0;
 };

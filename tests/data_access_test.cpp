@@ -228,6 +228,30 @@ TEST_P(DataAccess, EditInsertPostAndCancel) {
   EXPECT_THROW(again->FieldByName("name")->AsInteger(), EConvertError);
 }
 
+TEST_P(DataAccess, ARecordWhoseKeyChangedStaysTheSameRecord) {
+  db->AddUsers({{"alice", "a"}, {"bob", "b"}, {"carol", "c"}});
+  auto t = Users("name");
+  t->Open();
+  ASSERT_TRUE(t->FindKey({"bob"}));
+  t->Edit();
+  t->FieldByName("id")->SetAsInteger(100);
+  t->Post();
+  EXPECT_EQ(t->FieldByName("id")->AsInteger(), 100);
+  // The next change goes to the same row, under its new key.
+  t->Edit();
+  t->FieldByName("notes")->SetAsString("renumbered");
+  EXPECT_NO_THROW(t->Post());
+  t->Next();
+  EXPECT_EQ(t->FieldByName("name")->AsString(), "carol");
+
+  auto again = Users("");
+  again->Open();
+  EXPECT_EQ(Column(*again, "id"), (std::vector<std::string>{"1", "3", "100"}));
+  ASSERT_TRUE(again->FindKey({"100"}));
+  EXPECT_EQ(again->FieldByName("notes")->AsString(), "renumbered");
+  EXPECT_EQ(Column(*again, "notes"), (std::vector<std::string>{"<null>", "<null>", "renumbered"}));
+}
+
 TEST_P(DataAccess, BinaryValuesKeepEveryByte) {
   db->AddUsers({{"alice", "a"}});
   std::string bytes;

@@ -127,7 +127,7 @@ class Table : public TDBTable {
   std::vector<TDBRow> Scan(const TDBOrder& order, const TDBRow* after, size_t limit) override;
   std::optional<TDBRow> Find(const TDBOrder& order, const std::vector<TDBValue>& key) override;
   std::optional<TDBRow> Fetch(const std::vector<TDBValue>& locator) override;
-  void Update(const std::vector<TDBValue>& locator, const TDBAssignments& changes) override;
+  std::vector<TDBValue> Update(const std::vector<TDBValue>& locator, const TDBAssignments& changes) override;
   std::vector<TDBValue> Insert(const TDBAssignments& values) override;
 
  private:
@@ -136,6 +136,8 @@ class Table : public TDBTable {
   std::string OrderBy(const TDBOrder& order) const;
   TFieldType LocatorType(size_t i) const { return FRowId ? ftInteger : FFields[FLocator[i]].DataType; }
   TDBRow ReadRow(const Statement& s) const;
+  std::string LocatorList() const;
+  std::vector<TDBValue> ReadLocator(const Statement& s) const;
   std::vector<TDBRow> Query(const std::string& sql, const std::vector<SqlParam>& params, size_t limit);
   Connection& FConnection;
   std::string FName;
@@ -358,21 +360,23 @@ std::optional<TDBRow> Table::Fetch(const std::vector<TDBValue>& locator) {
   return std::move(rows.front());
 }
 
-void Table::Update(const std::vector<TDBValue>& locator, const TDBAssignments& changes) {
+std::vector<TDBValue> Table::Update(const std::vector<TDBValue>& locator, const TDBAssignments& changes) {
   if (!CanModify()) throw EDatabaseError("Table '" + FName + "' cannot be modified");
-  if (changes.empty()) return;
+  if (changes.empty()) return locator;
   std::string sql = "UPDATE " + QuoteName(FName) + " SET ";
   for (size_t i = 0; i < changes.size(); ++i)
     sql += (i ? ", " : "") + QuoteName(FFields.at(changes[i].first).Name) + " = ?" + std::to_string(i + 1);
   std::string where;
   for (size_t i = 0; i < FLocatorExprs.size(); ++i)
     where += (i ? " AND " : "") + FLocatorExprs[i] + " = ?" + std::to_string(changes.size() + i + 1);
-  Statement s = FConnection.Prepare(sql + " WHERE " + where);
+  // The locator as it is afterwards: assigning the key (or an INTEGER PRIMARY KEY, which is the
+  // row id) moves the row.
+  Statement s = FConnection.Prepare(sql + " WHERE " + where + " RETURNING " + LocatorList());
   int n = 1;
   for (auto& [field, value] : changes) s.Bind(n++, value, FFields[field].DataType);
   for (size_t i = 0; i < locator.size(); ++i) s.Bind(n++, locator[i], LocatorType(i));
-  s.Step();
-  if (sqlite3_changes(FConnection.Db()) == 0) throw EDatabaseError("The record was changed or deleted by another user");
+  if (!s.Step()) throw EDatabaseError("The record was changed or deleted by another user");
+  return ReadLocator(s);
 }
 
 std::vector<TDBValue> Table::Insert(const TDBAssignments& values) {
@@ -400,6 +404,18 @@ std::vector<TDBValue> Table::Insert(const TDBAssignments& values) {
     auto it = std::find_if(values.begin(), values.end(), [&](auto& v) { return v.first == field; });
     locator.push_back(it == values.end() ? TDBValue() : it->second);
   }
+  return locator;
+}
+
+std::string Table::LocatorList() const {
+  std::string list;
+  for (const std::string& e : FLocatorExprs) list += (list.empty() ? "" : ", ") + e;
+  return list;
+}
+
+std::vector<TDBValue> Table::ReadLocator(const Statement& s) const {
+  std::vector<TDBValue> locator;
+  for (size_t i = 0; i < FLocatorExprs.size(); ++i) locator.push_back(s.Column(static_cast<int>(i)));
   return locator;
 }
 
