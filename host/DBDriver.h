@@ -72,7 +72,7 @@ class TDBTable {
   // Returns the row's locator after the change (a changed key changes it); EDatabaseError when
   // no row has this locator any more.
   virtual std::vector<TDBValue> Update(const std::vector<TDBValue>& locator, const TDBAssignments& changes) = 0;
-  // Returns the new row's locator.
+  // Returns the new row's locator; EDatabaseError when the database did not store the row.
   virtual std::vector<TDBValue> Insert(const TDBAssignments& values) = 0;
 };
 

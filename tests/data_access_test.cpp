@@ -252,6 +252,33 @@ TEST_P(DataAccess, ARecordWhoseKeyChangedStaysTheSameRecord) {
   EXPECT_EQ(Column(*again, "notes"), (std::vector<std::string>{"<null>", "<null>", "renumbered"}));
 }
 
+TEST_P(DataAccess, ARowThatTheDatabaseDidNotStoreIsNoSuccess) {
+  // A trigger drops some new rows without an error; posting one must not pass for stored, nor
+  // make another row the current record.
+  if (db->Postgres())
+    db->Exec(
+        "CREATE FUNCTION skip_zed() RETURNS trigger LANGUAGE plpgsql AS "
+        "$$ BEGIN IF NEW.name = 'zed' THEN RETURN NULL; END IF; RETURN NEW; END $$;"
+        "CREATE TRIGGER no_zed BEFORE INSERT ON users FOR EACH ROW EXECUTE FUNCTION skip_zed()");
+  else
+    db->Exec("CREATE TRIGGER no_zed BEFORE INSERT ON users WHEN NEW.name = 'zed' BEGIN SELECT RAISE(IGNORE); END");
+  auto t = Users("name");
+  t->Open();
+  t->Insert();
+  t->FieldByName("name")->SetAsString("amy");
+  t->Post();
+  t->Insert();
+  t->FieldByName("name")->SetAsString("zed");
+  EXPECT_THROW(t->Post(), EDatabaseError);
+  EXPECT_EQ(t->State(), dsInsert);
+  EXPECT_EQ(t->FieldByName("name")->AsString(), "zed");
+  t->Cancel();
+
+  auto again = Users("name");
+  again->Open();
+  EXPECT_EQ(Column(*again, "name"), std::vector<std::string>{"amy"});
+}
+
 TEST_P(DataAccess, BinaryValuesKeepEveryByte) {
   db->AddUsers({{"alice", "a"}});
   std::string bytes;

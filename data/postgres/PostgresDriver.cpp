@@ -385,6 +385,9 @@ std::vector<TDBValue> Table::Insert(const TDBAssignments& values) {
   std::string sql =
       "INSERT INTO " + FQualified + (values.empty() ? " DEFAULT VALUES" : " (" + names + ") VALUES (" + marks + ")");
   Result r = FConnection.Exec(sql + " RETURNING " + LocatorList(), params);
+  // No row back: a trigger dropped it without an error.
+  if (PQntuples(r.get()) == 0)
+    throw EDatabaseError("The database did not store the new record in '" + FDisplayName + "'");
   return ReadLocator(r.get());
 }
 

@@ -392,19 +392,12 @@ std::vector<TDBValue> Table::Insert(const TDBAssignments& values) {
     }
     sql += " (" + names + ") VALUES (" + marks + ")";
   }
-  {
-    Statement s = FConnection.Prepare(sql);
-    int n = 1;
-    for (auto& [field, value] : values) s.Bind(n++, value, FFields[field].DataType);
-    s.Step();
-  }
-  if (FRowId) return {std::to_string(sqlite3_last_insert_rowid(FConnection.Db()))};
-  std::vector<TDBValue> locator;
-  for (size_t field : FLocator) {
-    auto it = std::find_if(values.begin(), values.end(), [&](auto& v) { return v.first == field; });
-    locator.push_back(it == values.end() ? TDBValue() : it->second);
-  }
-  return locator;
+  // The stored row's locator, defaults included. No row back means a trigger dropped it.
+  Statement s = FConnection.Prepare(sql + " RETURNING " + LocatorList());
+  int n = 1;
+  for (auto& [field, value] : values) s.Bind(n++, value, FFields[field].DataType);
+  if (!s.Step()) throw EDatabaseError("The database did not store the new record in '" + FName + "'");
+  return ReadLocator(s);
 }
 
 std::string Table::LocatorList() const {
