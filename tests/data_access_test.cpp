@@ -408,3 +408,24 @@ TEST(SQLiteFiles, AReadOnlyFileIsReadButNotWritten) {
   t.FieldByName("notes")->SetAsString("changed");
   EXPECT_THROW(t.Post(), EDatabaseError);
 }
+
+TEST(SQLiteFiles, AColumnNamedRowidIsNotTheRowId) {
+  // The column hides the name rowid: writing through it would reach every row with that value.
+  TestDatabase db("sqlite");
+  db.Exec("CREATE TABLE t (rowid TEXT, v TEXT); INSERT INTO t VALUES ('x', '1'), ('x', '2')");
+  TTable t(nullptr);
+  t.SetDatabaseName(db.Name);
+  t.SetTableName("t");
+  t.Open();
+  EXPECT_EQ(t.FieldByName("v")->AsString(), "1");
+  t.Edit();
+  t.FieldByName("v")->SetAsString("changed");
+  t.Post();
+  TTable again(nullptr);
+  again.SetDatabaseName(db.Name);
+  again.SetTableName("t");
+  again.Open();
+  std::vector<std::string> values;
+  for (; !again.Eof(); again.Next()) values.push_back(again.FieldByName("v")->AsString());
+  EXPECT_EQ(values, (std::vector<std::string>{"changed", "2"}));
+}

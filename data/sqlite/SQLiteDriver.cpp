@@ -255,11 +255,16 @@ Table::Table(Connection& c, std::string name) : FConnection(c), FName(std::move(
     for (auto& [pos, field] : primary) pk.Fields.push_back(FFields[field].Name), pk.Collations.push_back("BINARY");
     FIndexes.insert(FIndexes.begin(), pk);
   }
-  // A view may still name a rowid, but it reads as null and tells no rows apart.
-  FRowId = !view && c.Prepares("SELECT rowid FROM " + QuoteName(FName) + " LIMIT 0");
+  // A view may still name a rowid, but it reads as null and tells no rows apart. A column may
+  // take one of the row id's names: then another of them reaches it.
+  std::string rowId;
+  for (const char* alias : {"rowid", "_rowid_", "oid"})
+    if (rowId.empty() && std::none_of(FFields.begin(), FFields.end(), [&](auto& f) { return SameText(f.Name, alias); }))
+      rowId = alias;
+  FRowId = !view && !rowId.empty() && c.Prepares("SELECT " + rowId + " FROM " + QuoteName(FName) + " LIMIT 0");
   if (FRowId) {
     FLocator = {0};
-    FLocatorExprs = {"rowid"};
+    FLocatorExprs = {rowId};
   } else {
     for (auto& [pos, field] : primary)
       FLocator.push_back(field), FLocatorExprs.push_back(QuoteName(FFields[field].Name));
