@@ -57,4 +57,13 @@ void TDBMemo::HandleChar(char Key) {
   if (EditCount() != before) FDataLink->Modified();
 }
 
+bool TDBMemo::HandleKey(TKey key) {
+  if (key != TKey::Delete) return TMemo::HandleKey(key);
+  if (ReadOnly() || !FDataLink->Edit()) return true;
+  const uint64_t before = EditCount();
+  TMemo::HandleKey(key);
+  if (EditCount() != before) FDataLink->Modified();
+  return true;
+}
+
 }  // namespace kel

@@ -45,6 +45,8 @@ class TDBMemo : public TMemo {
 
  protected:
   void HandleChar(char Key) override;
+  // Delete changes the text as typing does, so it goes through the same editing checks.
+  bool HandleKey(TKey key) override;
 
  private:
   void DataChange();

@@ -62,13 +62,17 @@ class TDBTable {
   // False when rows cannot be told apart for writing (no row id and no primary key).
   virtual bool CanModify() const = 0;
   // Up to `limit` rows in `order`, strictly after `after` when given, from the start otherwise.
+  // Rows without a locator cannot be told apart, so no scan can go on after one of them: such a
+  // table gives all its rows from the start, and none after a row.
   virtual std::vector<TDBRow> Scan(const TDBOrder& order, const TDBRow* after, size_t limit) = 0;
   // The first row in `order` whose order fields equal `key` (one value per order field).
   virtual std::optional<TDBRow> Find(const TDBOrder& order, const std::vector<TDBValue>& key) = 0;
   // The row with this locator, as it is now.
   virtual std::optional<TDBRow> Fetch(const std::vector<TDBValue>& locator) = 0;
-  virtual void Update(const std::vector<TDBValue>& locator, const TDBAssignments& changes) = 0;
-  // Returns the new row's locator.
+  // Returns the row's locator after the change (a changed key changes it); EDatabaseError when
+  // no row has this locator any more.
+  virtual std::vector<TDBValue> Update(const std::vector<TDBValue>& locator, const TDBAssignments& changes) = 0;
+  // Returns the new row's locator; EDatabaseError when the database did not store the row.
   virtual std::vector<TDBValue> Insert(const TDBAssignments& values) = 0;
 };
 

@@ -150,8 +150,7 @@ void TTable::RestartPageAt(const TDBRow& row) {
 }
 
 void TTable::InternalPost(TDBRow& Row, const TDBAssignments& Changes, bool Inserting) {
-  std::vector<TDBValue> locator = Inserting ? FTable->Insert(Changes) : Row.Locator;
-  if (!Inserting) FTable->Update(locator, Changes);
+  std::vector<TDBValue> locator = Inserting ? FTable->Insert(Changes) : FTable->Update(Row.Locator, Changes);
   if (auto stored = FTable->Fetch(locator))
     Row = std::move(*stored);
   else

@@ -81,6 +81,39 @@ TEST_P(DataAccess, BrowsesEveryRowOnceInIndexOrderAcrossPages) {
             static_cast<size_t>(std::count_if(users.begin(), users.end(), [](auto& u) { return !u.Group; })));
 }
 
+TEST_P(DataAccess, RowsWithoutAKeyAreAllBrowsedOnce) {
+  // A table without a primary key and a view: nothing tells two rows apart, so the pages cannot
+  // go on from a row. Every row must still come, once, also when an index has ties.
+  const int count = 3 * static_cast<int>(TTable::PageSize) + 5;
+  std::string insert = "INSERT INTO log (grp, msg) VALUES ";
+  std::vector<std::string> expected;
+  for (int i = 0; i < count; ++i) {
+    expected.push_back("m" + std::to_string(i));
+    insert += (i ? ", (" : "(") + std::to_string(i % 3) + ", 'm" + std::to_string(i) + "')";
+  }
+  std::sort(expected.begin(), expected.end());
+  db->Exec("CREATE TABLE log (grp INTEGER, msg VARCHAR(20))");
+  db->Exec("CREATE INDEX log_grp ON log (grp)");
+  db->Exec(insert);
+  db->Exec("CREATE VIEW log_view AS SELECT grp, msg FROM log");
+  for (const auto& [table, index] :
+       std::vector<std::pair<std::string, std::string>>{{"log", ""}, {"log", "grp"}, {"log_view", ""}}) {
+    SCOPED_TRACE(table + "/" + index);
+    TTable t(nullptr);
+    t.SetDatabaseName(db->Name);
+    t.SetTableName(table);
+    t.SetIndexFieldNames(index);
+    t.Open();
+    std::vector<std::string> messages = Column(t, "msg");
+    if (!index.empty()) {
+      std::vector<std::string> groups = Column(t, "grp");
+      EXPECT_TRUE(std::is_sorted(groups.begin(), groups.end()));
+    }
+    std::sort(messages.begin(), messages.end());
+    EXPECT_EQ(messages, expected);
+  }
+}
+
 TEST_P(DataAccess, FindKeyMovesTheCursorAndBrowsingGoesOnFromThere) {
   db->AddUsers({{"carol", "c"}, {"alice", "a"}, {"bob", "b"}, {"dave", "d"}});
   auto t = Users("name");
@@ -193,6 +226,57 @@ TEST_P(DataAccess, EditInsertPostAndCancel) {
   ASSERT_TRUE(again->FindKey({"zoe"}));
   EXPECT_EQ(again->FieldByName("grp")->AsInteger(), 42);
   EXPECT_THROW(again->FieldByName("name")->AsInteger(), EConvertError);
+}
+
+TEST_P(DataAccess, ARecordWhoseKeyChangedStaysTheSameRecord) {
+  db->AddUsers({{"alice", "a"}, {"bob", "b"}, {"carol", "c"}});
+  auto t = Users("name");
+  t->Open();
+  ASSERT_TRUE(t->FindKey({"bob"}));
+  t->Edit();
+  t->FieldByName("id")->SetAsInteger(100);
+  t->Post();
+  EXPECT_EQ(t->FieldByName("id")->AsInteger(), 100);
+  // The next change goes to the same row, under its new key.
+  t->Edit();
+  t->FieldByName("notes")->SetAsString("renumbered");
+  EXPECT_NO_THROW(t->Post());
+  t->Next();
+  EXPECT_EQ(t->FieldByName("name")->AsString(), "carol");
+
+  auto again = Users("");
+  again->Open();
+  EXPECT_EQ(Column(*again, "id"), (std::vector<std::string>{"1", "3", "100"}));
+  ASSERT_TRUE(again->FindKey({"100"}));
+  EXPECT_EQ(again->FieldByName("notes")->AsString(), "renumbered");
+  EXPECT_EQ(Column(*again, "notes"), (std::vector<std::string>{"<null>", "<null>", "renumbered"}));
+}
+
+TEST_P(DataAccess, ARowThatTheDatabaseDidNotStoreIsNoSuccess) {
+  // A trigger drops some new rows without an error; posting one must not pass for stored, nor
+  // make another row the current record.
+  if (db->Postgres())
+    db->Exec(
+        "CREATE FUNCTION skip_zed() RETURNS trigger LANGUAGE plpgsql AS "
+        "$$ BEGIN IF NEW.name = 'zed' THEN RETURN NULL; END IF; RETURN NEW; END $$;"
+        "CREATE TRIGGER no_zed BEFORE INSERT ON users FOR EACH ROW EXECUTE FUNCTION skip_zed()");
+  else
+    db->Exec("CREATE TRIGGER no_zed BEFORE INSERT ON users WHEN NEW.name = 'zed' BEGIN SELECT RAISE(IGNORE); END");
+  auto t = Users("name");
+  t->Open();
+  t->Insert();
+  t->FieldByName("name")->SetAsString("amy");
+  t->Post();
+  t->Insert();
+  t->FieldByName("name")->SetAsString("zed");
+  EXPECT_THROW(t->Post(), EDatabaseError);
+  EXPECT_EQ(t->State(), dsInsert);
+  EXPECT_EQ(t->FieldByName("name")->AsString(), "zed");
+  t->Cancel();
+
+  auto again = Users("name");
+  again->Open();
+  EXPECT_EQ(Column(*again, "name"), std::vector<std::string>{"amy"});
 }
 
 TEST_P(DataAccess, BinaryValuesKeepEveryByte) {
@@ -323,4 +407,25 @@ TEST(SQLiteFiles, AReadOnlyFileIsReadButNotWritten) {
   t.Edit();
   t.FieldByName("notes")->SetAsString("changed");
   EXPECT_THROW(t.Post(), EDatabaseError);
+}
+
+TEST(SQLiteFiles, AColumnNamedRowidIsNotTheRowId) {
+  // The column hides the name rowid: writing through it would reach every row with that value.
+  TestDatabase db("sqlite");
+  db.Exec("CREATE TABLE t (rowid TEXT, v TEXT); INSERT INTO t VALUES ('x', '1'), ('x', '2')");
+  TTable t(nullptr);
+  t.SetDatabaseName(db.Name);
+  t.SetTableName("t");
+  t.Open();
+  EXPECT_EQ(t.FieldByName("v")->AsString(), "1");
+  t.Edit();
+  t.FieldByName("v")->SetAsString("changed");
+  t.Post();
+  TTable again(nullptr);
+  again.SetDatabaseName(db.Name);
+  again.SetTableName("t");
+  again.Open();
+  std::vector<std::string> values;
+  for (; !again.Eof(); again.Next()) values.push_back(again.FieldByName("v")->AsString());
+  EXPECT_EQ(values, (std::vector<std::string>{"changed", "2"}));
 }

@@ -219,6 +219,34 @@ TEST_P(DataViewDialog, MemoTypingReachesTheRecordWhenTheWindowCloses) {
   EXPECT_EQ(StoredNotes(), "Dear diary, today\nit rained.");
 }
 
+TEST_P(DataViewDialog, DeletingWithTheDeleteKeyIsAChangeLikeTyping) {
+  // Delete is a key of its own, not a typed character: it must start editing and reach the
+  // record as typing does, and change nothing where typing could not.
+  struct Case {
+    bool AutoEdit, Readonly;
+    std::string Shown, Stored;
+  };
+  for (const Case& c : {Case{true, false, "diary", "diary"}, Case{false, false, "Dear diary", "Dear diary"},
+                        Case{true, true, "Dear diary", "Dear diary"}}) {
+    SCOPED_TRACE(std::to_string(c.AutoEdit) + std::to_string(c.Readonly));
+    table->Edit();
+    table->FieldByName("notes")->SetAsString("Dear diary");
+    table->Post();
+    source->SetAutoEdit(c.AutoEdit);
+    TKELDBMemoView view(nullptr);
+    view.SetDataSource(source);
+    view.SetDataField("notes");
+    view.SetReadonly(c.Readonly);
+    TScript s;
+    s.Type("FDBMemo", "").Key("Home");
+    for (int i = 0; i < 5; ++i) s.Key("Delete");
+    s.Call([&](TForm& f) { EXPECT_EQ(MemoOf(f).Text(), c.Shown); }).Close();
+    EXPECT_TRUE(RunScripted(std::move(s), [&] { return view.Execute(); }));
+    EXPECT_EQ(table->State(), dsBrowse);
+    EXPECT_EQ(StoredNotes(), c.Stored);
+  }
+}
+
 TEST_P(DataViewDialog, AReadOnlyMemoTakesNoTypingAndPostsTheRecordUnchanged) {
   TKELDBMemoView view(nullptr);
   view.SetDataSource(source);

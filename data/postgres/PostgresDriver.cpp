@@ -122,7 +122,7 @@ class Table : public TDBTable {
   std::vector<TDBRow> Scan(const TDBOrder& order, const TDBRow* after, size_t limit) override;
   std::optional<TDBRow> Find(const TDBOrder& order, const std::vector<TDBValue>& key) override;
   std::optional<TDBRow> Fetch(const std::vector<TDBValue>& locator) override;
-  void Update(const std::vector<TDBValue>& locator, const TDBAssignments& changes) override;
+  std::vector<TDBValue> Update(const std::vector<TDBValue>& locator, const TDBAssignments& changes) override;
   std::vector<TDBValue> Insert(const TDBAssignments& values) override;
 
  private:
@@ -131,6 +131,8 @@ class Table : public TDBTable {
   std::string OrderExpr(const TDBOrder& order, size_t i) const;
   std::string OrderBy(const TDBOrder& order) const;
   std::string LocatorWhere(size_t firstParam) const;
+  std::string LocatorList() const;
+  std::vector<TDBValue> ReadLocator(PGresult* r) const;
   std::vector<TDBRow> Rows(PGresult* r) const;
   TDBValue Value(PGresult* r, int row, int col, TFieldType type) const;
 
@@ -275,6 +277,12 @@ std::vector<TDBRow> Table::Rows(PGresult* r) const {
 }
 
 std::vector<TDBRow> Table::Scan(const TDBOrder& order, const TDBRow* after, size_t limit) {
+  // Without a primary key nothing tells rows apart (ties in the order least of all), so no
+  // page could go on from a row: they all come at once.
+  if (FLocator.empty()) {
+    if (after) return {};
+    return Rows(FConnection.Exec(Select() + OrderBy(order), {}).get());
+  }
   std::vector<SqlParam> params;
   std::string sql = Select();
   if (after) {
@@ -291,7 +299,6 @@ std::vector<TDBRow> Table::Scan(const TDBOrder& order, const TDBRow* after, size
       values.push_back(after->Locator.at(i));
       types.push_back(FFields[FLocator[i]].DataType);
     }
-    if (exprs.empty()) return {};  // nothing tells rows apart: one page is all there is
     data::SqlDialect d{false, Param};
     sql += " WHERE " + data::AfterCondition(d, exprs, values, types, params);
   }
@@ -325,9 +332,9 @@ std::optional<TDBRow> Table::Fetch(const std::vector<TDBValue>& locator) {
   return std::move(rows.front());
 }
 
-void Table::Update(const std::vector<TDBValue>& locator, const TDBAssignments& changes) {
+std::vector<TDBValue> Table::Update(const std::vector<TDBValue>& locator, const TDBAssignments& changes) {
   if (!CanModify()) throw EDatabaseError("Table '" + FDisplayName + "' has no primary key and cannot be modified");
-  if (changes.empty()) return;
+  if (changes.empty()) return locator;
   std::vector<SqlParam> params;
   std::string sql = "UPDATE " + FQualified + " SET ";
   for (size_t i = 0; i < changes.size(); ++i) {
@@ -342,9 +349,24 @@ void Table::Update(const std::vector<TDBValue>& locator, const TDBAssignments& c
   const size_t first = params.size() + 1;
   for (size_t i = 0; i < FLocator.size(); ++i)
     params.push_back({locator.at(i).value_or(""), FFields[FLocator[i]].DataType});
-  sql += " WHERE " + LocatorWhere(first) + " RETURNING 1";
-  if (PQntuples(FConnection.Exec(sql, params).get()) == 0)
-    throw EDatabaseError("The record was changed or deleted by another user");
+  // The key as it is afterwards: a change of the key moves the row.
+  sql += " WHERE " + LocatorWhere(first) + " RETURNING " + LocatorList();
+  Result r = FConnection.Exec(sql, params);
+  if (PQntuples(r.get()) == 0) throw EDatabaseError("The record was changed or deleted by another user");
+  return ReadLocator(r.get());
+}
+
+std::string Table::LocatorList() const {
+  std::string list;
+  for (size_t f : FLocator) list += (list.empty() ? "" : ", ") + QuoteName(FFields[f].Name);
+  return list;
+}
+
+std::vector<TDBValue> Table::ReadLocator(PGresult* r) const {
+  std::vector<TDBValue> locator;
+  for (size_t i = 0; i < FLocator.size(); ++i)
+    locator.push_back(Value(r, 0, static_cast<int>(i), FFields[FLocator[i]].DataType));
+  return locator;
 }
 
 std::vector<TDBValue> Table::Insert(const TDBAssignments& values) {
@@ -362,13 +384,11 @@ std::vector<TDBValue> Table::Insert(const TDBAssignments& values) {
   }
   std::string sql =
       "INSERT INTO " + FQualified + (values.empty() ? " DEFAULT VALUES" : " (" + names + ") VALUES (" + marks + ")");
-  std::string returning;
-  for (size_t f : FLocator) returning += (returning.empty() ? "" : ", ") + QuoteName(FFields[f].Name);
-  Result r = FConnection.Exec(sql + " RETURNING " + returning, params);
-  std::vector<TDBValue> locator;
-  for (size_t i = 0; i < FLocator.size(); ++i)
-    locator.push_back(Value(r.get(), 0, static_cast<int>(i), FFields[FLocator[i]].DataType));
-  return locator;
+  Result r = FConnection.Exec(sql + " RETURNING " + LocatorList(), params);
+  // No row back: a trigger dropped it without an error.
+  if (PQntuples(r.get()) == 0)
+    throw EDatabaseError("The database did not store the new record in '" + FDisplayName + "'");
+  return ReadLocator(r.get());
 }
 
 // A libpq connection string: a URI, or keyword=value pairs.

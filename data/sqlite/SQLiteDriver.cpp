@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <map>
 
 #include "data/SqlText.h"
@@ -126,7 +127,7 @@ class Table : public TDBTable {
   std::vector<TDBRow> Scan(const TDBOrder& order, const TDBRow* after, size_t limit) override;
   std::optional<TDBRow> Find(const TDBOrder& order, const std::vector<TDBValue>& key) override;
   std::optional<TDBRow> Fetch(const std::vector<TDBValue>& locator) override;
-  void Update(const std::vector<TDBValue>& locator, const TDBAssignments& changes) override;
+  std::vector<TDBValue> Update(const std::vector<TDBValue>& locator, const TDBAssignments& changes) override;
   std::vector<TDBValue> Insert(const TDBAssignments& values) override;
 
  private:
@@ -135,6 +136,8 @@ class Table : public TDBTable {
   std::string OrderBy(const TDBOrder& order) const;
   TFieldType LocatorType(size_t i) const { return FRowId ? ftInteger : FFields[FLocator[i]].DataType; }
   TDBRow ReadRow(const Statement& s) const;
+  std::string LocatorList() const;
+  std::vector<TDBValue> ReadLocator(const Statement& s) const;
   std::vector<TDBRow> Query(const std::string& sql, const std::vector<SqlParam>& params, size_t limit);
   Connection& FConnection;
   std::string FName;
@@ -200,12 +203,14 @@ class Connection : public TDBConnection {
 };
 
 Table::Table(Connection& c, std::string name) : FConnection(c), FName(std::move(name)) {
+  bool view = false;
   {
     Statement s =
-        c.Prepare("SELECT name FROM sqlite_schema WHERE type IN ('table', 'view') AND name = ?1 COLLATE NOCASE");
+        c.Prepare("SELECT name, type FROM sqlite_schema WHERE type IN ('table', 'view') AND name = ?1 COLLATE NOCASE");
     s.Bind(1, FName, ftString);
     if (!s.Step()) throw EDatabaseError("Table '" + FName + "' does not exist");
     FName = s.Text(0);
+    view = s.Text(1) == "view";
   }
   std::vector<std::pair<int, size_t>> primary;  // position in the key, field
   {
@@ -250,10 +255,16 @@ Table::Table(Connection& c, std::string name) : FConnection(c), FName(std::move(
     for (auto& [pos, field] : primary) pk.Fields.push_back(FFields[field].Name), pk.Collations.push_back("BINARY");
     FIndexes.insert(FIndexes.begin(), pk);
   }
-  FRowId = c.Prepares("SELECT rowid FROM " + QuoteName(FName) + " LIMIT 0");
+  // A view may still name a rowid, but it reads as null and tells no rows apart. A column may
+  // take one of the row id's names: then another of them reaches it.
+  std::string rowId;
+  for (const char* alias : {"rowid", "_rowid_", "oid"})
+    if (rowId.empty() && std::none_of(FFields.begin(), FFields.end(), [&](auto& f) { return SameText(f.Name, alias); }))
+      rowId = alias;
+  FRowId = !view && !rowId.empty() && c.Prepares("SELECT " + rowId + " FROM " + QuoteName(FName) + " LIMIT 0");
   if (FRowId) {
     FLocator = {0};
-    FLocatorExprs = {"rowid"};
+    FLocatorExprs = {rowId};
   } else {
     for (auto& [pos, field] : primary)
       FLocator.push_back(field), FLocatorExprs.push_back(QuoteName(FFields[field].Name));
@@ -301,6 +312,11 @@ std::vector<TDBRow> Table::Query(const std::string& sql, const std::vector<SqlPa
 }
 
 std::vector<TDBRow> Table::Scan(const TDBOrder& order, const TDBRow* after, size_t limit) {
+  // A view has no row id: its rows cannot be told apart, so they all come at once.
+  if (FLocatorExprs.empty()) {
+    if (after) return {};
+    return Query(Select() + OrderBy(order), {}, std::numeric_limits<size_t>::max());
+  }
   std::vector<SqlParam> params;
   std::string sql = Select();
   if (after) {
@@ -317,7 +333,6 @@ std::vector<TDBRow> Table::Scan(const TDBOrder& order, const TDBRow* after, size
       values.push_back(after->Locator.at(i));
       types.push_back(LocatorType(i));
     }
-    if (exprs.empty()) return {};  // a view without keys: one page is all there is
     data::SqlDialect d{true, [](size_t n) { return "?" + std::to_string(n); }};
     sql += " WHERE " + data::AfterCondition(d, exprs, values, types, params);
   }
@@ -350,21 +365,23 @@ std::optional<TDBRow> Table::Fetch(const std::vector<TDBValue>& locator) {
   return std::move(rows.front());
 }
 
-void Table::Update(const std::vector<TDBValue>& locator, const TDBAssignments& changes) {
+std::vector<TDBValue> Table::Update(const std::vector<TDBValue>& locator, const TDBAssignments& changes) {
   if (!CanModify()) throw EDatabaseError("Table '" + FName + "' cannot be modified");
-  if (changes.empty()) return;
+  if (changes.empty()) return locator;
   std::string sql = "UPDATE " + QuoteName(FName) + " SET ";
   for (size_t i = 0; i < changes.size(); ++i)
     sql += (i ? ", " : "") + QuoteName(FFields.at(changes[i].first).Name) + " = ?" + std::to_string(i + 1);
   std::string where;
   for (size_t i = 0; i < FLocatorExprs.size(); ++i)
     where += (i ? " AND " : "") + FLocatorExprs[i] + " = ?" + std::to_string(changes.size() + i + 1);
-  Statement s = FConnection.Prepare(sql + " WHERE " + where);
+  // The locator as it is afterwards: assigning the key (or an INTEGER PRIMARY KEY, which is the
+  // row id) moves the row.
+  Statement s = FConnection.Prepare(sql + " WHERE " + where + " RETURNING " + LocatorList());
   int n = 1;
   for (auto& [field, value] : changes) s.Bind(n++, value, FFields[field].DataType);
   for (size_t i = 0; i < locator.size(); ++i) s.Bind(n++, locator[i], LocatorType(i));
-  s.Step();
-  if (sqlite3_changes(FConnection.Db()) == 0) throw EDatabaseError("The record was changed or deleted by another user");
+  if (!s.Step()) throw EDatabaseError("The record was changed or deleted by another user");
+  return ReadLocator(s);
 }
 
 std::vector<TDBValue> Table::Insert(const TDBAssignments& values) {
@@ -380,18 +397,23 @@ std::vector<TDBValue> Table::Insert(const TDBAssignments& values) {
     }
     sql += " (" + names + ") VALUES (" + marks + ")";
   }
-  {
-    Statement s = FConnection.Prepare(sql);
-    int n = 1;
-    for (auto& [field, value] : values) s.Bind(n++, value, FFields[field].DataType);
-    s.Step();
-  }
-  if (FRowId) return {std::to_string(sqlite3_last_insert_rowid(FConnection.Db()))};
+  // The stored row's locator, defaults included. No row back means a trigger dropped it.
+  Statement s = FConnection.Prepare(sql + " RETURNING " + LocatorList());
+  int n = 1;
+  for (auto& [field, value] : values) s.Bind(n++, value, FFields[field].DataType);
+  if (!s.Step()) throw EDatabaseError("The database did not store the new record in '" + FName + "'");
+  return ReadLocator(s);
+}
+
+std::string Table::LocatorList() const {
+  std::string list;
+  for (const std::string& e : FLocatorExprs) list += (list.empty() ? "" : ", ") + e;
+  return list;
+}
+
+std::vector<TDBValue> Table::ReadLocator(const Statement& s) const {
   std::vector<TDBValue> locator;
-  for (size_t field : FLocator) {
-    auto it = std::find_if(values.begin(), values.end(), [&](auto& v) { return v.first == field; });
-    locator.push_back(it == values.end() ? TDBValue() : it->second);
-  }
+  for (size_t i = 0; i < FLocatorExprs.size(); ++i) locator.push_back(s.Column(static_cast<int>(i)));
   return locator;
 }
 
