@@ -140,6 +140,26 @@ TEST_F(DesignerWindowOnPlatform, TextTypedIntoARowIsTakenBySaveAndClose) {
   EXPECT_NE(Read(path).find("NoOfRetries = 7"), std::string::npos) << Read(path);
 }
 
+TEST_F(DesignerWindowOnPlatform, TextTypedIntoARowGoesToItsComponentWhenAnotherIsSelected) {
+  auto w = TDesignerWindow::Open(File("leave.form"));
+  w->ClickPalette("TKELPasswordDlg");
+  w->ClickPalette("TKELShellAbout");
+  w->Select("PasswordDlg1");
+  w->TypeIntoRow("FormCaption", "Typed, then left");
+  w->Select("ShellAbout1");
+  auto* password = dynamic_cast<TKELPasswordDlg*>(w->Session().Find("PasswordDlg1"));
+  ASSERT_NE(password, nullptr);
+  EXPECT_EQ(password->FormCaption(), "Typed, then left");
+  EXPECT_TRUE(w->Session().IsModified());
+
+  // A name typed and left renames the component; the list follows once the selection is done.
+  w->TypeIntoRow("Name", "About1");
+  w->Select("PasswordDlg1");
+  EXPECT_EQ(w->Session().Find("About1")->ClassName(), "TKELShellAbout");
+  EXPECT_EQ(w->Selected(), "PasswordDlg1");
+  EXPECT_NO_THROW(w->Select("About1"));
+}
+
 TEST_F(DesignerWindowOnPlatform, ADamagedFileIsReportedAndLeftAsItIs) {
   const std::string path = File("damaged.form");
   const std::string damaged = "object Form1: TForm\n  object X: TKELShellAbout\n    Sound = bLoud\n  end\nend\n";

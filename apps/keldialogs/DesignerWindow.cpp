@@ -26,6 +26,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -94,6 +95,7 @@ struct TDesignerWindow::Impl {
   QTreeWidget* Inspector = nullptr;
   std::map<std::string, QTreeWidgetItem*> Rows;  // by path
   std::map<std::string, QWidget*> Editors;       // the value widget of each row
+  std::string Inspected;                         // the component those rows belong to
   std::set<std::string> Expanded;
   std::function<TCloseAnswer()> Ask;
   std::function<bool(std::vector<std::string>&)> LineAnswer;
@@ -213,7 +215,10 @@ struct TDesignerWindow::Impl {
     Components->setGridSize(QSize(110, 56));
     Components->setMovement(QListView::Static);
     Components->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(Components, &QListWidget::currentItemChanged, [this] { RefreshInspector(); });
+    QObject::connect(Components, &QListWidget::currentItemChanged, [this] {
+      LeaveInspected();
+      RefreshInspector();
+    });
     QObject::connect(Components, &QListWidget::itemDoubleClicked,
                      [this](QListWidgetItem* item) { DoubleClick(S(item->text())); });
     QObject::connect(Components, &QListWidget::customContextMenuRequested, [this](const QPoint& at) {
@@ -288,6 +293,7 @@ struct TDesignerWindow::Impl {
     Rows.clear();
     Editors.clear();
     TComponent* c = Current();
+    Inspected = c ? c->Name() : std::string();
     if (!c) return;
     std::vector<QTreeWidgetItem*> parents;
     for (const TInspectorRow& row : Session->Inspect(c)) {
@@ -369,15 +375,40 @@ struct TDesignerWindow::Impl {
   // Text typed into a row but not entered yet: a save or a close takes it first, as the person
   // sees it there. False when a value does not fit; nothing is saved or closed then.
   bool CommitTyped() {
+    bool done = true;
+    for (const auto& [path, value] : TypedRows()) done = Commit(path, value) && done;
+    return done;
+  }
+
+  // The rows typed into but not entered, with their texts.
+  std::vector<std::pair<std::string, std::string>> TypedRows() const {
     std::vector<std::pair<std::string, std::string>> typed;
     for (const auto& [path, widget] : Editors) {
       QLineEdit* edit = qobject_cast<QLineEdit*>(widget);
       if (auto* combo = qobject_cast<QComboBox*>(widget)) edit = combo->lineEdit();
       if (edit && !edit->isReadOnly() && edit->isModified()) typed.emplace_back(path, S(edit->text()));
     }
-    bool done = true;
-    for (const auto& [path, value] : typed) done = Commit(path, value) && done;
-    return done;
+    return typed;
+  }
+
+  // Another component is being selected: what was typed into the rows of the one left goes to
+  // it, as Enter would have sent it (a value that does not fit is shown). Called while the list
+  // changes its current item, so a rename refreshes the list only once that is over.
+  void LeaveInspected() {
+    const auto typed = TypedRows();
+    if (typed.empty() || Inspected.empty()) return;
+    TComponent* left = nullptr;
+    try {
+      left = Session->Find(Inspected);
+    } catch (const std::exception&) {
+      return;  // gone or renamed already: its rows are stale
+    }
+    bool renamed = false;
+    for (const auto& [path, value] : typed) {
+      Guarded([&] { Session->SetProperty(left, path, value); });
+      renamed = renamed || SameText(path, "Name");
+    }
+    if (renamed) QTimer::singleShot(0, Window, [this] { RefreshComponents(); });
   }
 
   void SaveTyped() {
@@ -455,7 +486,11 @@ void TDesignerWindow::ClickPalette(const std::string& className) {
 
 void TDesignerWindow::Select(const std::string& component) {
   for (int i = 0; i < F->Components->count(); ++i)
-    if (SameText(S(F->Components->item(i)->text()), component)) return F->Components->setCurrentRow(i);
+    if (SameText(S(F->Components->item(i)->text()), component)) {
+      F->Components->setCurrentRow(i);
+      QCoreApplication::processEvents();  // what the selection started finishes, as for a click
+      return;
+    }
   throw EInvalidOperation("the form has no component named " + component);
 }
 
