@@ -429,3 +429,31 @@ TEST(SQLiteFiles, AColumnNamedRowidIsNotTheRowId) {
   for (; !again.Eof(); again.Next()) values.push_back(again.FieldByName("v")->AsString());
   EXPECT_EQ(values, (std::vector<std::string>{"changed", "2"}));
 }
+
+TEST(SQLiteFiles, NumbersInColumnsWithoutADeclaredTypeAndLongRealsAreBrowsedWhole) {
+  // Read back as text, such a value would compare after every number on the next page: the
+  // browse would stop at the first page's end (or repeat rows of reals that differ past 15 digits).
+  TestDatabase db("sqlite");
+  const int count = 2 * static_cast<int>(TTable::PageSize) + 7;
+  std::string insert = "INSERT INTO t (code, amount) VALUES ";
+  for (int i = 0; i < count; ++i)
+    insert += std::string(i ? ", " : "") + "(" + std::to_string(count - i) + ", 1 + " + std::to_string(i) + "e-15)";
+  db.Exec("CREATE TABLE t (id INTEGER PRIMARY KEY, code, amount REAL)");
+  db.Exec("CREATE INDEX t_code ON t (code)");
+  db.Exec("CREATE INDEX t_amount ON t (amount)");
+  db.Exec(insert);
+  for (const char* index : {"code", "amount"}) {
+    SCOPED_TRACE(index);
+    TTable t(nullptr);
+    t.SetDatabaseName(db.Name);
+    t.SetTableName("t");
+    t.SetIndexFieldNames(index);
+    t.Open();
+    std::vector<std::string> ids;
+    for (int guard = 0; !t.Eof() && guard <= 2 * count; t.Next(), ++guard)
+      ids.push_back(t.FieldByName("id")->AsString());
+    EXPECT_EQ(ids.size(), static_cast<size_t>(count));
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end()) << "no row twice";
+  }
+}

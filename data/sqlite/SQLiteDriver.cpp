@@ -334,7 +334,24 @@ std::vector<TDBRow> Table::Scan(const TDBOrder& order, const TDBRow* after, size
       types.push_back(LocatorType(i));
     }
     data::SqlDialect d{true, [](size_t n) { return "?" + std::to_string(n); }};
-    sql += " WHERE " + data::AfterCondition(d, exprs, values, types, params);
+    if (FRowId) {
+      // A value read as text has lost its storage class (a number in a column without a declared
+      // type, a real cut to 15 digits), and SQLite orders every number before any text. So the
+      // row is compared with the values stored in the row it follows, found by its row id; its
+      // values as read stand in should that row be gone.
+      std::vector<std::string> stored;
+      for (size_t i = 0; i < exprs.size(); ++i)
+        if (values[i]) stored.push_back(exprs[i]);
+      const std::string anchor = "?" + std::to_string(stored.size() + 1);
+      d.Placeholder = [&](size_t n) {
+        return "COALESCE((SELECT " + stored.at(n - 1) + " FROM " + QuoteName(FName) + " WHERE " + FLocatorExprs[0] +
+               " = " + anchor + "), ?" + std::to_string(n) + ")";
+      };
+      sql += " WHERE " + data::AfterCondition(d, exprs, values, types, params);
+      params.push_back({after->Locator.at(0).value_or(""), ftInteger});
+    } else {
+      sql += " WHERE " + data::AfterCondition(d, exprs, values, types, params);
+    }
   }
   sql += OrderBy(order) + " LIMIT " + std::to_string(limit);
   return Query(sql, params, limit);
