@@ -1,5 +1,8 @@
 #include "host/DBTables.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace kel {
 
 namespace {
@@ -147,6 +150,15 @@ void TTable::RestartPageAt(const TDBRow& row) {
   FPage.assign(1, row);
   FPagePos = 0;
   FPageIsLast = false;
+  if (!row.Locator.empty()) return;
+  // Nothing tells this table's rows apart, so no page can go on from one: all of them come at
+  // once (as for the first page), and browsing goes on from this row's place among them.
+  std::vector<TDBRow> all = FTable->Scan(FOrder, nullptr, std::numeric_limits<size_t>::max());
+  const auto at = std::find_if(all.begin(), all.end(), [&](const TDBRow& r) { return r.Values == row.Values; });
+  FPageIsLast = true;
+  if (at == all.end()) return;  // changed since: it is the only row left to show
+  FPagePos = static_cast<size_t>(at - all.begin());
+  FPage = std::move(all);
 }
 
 void TTable::InternalPost(TDBRow& Row, const TDBAssignments& Changes, bool Inserting) {

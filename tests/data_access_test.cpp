@@ -114,6 +114,30 @@ TEST_P(DataAccess, RowsWithoutAKeyAreAllBrowsedOnce) {
   }
 }
 
+TEST_P(DataAccess, ATableWithoutAKeyBrowsesOnFromARowFoundByKey) {
+  const int count = 2 * static_cast<int>(TTable::PageSize) + 5;
+  std::string insert = "INSERT INTO log (grp, msg) VALUES ";
+  std::vector<std::string> expected;
+  for (int i = 0; i < count; ++i) {
+    insert += (i ? ", (" : "(") + std::to_string(i % 3) + ", 'm" + std::to_string(i) + "')";
+    if (i % 3) expected.push_back("m" + std::to_string(i));
+  }
+  std::sort(expected.begin(), expected.end());
+  db->Exec("CREATE TABLE log (grp INTEGER, msg VARCHAR(20))");
+  db->Exec("CREATE INDEX log_grp ON log (grp)");
+  db->Exec(insert);
+  TTable t(nullptr);
+  t.SetDatabaseName(db->Name);
+  t.SetTableName("log");
+  t.SetIndexFieldNames("grp");
+  t.Open();
+  ASSERT_TRUE(t.FindKey({"1"}));
+  std::vector<std::string> seen;
+  for (int guard = 0; !t.Eof() && guard <= count; t.Next(), ++guard) seen.push_back(t.FieldByName("msg")->AsString());
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, expected) << "every row from the first of group 1 on, once";
+}
+
 TEST_P(DataAccess, FindKeyMovesTheCursorAndBrowsingGoesOnFromThere) {
   db->AddUsers({{"carol", "c"}, {"alice", "a"}, {"bob", "b"}, {"dave", "d"}});
   auto t = Users("name");
