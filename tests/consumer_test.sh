@@ -11,7 +11,8 @@ prefix=$tmp/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 no_qt() {  # the program and every library it loads are free of Qt
-  if LD_LIBRARY_PATH=$libdir ldd "$1" | grep -i qt; then
+  # By library name only: the temporary folder's random name may hold the letters "qt" too.
+  if LD_LIBRARY_PATH=$libdir ldd "$1" | grep -E '^[[:space:]]*libQt'; then
     echo "consumer: $1 links Qt" >&2
     exit 1
   fi
