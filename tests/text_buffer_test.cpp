@@ -16,34 +16,16 @@
 
 #include "host/Exceptions.h"
 #include "host/TextBuffer.h"
+#include "tests/temp_files.h"
 
 using namespace kel;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-  fs::path Path;
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "kel-text-XXXXXX").string();
-    Path = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::permissions(Path, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(Path, ec);
-  }
-  std::string operator/(const std::string& name) const { return (Path / name).string(); }
-};
-
-void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using kel::test::Read;
+using kel::test::TempDir;
+using kel::test::Write;
 
 // Runs `fn` as an ordinary user when the tests run as root, whom permissions do not stop.
 template <class Fn>

@@ -16,6 +16,7 @@
 #include "host/SysUtils.h"
 #include "platforms/headless/HeadlessPlatform.h"
 #include "tests/scripted_run.h"
+#include "tests/temp_files.h"
 
 #ifdef KEL_HAVE_QT
 #include "platforms/qt/QtInspect.h"
@@ -27,23 +28,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-  fs::path Path;
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "kel-view-XXXXXX").string();
-    Path = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() { fs::remove_all(Path); }
-  std::string operator/(const std::string& name) const { return (Path / name).string(); }
-};
-
-void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using kel::test::Read;
+using kel::test::TempDir;
+using kel::test::Write;
 
 TKELTextViewForm& View(TForm& f) { return dynamic_cast<TKELTextViewForm&>(f); }
 
