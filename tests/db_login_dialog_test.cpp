@@ -41,6 +41,25 @@ class TMemoryDataSet : public TDataSet {
   size_t FPos = 0;
 };
 
+// The login dialog on the users table of `database`, through a data source, all owned by `owner`.
+struct TLoginOnUsers {
+  TTable* Table;
+  TDataSource* Source;
+  TKELDBPasswordDlg* Dialog;
+};
+TLoginOnUsers LoginOnUsers(TComponent& owner, const std::string& database) {
+  auto* table = new TTable(&owner);
+  table->SetDatabaseName(database);
+  table->SetTableName("users");
+  auto* source = new TDataSource(&owner);
+  source->SetDataSet(table);
+  auto* dlg = new TKELDBPasswordDlg(&owner);
+  dlg->SetDataSource(source);
+  dlg->SetDataUserName("name");
+  dlg->SetDataPassword("password");
+  return {table, source, dlg};
+}
+
 class DBLoginDialog : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
@@ -48,18 +67,11 @@ class DBLoginDialog : public ::testing::TestWithParam<std::string> {
     db->CreateUsers();
     db->AddUsers({{"alice", "secret"}, {"bob", ""}, {"O'Brien", "irish"}});
     owner = std::make_unique<TComponent>(nullptr);
-    table = new TTable(owner.get());
+    const TLoginOnUsers login = LoginOnUsers(*owner, db->Name);
+    table = login.Table, source = login.Source, dlg = login.Dialog;
     table->SetName("Users");
-    table->SetDatabaseName(db->Name);
-    table->SetTableName("users");
-    source = new TDataSource(owner.get());
     source->SetName("UsersSource");
-    source->SetDataSet(table);
-    dlg = new TKELDBPasswordDlg(owner.get());
     dlg->SetName("Login");
-    dlg->SetDataSource(source);
-    dlg->SetDataUserName("name");
-    dlg->SetDataPassword("password");
     auto note = [this](const char* name) {
       return [this, name](TObject* Sender) {
         EXPECT_EQ(Sender, dlg);
@@ -380,15 +392,7 @@ TEST(DBLoginDialogServer, AnAttemptWhileTheServerIsDownFailsAndTheNextOneWorks) 
   db.CreateUsers();
   db.AddUsers({{"alice", "secret"}});
   TComponent owner(nullptr);
-  auto* table = new TTable(&owner);
-  table->SetDatabaseName(db.Name);
-  table->SetTableName("users");
-  auto* source = new TDataSource(&owner);
-  source->SetDataSet(table);
-  auto* dlg = new TKELDBPasswordDlg(&owner);
-  dlg->SetDataSource(source);
-  dlg->SetDataUserName("name");
-  dlg->SetDataPassword("password");
+  const auto [table, source, dlg] = LoginOnUsers(owner, db.Name);
   int logins = 0;
   dlg->SetOnRightPassword([&](TObject*) { ++logins; });
 
@@ -416,15 +420,7 @@ TEST(DBLoginDialogFile, ALockedDatabaseFailsTheAttemptAndTheNextOneWorks) {
   db.CreateUsers();
   db.AddUsers({{"alice", "secret"}});
   TComponent owner(nullptr);
-  auto* table = new TTable(&owner);
-  table->SetDatabaseName(db.Name);
-  table->SetTableName("users");
-  auto* source = new TDataSource(&owner);
-  source->SetDataSet(table);
-  auto* dlg = new TKELDBPasswordDlg(&owner);
-  dlg->SetDataSource(source);
-  dlg->SetDataUserName("name");
-  dlg->SetDataPassword("password");
+  const auto [table, source, dlg] = LoginOnUsers(owner, db.Name);
   int logins = 0;
   dlg->SetOnRightPassword([&](TObject*) { ++logins; });
 
