@@ -2,7 +2,6 @@
 // button.
 #include <QApplication>
 #include <QCheckBox>
-#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
@@ -44,7 +43,7 @@ void ShowFocus(QStyleOption& opt) {
   if (opt.state & QStyle::State_HasFocus) opt.state |= QStyle::State_KeyboardFocusChange;
 }
 
-class EditWidget : public Linked<QLineEdit> {
+class EditWidget : public LinkedText<QLineEdit> {
  public:
   EditWidget() {
     // Every change goes through the model: no context menu or dropping that would bypass it.
@@ -61,14 +60,6 @@ class EditWidget : public Linked<QLineEdit> {
     });
   }
   bool FromModel = false;  // the peer is applying the model's state
-
- protected:
-  void inputMethodEvent(QInputMethodEvent* e) override {
-    const std::string text = FromQ(e->commitString());
-    e->accept();
-    if (auto* w = dynamic_cast<TWinControl*>(Control))
-      for (char c : text) Guarded([&] { w->TypeChar(c); });
-  }
 };
 
 class ButtonWidget : public Linked<QPushButton> {

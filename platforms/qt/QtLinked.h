@@ -1,6 +1,7 @@
 // The widget class of a control that takes keys and the focus.
 #pragma once
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 
 #include "platforms/qt/QtInternal.h"
@@ -32,6 +33,22 @@ class Linked : public Base, public ModelLink {
   void focusInEvent(QFocusEvent* e) override {
     Base::focusInEvent(e);
     FocusFromQt(Control, e->reason());
+  }
+};
+
+// A text widget whose typing goes through the model: what an input method commits is typed into
+// the control a character at a time, as keys are.
+template <class Base>
+class LinkedText : public Linked<Base> {
+ public:
+  using Linked<Base>::Linked;
+
+ protected:
+  void inputMethodEvent(QInputMethodEvent* e) override {
+    const std::string text = FromQ(e->commitString());
+    e->accept();
+    if (auto* w = dynamic_cast<TWinControl*>(this->Control))
+      for (char c : text) Guarded([&] { w->TypeChar(c); });
   }
 };
 

@@ -1,6 +1,5 @@
 // The peer of the multi-line edit: a plain-text editor widget that shows the model's text and
 // sends every key a person types through the model.
-#include <QInputMethodEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -13,21 +12,13 @@ namespace kel::qt {
 
 namespace {
 
-class MemoWidget : public Linked<QPlainTextEdit> {
+class MemoWidget : public LinkedText<QPlainTextEdit> {
  public:
   MemoWidget() {
     // Every change goes through the model: nothing that would bypass it.
     setContextMenuPolicy(Qt::NoContextMenu);
     setAcceptDrops(false);
     setUndoRedoEnabled(false);
-  }
-
- protected:
-  void inputMethodEvent(QInputMethodEvent* e) override {
-    const std::string text = FromQ(e->commitString());
-    e->accept();
-    if (auto* w = dynamic_cast<TWinControl*>(Control))
-      for (char c : text) Guarded([&] { w->TypeChar(c); });
   }
 };
 
