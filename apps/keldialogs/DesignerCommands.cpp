@@ -21,11 +21,6 @@ namespace kel::app {
 
 namespace {
 
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 struct Options {
   std::string Command, Argument, FormFile, ComponentName, Property, ScriptFile, PlatformName;
   std::vector<std::pair<std::string, std::string>> Sets;
@@ -50,10 +45,7 @@ Options Parse(const std::vector<std::string>& args) {
     } else if (a == "--platform") {
       o.PlatformName = value();
     } else if (a == "--set") {
-      const std::string kv = value();
-      const size_t eq = kv.find('=');
-      if (eq == std::string::npos || eq == 0) throw UsageError("--set takes PROP=VALUE, not '" + kv + "'");
-      o.Sets.emplace_back(kv.substr(0, eq), kv.substr(eq + 1));
+      o.Sets.push_back(ParseSetting(value()));
     } else if (!a.empty() && a[0] == '-' && a != "-") {
       throw UsageError("unknown option " + a);
     } else if (o.Command.empty()) {

@@ -33,11 +33,6 @@ struct Options {
   bool ShowSecrets = false;
 };
 
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 Options ParseOptions(const std::vector<std::string>& args, bool allowForm) {
   Options o;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -47,10 +42,7 @@ Options ParseOptions(const std::vector<std::string>& args, bool allowForm) {
       return args[++i];
     };
     if (a == "--set") {
-      std::string kv = value();
-      size_t eq = kv.find('=');
-      if (eq == std::string::npos || eq == 0) throw UsageError("--set takes PROP=VALUE, not '" + kv + "'");
-      o.Sets.emplace_back(kv.substr(0, eq), kv.substr(eq + 1));
+      o.Sets.push_back(ParseSetting(value()));
     } else if (a == "--handle") {
       o.Handles.push_back(value());
     } else if (a == "--show-secrets") {
@@ -169,6 +161,12 @@ std::string ExceptionClassName(const std::exception& e) {
 }
 
 }  // namespace
+
+std::pair<std::string, std::string> ParseSetting(const std::string& kv) {
+  const size_t eq = kv.find('=');
+  if (eq == std::string::npos || eq == 0) throw UsageError("--set takes PROP=VALUE, not '" + kv + "'");
+  return {kv.substr(0, eq), kv.substr(eq + 1)};
+}
 
 std::string PropertiesJson(const TObject& obj, const TSecrets* secrets) {
   std::string out = "{";

@@ -2,7 +2,9 @@
 // form file and input from a script, and prints what happened as JSON lines.
 #pragma once
 #include <iosfwd>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kel {
@@ -12,6 +14,15 @@ class TObject;
 namespace kel::app {
 
 class TSecrets;
+
+// A mistake in the command line: told on the error stream, with the usage status.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The PROP=VALUE of a --set, split at its first '='.
+std::pair<std::string, std::string> ParseSetting(const std::string& kv);
 
 // Exit statuses.
 constexpr int ExitTrue = 0, ExitFalse = 1, ExitUsage = 2, ExitException = 3;
