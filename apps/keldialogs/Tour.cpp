@@ -159,6 +159,15 @@ Stop ReadStop(const fs::path& file, int position) {
   return stop;
 }
 
+// The bytes of a stop's form file.
+std::string ReadFormFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw EInOutError("cannot read " + file.string());
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 std::string ArgsText(const std::vector<TEventArg>& args) {
   std::string out;
   for (const auto& a : args) out += (out.empty() ? "" : ", ") + a.Name + "=" + a.Json;
@@ -205,11 +214,7 @@ bool RunDesignerStop(const Stop& stop, const fs::path& shots, bool pictures, std
       const std::string database = (scratch / "designer.db").string();
       auto connection = ConnectDatabase("file:" + database + "?mode=rwc");
       for (const auto& sql : designer.Sql) connection->ExecSQL(sql);
-      std::ifstream in(designer.FormFile, std::ios::binary);
-      if (!in) throw EInOutError("cannot read " + designer.FormFile);
-      std::stringstream text;
-      text << in.rdbuf();
-      std::string form = text.str();
+      std::string form = ReadFormFile(designer.FormFile);
       for (size_t at; (at = form.find("$(DATABASE)")) != std::string::npos;) form.replace(at, 11, database);
       designer.FormFile = (scratch / fs::path(designer.FormFile).filename()).string();
       std::ofstream(designer.FormFile, std::ios::binary) << form;
@@ -241,11 +246,7 @@ bool RunStop(const Stop& stop, const fs::path& shots, bool pictures, std::ostrea
         MakeSampleDatabase(stop.SampleDatabase);
         out << "   sample database " << stop.SampleDatabase << "\n";
       }
-      std::ifstream in(stop.FormFile, std::ios::binary);
-      if (!in) throw EInOutError("cannot read " + stop.FormFile.string());
-      std::stringstream text;
-      text << in.rdbuf();
-      root.reset(ReadComponent(text.str(), nullptr));
+      root.reset(ReadComponent(ReadFormFile(stop.FormFile), nullptr));
       component = SameText(root->Name(), stop.Component) ? root.get() : root->FindComponent(stop.Component);
       if (!component) throw EComponentError("the form has no component named " + stop.Component);
     } catch (const std::exception& e) {
