@@ -157,12 +157,7 @@ bool TPrintDialog::Execute() {
     form->SetModalResult(mrOk);
   });
   // One line for whoever follows the dialogs (the runner): the settings and the answer.
-  std::string settings = ",\"Options\":[";
-  for (int o = poPrintToFile; o <= poDisablePrintToFile; ++o)
-    if (FOptions.Contains(static_cast<TPrintDialogOption>(o)))
-      settings +=
-          std::string(settings.back() == '[' ? "" : ",") + JsonQuote(EnumTraits<TPrintDialogOption>::Info().NameOf(o));
-  settings += "]";
+  const std::string settings = ",\"Options\":" + SetJson(FOptions);
   if (form->ShowModal() != mrOk) {
     ReportDialog("{\"dialog\":\"print\"" + settings + ",\"answer\":null}");
     return false;

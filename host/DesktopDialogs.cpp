@@ -13,14 +13,6 @@ namespace kel {
 
 namespace {
 
-template <class E>
-std::string SetJson(TSet<E> set) {
-  std::string out = "[";
-  for (size_t i = 0; i < EnumTraits<E>::Info().Names.size(); ++i)
-    if (set.Contains(static_cast<E>(i))) out += (out.size() > 1 ? "," : "") + JsonQuote(EnumTraits<E>::Info().Names[i]);
-  return out + "]";
-}
-
 [[noreturn]] void Refuse(const TDesktopDialog& d, const std::string& why) {
   throw EScriptError("the " + d.Kind() + " dialog refuses the answer: " + why);
 }

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "host/Exceptions.h"
+#include "host/Utf8.h"
 
 namespace kel {
 
@@ -531,23 +532,6 @@ void TTextBuffer::SaveToFile(const std::string& path) const {
   if (dir.Value >= 0) ::fsync(dir.Value);
 }
 
-size_t Utf8CharLength(std::string_view s, size_t i) {
-  const auto b = [&](size_t k) { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u; };
-  const unsigned c = b(i);
-  auto cont = [&](size_t k) { return (b(k) & 0xC0u) == 0x80u; };
-  if (c >= 0xC2 && c <= 0xDF) return cont(i + 1) ? 2 : 1;
-  if (c >= 0xE0 && c <= 0xEF) {
-    const unsigned c1 = b(i + 1);
-    const bool ok = cont(i + 1) && cont(i + 2) && !(c == 0xE0 && c1 < 0xA0) && !(c == 0xED && c1 >= 0xA0);
-    return ok ? 3 : 1;
-  }
-  if (c >= 0xF0 && c <= 0xF4) {
-    const unsigned c1 = b(i + 1);
-    const bool ok =
-        cont(i + 1) && cont(i + 2) && cont(i + 3) && !(c == 0xF0 && c1 < 0x90) && !(c == 0xF4 && c1 >= 0x90);
-    return ok ? 4 : 1;
-  }
-  return 1;
-}
+size_t Utf8CharLength(std::string_view s, size_t i) { return i < s.size() ? Utf8CharSize(s, i) : 1; }
 
 }  // namespace kel

@@ -286,21 +286,11 @@ std::vector<TDBRow> Table::Scan(const TDBOrder& order, const TDBRow* after, size
   std::vector<SqlParam> params;
   std::string sql = Select();
   if (after) {
-    std::vector<std::string> exprs;
-    std::vector<TDBValue> values;
-    std::vector<TFieldType> types;
-    for (size_t i = 0; i < order.Fields.size(); ++i) {
-      exprs.push_back(OrderExpr(order, i));
-      values.push_back(after->Values.at(order.Fields[i]));
-      types.push_back(FFields[order.Fields[i]].DataType);
-    }
-    for (size_t i = 0; i < FLocator.size(); ++i) {
-      exprs.push_back(QuoteName(FFields[FLocator[i]].Name));
-      values.push_back(after->Locator.at(i));
-      types.push_back(FFields[FLocator[i]].DataType);
-    }
-    data::SqlDialect d{false, Param};
-    sql += " WHERE " + data::AfterCondition(d, exprs, values, types, params);
+    std::vector<std::pair<std::string, TFieldType>> locator;
+    for (size_t f : FLocator) locator.emplace_back(QuoteName(FFields[f].Name), FFields[f].DataType);
+    const auto terms = data::TermsAfter(
+        order, *after, FFields, [&](size_t i) { return OrderExpr(order, i); }, locator);
+    sql += " WHERE " + data::AfterCondition(data::SqlDialect{false, Param}, terms, params);
   }
   sql += OrderBy(order) + " LIMIT " + std::to_string(limit);
   return Rows(FConnection.Exec(sql, params).get());

@@ -320,19 +320,10 @@ std::vector<TDBRow> Table::Scan(const TDBOrder& order, const TDBRow* after, size
   std::vector<SqlParam> params;
   std::string sql = Select();
   if (after) {
-    std::vector<std::string> exprs;
-    std::vector<TDBValue> values;
-    std::vector<TFieldType> types;
-    for (size_t i = 0; i < order.Fields.size(); ++i) {
-      exprs.push_back(OrderExpr(order, i));
-      values.push_back(after->Values.at(order.Fields[i]));
-      types.push_back(FFields[order.Fields[i]].DataType);
-    }
-    for (size_t i = 0; i < FLocatorExprs.size(); ++i) {
-      exprs.push_back(FLocatorExprs[i]);
-      values.push_back(after->Locator.at(i));
-      types.push_back(LocatorType(i));
-    }
+    std::vector<std::pair<std::string, TFieldType>> locator;
+    for (size_t i = 0; i < FLocatorExprs.size(); ++i) locator.emplace_back(FLocatorExprs[i], LocatorType(i));
+    const auto terms = data::TermsAfter(
+        order, *after, FFields, [&](size_t i) { return OrderExpr(order, i); }, locator);
     data::SqlDialect d{true, [](size_t n) { return "?" + std::to_string(n); }};
     if (FRowId) {
       // A value read as text has lost its storage class (a number in a column without a declared
@@ -340,17 +331,17 @@ std::vector<TDBRow> Table::Scan(const TDBOrder& order, const TDBRow* after, size
       // row is compared with the values stored in the row it follows, found by its row id; its
       // values as read stand in should that row be gone.
       std::vector<std::string> stored;
-      for (size_t i = 0; i < exprs.size(); ++i)
-        if (values[i]) stored.push_back(exprs[i]);
+      for (const data::SqlTerm& t : terms)
+        if (t.Value) stored.push_back(t.Expr);
       const std::string anchor = "?" + std::to_string(stored.size() + 1);
       d.Placeholder = [&](size_t n) {
         return "COALESCE((SELECT " + stored.at(n - 1) + " FROM " + QuoteName(FName) + " WHERE " + FLocatorExprs[0] +
                " = " + anchor + "), ?" + std::to_string(n) + ")";
       };
-      sql += " WHERE " + data::AfterCondition(d, exprs, values, types, params);
+      sql += " WHERE " + data::AfterCondition(d, terms, params);
       params.push_back({after->Locator.at(0).value_or(""), ftInteger});
     } else {
-      sql += " WHERE " + data::AfterCondition(d, exprs, values, types, params);
+      sql += " WHERE " + data::AfterCondition(d, terms, params);
     }
   }
   sql += OrderBy(order) + " LIMIT " + std::to_string(limit);
