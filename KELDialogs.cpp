@@ -1,6 +1,6 @@
 #include "KELDialogs.h"
 
-#include "host/DBTables.h"
+#include "host/data/DBTables.h"
 
 namespace kel {
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "host/ShellFolders.h"
+#include "host/system/ShellFolders.h"
 #include "platforms/Select.h"
 
 namespace {

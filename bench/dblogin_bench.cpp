@@ -17,7 +17,7 @@
 
 #include "KELDialogs.h"
 #include "data/Drivers.h"
-#include "host/DBTables.h"
+#include "host/data/DBTables.h"
 #include "platforms/Select.h"
 
 using namespace kel;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "host/FormFiles.h"
+#include "host/formfiles/FormFiles.h"
 #include "platforms/Select.h"
 
 namespace {

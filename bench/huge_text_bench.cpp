@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "host/RichEdit.h"
+#include "host/controls/RichEdit.h"
 #include "platforms/Select.h"
 #include "platforms/qt/QtInspect.h"
 #include "platforms/qt/QtInternal.h"

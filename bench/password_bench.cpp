@@ -14,7 +14,7 @@
 #include <string>
 
 #include "KELDialogs.h"
-#include "host/ScriptedUser.h"
+#include "host/scripting/ScriptedUser.h"
 #include "platforms/headless/HeadlessPlatform.h"
 
 #ifdef KEL_BENCH_QT

@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "host/ComCtrls.h"
-#include "host/Forms.h"
-#include "host/ShellFolders.h"
+#include "host/controls/ComCtrls.h"
+#include "host/controls/Forms.h"
+#include "host/system/ShellFolders.h"
 #include "platforms/Select.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "KELDialogs.h"
-#include "host/ScriptedUser.h"
+#include "host/scripting/ScriptedUser.h"
 #include "platforms/Select.h"
 
 using namespace kel;

@@ -6,7 +6,7 @@ include(CMakePackageConfigHelpers)
 set(KEL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/KELDialogs)
 set(KEL_HEADER_DIR ${CMAKE_INSTALL_INCLUDEDIR}/KELDialogs)
 
-# Headers keep their folders (#include "host/Forms.h"). Every folder of the source tree that is
+# Headers keep their folders (#include "host/controls/Forms.h"). Every folder of the source tree that is
 # not a program, a test or documentation is part of the library, so a new one installs as is.
 file(GLOB kel_top_entries LIST_DIRECTORIES true RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/*)
 set(kel_not_library apps bench cmake docs examples fuzz scripts tests tour)

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "host/Buttons.h"
+#include "host/controls/Buttons.h"
 
 namespace kel {
 

@@ -1,6 +1,6 @@
 #include "core/KELDialogClass.h"
 
-#include "host/SysCalls.h"
+#include "host/system/SysCalls.h"
 
 namespace kel {
 

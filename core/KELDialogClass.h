@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "host/Forms.h"
+#include "host/controls/Forms.h"
 
 namespace kel {
 

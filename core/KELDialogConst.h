@@ -1,7 +1,7 @@
 // The captions and messages of every dialog, by string identifier. Each is looked up when used,
-// so a language module (see host/ResStrings.h) replaces them without a rebuild.
+// so a language module (see host/objects/ResStrings.h) replaces them without a rebuild.
 #pragma once
-#include "host/ResStrings.h"
+#include "host/objects/ResStrings.h"
 
 namespace kel {
 

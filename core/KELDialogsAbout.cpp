@@ -4,9 +4,9 @@
 #include "KELDialogsVersion.h"
 #include "core/KELCipheredText.h"
 #include "core/KELDialogClass.h"
-#include "host/Buttons.h"
-#include "host/ExtCtrls.h"
-#include "host/SysCalls.h"
+#include "host/controls/Buttons.h"
+#include "host/controls/ExtCtrls.h"
+#include "host/system/SysCalls.h"
 #include "resources/KELResources.h"
 
 namespace kel {

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "host/DBDriver.h"
-#include "host/Exceptions.h"
+#include "host/base/Exceptions.h"
+#include "host/data/DBDriver.h"
 
 namespace kel::data {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/KELDialogClass.h"
-#include "host/DBCtrls.h"
+#include "host/controls/DBCtrls.h"
 
 namespace kel {
 

@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "KELDialogs.h"
-#include "host/CommonDialogs.h"
-#include "host/DB.h"
-#include "host/Strings.h"
+#include "host/data/DB.h"
+#include "host/dialogs/CommonDialogs.h"
+#include "host/objects/Strings.h"
 
 namespace kel {
 

@@ -2,7 +2,7 @@
 // a form designer run each dialog, open the suite about box and pick database field names.
 // Only a form designer calls Register; applications never do.
 #pragma once
-#include "host/DesignTime.h"
+#include "host/design/DesignTime.h"
 
 namespace kel {
 

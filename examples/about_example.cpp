@@ -1,6 +1,6 @@
 // The README's example: show the about box, in a real window when there is a display.
 #include "KELDialogs.h"
-#include "host/Platform.h"
+#include "host/platform/Platform.h"
 #include "platforms/Select.h"
 
 int main() {

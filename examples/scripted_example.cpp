@@ -2,8 +2,8 @@
 #include <iostream>
 
 #include "KELDialogs.h"
-#include "host/Platform.h"
-#include "host/ScriptedUser.h"
+#include "host/platform/Platform.h"
+#include "host/scripting/ScriptedUser.h"
 #include "platforms/Select.h"
 
 int main() {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "KELDialogs.h"
-#include "host/FormFiles.h"
+#include "host/formfiles/FormFiles.h"
 #include "platforms/Select.h"
 #include "tests/probe_components.h"
 

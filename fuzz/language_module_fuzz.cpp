@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/Exceptions.h"
-#include "host/ResStrings.h"
+#include "host/base/Exceptions.h"
+#include "host/objects/ResStrings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

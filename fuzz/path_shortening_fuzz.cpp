@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/Utf8.h"
+#include "host/base/Utf8.h"
 #include "shell/KELTFolderBrowser.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/ScriptedUser.h"
+#include "host/scripting/ScriptedUser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

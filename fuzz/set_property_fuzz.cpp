@@ -8,8 +8,8 @@
 #include <string>
 
 #include "KELDialogs.h"
-#include "host/FormFiles.h"
-#include "host/PropertyText.h"
+#include "host/formfiles/FormFiles.h"
+#include "host/objects/PropertyText.h"
 #include "platforms/Select.h"
 #include "tests/probe_components.h"
 

@@ -1,8 +1,8 @@
 #include "login/KELTDBPasswordDlg.h"
 
 #include "core/KELDialogConst.h"
-#include "host/DBTables.h"
-#include "host/ScopeGuard.h"
+#include "host/base/ScopeGuard.h"
+#include "host/data/DBTables.h"
 
 namespace kel {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "host/DB.h"
+#include "host/data/DB.h"
 #include "login/KELTPasswordDlg.h"
 
 namespace kel {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/KELDialogConst.h"
-#include "host/ScopeGuard.h"
+#include "host/base/ScopeGuard.h"
 
 namespace kel {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "core/KELDialogClass.h"
-#include "host/Buttons.h"
-#include "host/ExtCtrls.h"
-#include "host/StdCtrls.h"
+#include "host/controls/Buttons.h"
+#include "host/controls/ExtCtrls.h"
+#include "host/controls/StdCtrls.h"
 
 namespace kel {
 

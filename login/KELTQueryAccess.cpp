@@ -1,8 +1,8 @@
 #include "login/KELTQueryAccess.h"
 
 #include "core/KELDialogConst.h"
-#include "host/Dialogs.h"
-#include "host/SysUtils.h"
+#include "host/base/SysUtils.h"
+#include "host/dialogs/Dialogs.h"
 #include "login/KELTPasswordDlg.h"
 
 namespace kel {

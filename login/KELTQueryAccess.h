@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/KELDialogClass.h"
-#include "host/Graphics.h"
+#include "host/graphics/Graphics.h"
 
 namespace kel {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "host/Exceptions.h"
+#include "host/base/Exceptions.h"
 #include "platforms/headless/HeadlessPlatform.h"
 
 namespace kel::platforms {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "host/Platform.h"
+#include "host/platform/Platform.h"
 
 namespace kel::platforms {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "host/Graphics.h"
+#include "host/graphics/Graphics.h"
 
 namespace kel {
 

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "host/Forms.h"
-#include "host/ScopeGuard.h"
-#include "host/Utf8.h"
+#include "host/base/ScopeGuard.h"
+#include "host/base/Utf8.h"
+#include "host/controls/Forms.h"
 
 namespace kel {
 

@@ -2,7 +2,7 @@
 // line and the OK button in step with the selection through the browse callback.
 #pragma once
 #include "core/KELDialogClass.h"
-#include "host/ShellBrowse.h"
+#include "host/system/ShellBrowse.h"
 
 namespace kel {
 

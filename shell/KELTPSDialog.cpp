@@ -6,8 +6,8 @@
 #include <limits>
 #include <memory>
 
-#include "host/Printers.h"
-#include "host/SysUtils.h"
+#include "host/base/SysUtils.h"
+#include "host/printing/Printers.h"
 
 namespace kel {
 

@@ -9,8 +9,8 @@
 #include <functional>
 
 #include "core/KELDialogClass.h"
-#include "host/CommonDialogs.h"
-#include "host/PageSetup.h"
+#include "host/dialogs/CommonDialogs.h"
+#include "host/printing/PageSetup.h"
 
 namespace kel {
 

@@ -1,6 +1,6 @@
 #include "shell/KELTShellAbout.h"
 
-#include "host/SysCalls.h"
+#include "host/system/SysCalls.h"
 
 namespace kel {
 

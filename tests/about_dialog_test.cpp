@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "KELDialogs.h"
-#include "host/Buttons.h"
-#include "host/ExtCtrls.h"
-#include "host/SysCalls.h"
+#include "host/controls/Buttons.h"
+#include "host/controls/ExtCtrls.h"
+#include "host/system/SysCalls.h"
 #include "resources/KELResources.h"
 #include "scripted_run.h"
 

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "KELDialogs.h"
-#include "host/FormFiles.h"
-#include "host/Graphics.h"
-#include "host/ResStrings.h"
-#include "host/ScriptedUser.h"
-#include "host/SysUtils.h"
+#include "host/base/SysUtils.h"
+#include "host/formfiles/FormFiles.h"
+#include "host/graphics/Graphics.h"
+#include "host/objects/ResStrings.h"
+#include "host/scripting/ScriptedUser.h"
 
 using namespace kel;
 

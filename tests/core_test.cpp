@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "KELDialogs.h"
-#include "host/ScriptedUser.h"
-#include "host/Strings.h"
-#include "host/SysCalls.h"
-#include "host/SysUtils.h"
+#include "host/base/SysUtils.h"
+#include "host/objects/Strings.h"
+#include "host/scripting/ScriptedUser.h"
+#include "host/system/SysCalls.h"
 
 using namespace kel;
 

@@ -5,9 +5,9 @@
 #include <cctype>
 #include <random>
 
-#include "host/DBCtrls.h"
-#include "host/DBTables.h"
-#include "host/Strings.h"
+#include "host/controls/DBCtrls.h"
+#include "host/data/DBTables.h"
+#include "host/objects/Strings.h"
 #include "tests/data_fixture.h"
 
 using namespace kel;

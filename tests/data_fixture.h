@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/DBTables.h"
+#include "host/data/DBTables.h"
 
 namespace kel::test {
 

@@ -13,9 +13,9 @@
 #endif
 
 #include "KELDialogs.h"
-#include "host/DBTables.h"
-#include "host/Platform.h"
-#include "host/SysCalls.h"
+#include "host/data/DBTables.h"
+#include "host/platform/Platform.h"
+#include "host/system/SysCalls.h"
 #include "tests/data_fixture.h"
 #include "tests/scripted_run.h"
 

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "KELDialogs.h"
-#include "host/DBTables.h"
-#include "host/FormFiles.h"
-#include "host/SysCalls.h"
+#include "host/data/DBTables.h"
+#include "host/formfiles/FormFiles.h"
+#include "host/system/SysCalls.h"
 #include "tests/data_fixture.h"
 #include "tests/scripted_run.h"
 

@@ -9,12 +9,12 @@
 #include "KELDialogs.h"
 #include "data_fixture.h"
 #include "design/KELDlgReg.h"
-#include "host/CommonDialogs.h"
-#include "host/DB.h"
-#include "host/DBTables.h"
-#include "host/DesignTime.h"
-#include "host/ExtCtrls.h"
-#include "host/SysCalls.h"
+#include "host/controls/ExtCtrls.h"
+#include "host/data/DB.h"
+#include "host/data/DBTables.h"
+#include "host/design/DesignTime.h"
+#include "host/printing/PrintDialog.h"
+#include "host/system/SysCalls.h"
 #include "scripted_run.h"
 
 using namespace kel;

@@ -14,8 +14,8 @@
 #include "apps/keldialogs/DesignSession.h"
 #include "apps/keldialogs/DesignerCommands.h"
 #include "apps/keldialogs/Runner.h"
-#include "host/Graphics.h"
-#include "host/SysCalls.h"
+#include "host/graphics/Graphics.h"
+#include "host/system/SysCalls.h"
 #include "scripted_run.h"
 
 using namespace kel;

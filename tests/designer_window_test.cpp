@@ -11,7 +11,7 @@
 #include "KELDialogs.h"
 #include "apps/keldialogs/DesignSession.h"
 #include "apps/keldialogs/DesignerWindow.h"
-#include "host/SysCalls.h"
+#include "host/system/SysCalls.h"
 #include "scripted_run.h"
 
 using namespace kel;

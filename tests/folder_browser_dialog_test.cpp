@@ -11,9 +11,9 @@
 #include <optional>
 
 #include "KELDialogs.h"
-#include "host/ScriptedUser.h"
-#include "host/ShellFolders.h"
-#include "host/StdCtrls.h"
+#include "host/controls/StdCtrls.h"
+#include "host/scripting/ScriptedUser.h"
+#include "host/system/ShellFolders.h"
 
 using namespace kel;
 namespace fs = std::filesystem;

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "KELDialogs.h"
-#include "host/FormFiles.h"
-#include "host/PropertyText.h"
-#include "host/Strings.h"
+#include "host/formfiles/FormFiles.h"
+#include "host/objects/PropertyText.h"
+#include "host/objects/Strings.h"
 #include "tests/probe_components.h"
 
 namespace kel {

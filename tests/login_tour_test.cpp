@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "KELDialogs.h"
-#include "host/ScriptedUser.h"
+#include "host/scripting/ScriptedUser.h"
 
 using namespace kel;
 

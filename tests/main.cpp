@@ -6,7 +6,7 @@
 
 #include "KELDialogs.h"
 #include "data/Drivers.h"
-#include "host/Platform.h"
+#include "host/platform/Platform.h"
 #include "platforms/Select.h"
 
 int main(int argc, char** argv) {

@@ -6,10 +6,10 @@
 #include <type_traits>
 
 #include "KELDialogs.h"
-#include "host/Assert.h"
-#include "host/ExtCtrls.h"
-#include "host/Graphics.h"
-#include "host/ScopeGuard.h"
+#include "host/base/Assert.h"
+#include "host/base/ScopeGuard.h"
+#include "host/controls/ExtCtrls.h"
+#include "host/graphics/Graphics.h"
 
 using namespace kel;
 

@@ -7,10 +7,10 @@
 #include <limits>
 
 #include "KELDialogs.h"
-#include "host/ChoiceCtrls.h"
-#include "host/FormFiles.h"
-#include "host/Printers.h"
-#include "host/SysUtils.h"
+#include "host/base/SysUtils.h"
+#include "host/controls/ChoiceCtrls.h"
+#include "host/formfiles/FormFiles.h"
+#include "host/printing/Printers.h"
 #include "platforms/headless/HeadlessPlatform.h"
 #include "scripted_run.h"
 

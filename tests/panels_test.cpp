@@ -1,8 +1,8 @@
-#include "host/Panels.h"
+#include "host/controls/Panels.h"
 
 #include <gtest/gtest.h>
 
-#include "host/StdCtrls.h"
+#include "host/controls/StdCtrls.h"
 
 using namespace kel;
 

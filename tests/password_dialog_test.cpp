@@ -6,9 +6,9 @@
 #include <fstream>
 
 #include "KELDialogs.h"
-#include "host/FormFiles.h"
-#include "host/ScriptedUser.h"
-#include "host/SysCalls.h"
+#include "host/formfiles/FormFiles.h"
+#include "host/scripting/ScriptedUser.h"
+#include "host/system/SysCalls.h"
 #include "tests/scripted_run.h"
 
 using namespace kel;

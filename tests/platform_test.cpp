@@ -6,12 +6,12 @@
 #include <memory>
 #include <stdexcept>
 
-#include "host/Buttons.h"
-#include "host/Dialogs.h"
-#include "host/ExtCtrls.h"
-#include "host/Menus.h"
-#include "host/ScriptedUser.h"
-#include "host/StdCtrls.h"
+#include "host/controls/Buttons.h"
+#include "host/controls/ExtCtrls.h"
+#include "host/controls/Menus.h"
+#include "host/controls/StdCtrls.h"
+#include "host/dialogs/Dialogs.h"
+#include "host/scripting/ScriptedUser.h"
 
 #ifdef KEL_HAVE_QT
 #include "platforms/qt/QtPlatform.h"

@@ -10,9 +10,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/ChoiceCtrls.h"
-#include "host/CommonDialogs.h"
-#include "host/Printers.h"
+#include "host/controls/ChoiceCtrls.h"
+#include "host/printing/PrintDialog.h"
+#include "host/printing/Printers.h"
 #include "platforms/headless/HeadlessPlatform.h"
 #include "scripted_run.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "host/Graphics.h"
-#include "host/Strings.h"
+#include "host/graphics/Graphics.h"
+#include "host/objects/Strings.h"
 
 namespace kel {
 

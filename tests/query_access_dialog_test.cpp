@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "KELDialogs.h"
-#include "host/ScriptedUser.h"
-#include "host/SysCalls.h"
+#include "host/scripting/ScriptedUser.h"
+#include "host/system/SysCalls.h"
 
 using namespace kel;
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <utility>
 
-#include "host/ScriptedUser.h"
+#include "host/scripting/ScriptedUser.h"
 
 template <class Run>
 auto RunScripted(kel::TScript script, Run&& run) {

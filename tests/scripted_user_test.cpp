@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "host/Dialogs.h"
-#include "host/ScriptedUser.h"
+#include "host/dialogs/Dialogs.h"
+#include "host/scripting/ScriptedUser.h"
 #include "tests/scripted_run.h"
 
 using namespace kel;

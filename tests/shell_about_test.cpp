@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "KELDialogs.h"
-#include "host/ScriptedUser.h"
-#include "host/SysCalls.h"
+#include "host/scripting/ScriptedUser.h"
+#include "host/system/SysCalls.h"
 
 using namespace kel;
 

@@ -14,8 +14,8 @@
 #include <sstream>
 #include <string>
 
-#include "host/Exceptions.h"
-#include "host/TextBuffer.h"
+#include "host/base/Exceptions.h"
+#include "host/text/TextBuffer.h"
 #include "tests/temp_files.h"
 
 using namespace kel;

@@ -9,10 +9,10 @@
 #include <new>
 
 #include "KELDialogs.h"
-#include "host/ComCtrls.h"
-#include "host/ScriptedUser.h"
-#include "host/StdCtrls.h"
-#include "host/Utf8.h"
+#include "host/base/Utf8.h"
+#include "host/controls/ComCtrls.h"
+#include "host/controls/StdCtrls.h"
+#include "host/scripting/ScriptedUser.h"
 #include "tests/scripted_run.h"
 
 #ifdef KEL_HAVE_QT

@@ -10,10 +10,10 @@
 #include <sstream>
 
 #include "KELDialogs.h"
-#include "host/DialogReport.h"
-#include "host/Printers.h"
-#include "host/SysCalls.h"
-#include "host/SysUtils.h"
+#include "host/base/SysUtils.h"
+#include "host/dialogs/DialogReport.h"
+#include "host/printing/Printers.h"
+#include "host/system/SysCalls.h"
 #include "platforms/headless/HeadlessPlatform.h"
 #include "tests/scripted_run.h"
 #include "tests/temp_files.h"

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "KELDialogs.h"
-#include "host/FormFiles.h"
-#include "host/ScopeGuard.h"
-#include "host/ScriptedUser.h"
-#include "host/SysCalls.h"
+#include "host/base/ScopeGuard.h"
+#include "host/formfiles/FormFiles.h"
+#include "host/scripting/ScriptedUser.h"
+#include "host/system/SysCalls.h"
 #include "tests/scripted_run.h"
 
 using namespace kel;

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host/Platform.h"
+#include "host/platform/Platform.h"
 
 namespace fs = std::filesystem;
 

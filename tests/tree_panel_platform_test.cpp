@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <memory>
 
-#include "host/ComCtrls.h"
-#include "host/Panels.h"
-#include "host/ScriptedUser.h"
-#include "host/ShellFolders.h"
-#include "host/StdCtrls.h"
+#include "host/controls/ComCtrls.h"
+#include "host/controls/Panels.h"
+#include "host/controls/StdCtrls.h"
+#include "host/scripting/ScriptedUser.h"
+#include "host/system/ShellFolders.h"
 
 #ifdef KEL_HAVE_QT
 #include "platforms/qt/QtInspect.h"

@@ -15,10 +15,10 @@
 #include <string>
 
 #include "KELDialogs.h"
-#include "host/ComCtrls.h"
-#include "host/StdCtrls.h"
-#include "host/SysCalls.h"
-#include "host/TypeInfo.h"
+#include "host/controls/ComCtrls.h"
+#include "host/controls/StdCtrls.h"
+#include "host/objects/TypeInfo.h"
+#include "host/system/SysCalls.h"
 #include "platforms/Select.h"
 #include "platforms/qt/Screenshot.h"
 

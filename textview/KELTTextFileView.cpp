@@ -1,10 +1,10 @@
 #include "textview/KELTTextFileView.h"
 
 #include "core/KELDialogConst.h"
-#include "host/Dialogs.h"
-#include "host/Printers.h"
-#include "host/ResStrings.h"
-#include "host/SysUtils.h"
+#include "host/base/SysUtils.h"
+#include "host/dialogs/Dialogs.h"
+#include "host/objects/ResStrings.h"
+#include "host/printing/Printers.h"
 
 namespace kel {
 

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "core/KELDialogClass.h"
-#include "host/CommonDialogs.h"
-#include "host/DesktopDialogs.h"
-#include "host/Menus.h"
-#include "host/RichEdit.h"
+#include "host/controls/Menus.h"
+#include "host/controls/RichEdit.h"
+#include "host/dialogs/DesktopDialogs.h"
+#include "host/printing/PrintDialog.h"
 
 namespace kel {
 

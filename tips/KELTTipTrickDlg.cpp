@@ -1,7 +1,7 @@
 #include "tips/KELTTipTrickDlg.h"
 
 #include "core/KELDialogConst.h"
-#include "host/SysUtils.h"
+#include "host/base/SysUtils.h"
 
 namespace kel {
 

@@ -8,11 +8,11 @@
 
 #include "core/KELButtonDetails.h"
 #include "core/KELDialogClass.h"
-#include "host/Buttons.h"
-#include "host/ExtCtrls.h"
-#include "host/Panels.h"
-#include "host/StdCtrls.h"
-#include "host/Strings.h"
+#include "host/controls/Buttons.h"
+#include "host/controls/ExtCtrls.h"
+#include "host/controls/Panels.h"
+#include "host/controls/StdCtrls.h"
+#include "host/objects/Strings.h"
 
 namespace kel {
 

@@ -7,8 +7,8 @@
 
 #include "KELDialogs.h"
 #include "design/KELDlgReg.h"
-#include "host/FormFiles.h"
-#include "host/TextBuffer.h"
+#include "host/formfiles/FormFiles.h"
+#include "host/text/TextBuffer.h"
 #include "resources/KELResources.h"
 
 namespace kel::app {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/DesignTime.h"
+#include "host/design/DesignTime.h"
 
 namespace kel::app {
 

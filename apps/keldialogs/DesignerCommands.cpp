@@ -10,11 +10,11 @@
 #include "apps/keldialogs/DesignSession.h"
 #include "apps/keldialogs/Runner.h"
 #include "apps/keldialogs/Secrets.h"
-#include "host/Graphics.h"
-#include "host/Platform.h"
-#include "host/ScopeGuard.h"
-#include "host/ScriptedUser.h"
-#include "host/SysCalls.h"
+#include "host/base/ScopeGuard.h"
+#include "host/graphics/Graphics.h"
+#include "host/platform/Platform.h"
+#include "host/scripting/ScriptedUser.h"
+#include "host/system/SysCalls.h"
 #include "platforms/Select.h"
 
 namespace kel::app {

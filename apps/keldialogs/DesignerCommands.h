@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/Exceptions.h"
+#include "host/base/Exceptions.h"
 
 namespace kel::app {
 

@@ -39,7 +39,7 @@
 #include "apps/keldialogs/DesignSession.h"
 #include "apps/keldialogs/DesignerCommands.h"
 #include "apps/keldialogs/Runner.h"
-#include "host/Graphics.h"
+#include "host/graphics/Graphics.h"
 #include "platforms/Select.h"
 
 namespace kel::app {

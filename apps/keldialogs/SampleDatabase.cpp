@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "host/DBTables.h"
+#include "host/data/DBTables.h"
 
 namespace kel::app {
 

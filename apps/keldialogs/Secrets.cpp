@@ -1,7 +1,7 @@
 #include "apps/keldialogs/Secrets.h"
 
-#include "host/Classes.h"
-#include "host/TypeInfo.h"
+#include "host/objects/Classes.h"
+#include "host/objects/TypeInfo.h"
 
 namespace kel::app {
 

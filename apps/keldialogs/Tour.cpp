@@ -16,16 +16,16 @@
 #include "apps/keldialogs/Execute.h"
 #include "apps/keldialogs/SampleDatabase.h"
 #include "apps/keldialogs/TourPaint.h"
-#include "host/DBDriver.h"
-#include "host/FormFiles.h"
-#include "host/Menus.h"
-#include "host/Printers.h"
-#include "host/ScriptedUser.h"
-#include "host/SysCalls.h"
+#include "host/controls/Menus.h"
+#include "host/data/DBDriver.h"
+#include "host/formfiles/FormFiles.h"
+#include "host/printing/Printers.h"
+#include "host/scripting/ScriptedUser.h"
+#include "host/system/SysCalls.h"
 #include "platforms/Select.h"
 
 #ifdef KEL_HAVE_QT
-#include "host/ScopeGuard.h"
+#include "host/base/ScopeGuard.h"
 #include "platforms/qt/Screenshot.h"
 #endif
 

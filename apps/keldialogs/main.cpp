@@ -9,7 +9,7 @@
 #include "apps/keldialogs/Runner.h"
 #include "apps/keldialogs/Tour.h"
 #include "data/Drivers.h"
-#include "host/Platform.h"
+#include "host/platform/Platform.h"
 #include "platforms/Select.h"
 
 #ifdef KEL_HAVE_DESIGNER_WINDOW

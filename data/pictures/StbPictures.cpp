@@ -23,7 +23,7 @@
 #include <limits>
 #include <memory>
 
-#include "host/PictureFormats.h"
+#include "host/graphics/PictureFormats.h"
 
 namespace kel::pictures {
 

@@ -8,7 +8,7 @@
 #include <map>
 
 #include "data/SqlText.h"
-#include "host/Strings.h"
+#include "host/objects/Strings.h"
 
 namespace kel::sqlite {
 

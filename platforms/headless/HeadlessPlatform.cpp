@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "host/Forms.h"
-#include "host/Menus.h"
-#include "host/ScriptedUser.h"
-#include "host/Utf8.h"
+#include "host/base/Utf8.h"
+#include "host/controls/DescribeForm.h"
+#include "host/controls/Forms.h"
+#include "host/controls/Menus.h"
 
 namespace kel {
 

@@ -8,7 +8,8 @@
 //   screen: 1024 x 768.
 // Printers: jobs are recorded, not printed (see HeadlessPrinters below).
 #pragma once
-#include "host/Platform.h"
+#include "host/platform/Platform.h"
+#include "host/printing/PrintDevices.h"
 
 namespace kel {
 

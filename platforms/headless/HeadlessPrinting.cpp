@@ -1,6 +1,6 @@
 // Headless printing: a job is a record of its pages' drawing that tests and tools can read.
-#include "host/Exceptions.h"
-#include "host/PrintRecords.h"
+#include "host/base/Exceptions.h"
+#include "host/printing/PrintRecords.h"
 #include "platforms/headless/HeadlessPlatform.h"
 
 namespace kel {

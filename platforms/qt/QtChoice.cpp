@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QRadioButton>
 
-#include "host/ChoiceCtrls.h"
+#include "host/controls/ChoiceCtrls.h"
 #include "platforms/qt/QtInternal.h"
 #include "platforms/qt/QtLinked.h"
 

@@ -4,7 +4,7 @@
 #include <QFontDialog>
 #include <QStringList>
 
-#include "host/DesktopDialogs.h"
+#include "host/dialogs/DesktopDialogs.h"
 #include "platforms/qt/QtInternal.h"
 
 namespace kel::qt {

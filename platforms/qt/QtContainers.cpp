@@ -1,7 +1,7 @@
 // Peers of the controls that hold others: panels, status bars and plain containers.
 #include <QPainter>
 
-#include "host/Panels.h"
+#include "host/controls/Panels.h"
 #include "platforms/qt/QtInternal.h"
 #include "platforms/qt/QtLinked.h"
 

@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "host/Buttons.h"
-#include "host/StdCtrls.h"
-#include "host/Utf8.h"
+#include "host/base/Utf8.h"
+#include "host/controls/Buttons.h"
+#include "host/controls/StdCtrls.h"
 #include "platforms/qt/QtInternal.h"
 #include "platforms/qt/QtLinked.h"
 

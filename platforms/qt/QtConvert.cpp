@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "host/Utf8.h"
+#include "host/base/Utf8.h"
 #include "platforms/qt/QtInternal.h"
 
 namespace kel::qt {

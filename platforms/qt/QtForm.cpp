@@ -13,7 +13,7 @@
 #include <xcb/xcb.h>
 #endif
 
-#include "host/Menus.h"
+#include "host/controls/Menus.h"
 #include "platforms/qt/QtInternal.h"
 
 namespace kel::qt {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "host/StdCtrls.h"
+#include "host/controls/StdCtrls.h"
 #include "platforms/qt/QtInternal.h"
 
 namespace kel::qt {

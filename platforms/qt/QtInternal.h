@@ -10,7 +10,7 @@
 #include <functional>
 #include <map>
 
-#include "host/Forms.h"
+#include "host/controls/Forms.h"
 
 class QKeyEvent;
 class QMenuBar;

@@ -4,7 +4,7 @@
 #include <QScrollBar>
 #include <QTextCursor>
 
-#include "host/Memo.h"
+#include "host/controls/Memo.h"
 #include "platforms/qt/QtInternal.h"
 #include "platforms/qt/QtLinked.h"
 

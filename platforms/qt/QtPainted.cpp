@@ -3,8 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "host/ExtCtrls.h"
-#include "host/StdCtrls.h"
+#include "host/controls/ExtCtrls.h"
+#include "host/controls/StdCtrls.h"
 #include "platforms/qt/QtInternal.h"
 
 namespace kel::qt {

@@ -29,9 +29,9 @@
 #include <xcb/xcb.h>
 #endif
 
-#include "host/Menus.h"
-#include "host/ScriptedUser.h"
-#include "host/Utf8.h"
+#include "host/base/Utf8.h"
+#include "host/controls/DescribeForm.h"
+#include "host/controls/Menus.h"
 #include "platforms/qt/QtInternal.h"
 
 namespace kel::qt {

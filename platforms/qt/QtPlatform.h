@@ -6,7 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "host/Platform.h"
+#include "host/platform/Platform.h"
+#include "host/printing/PrintDevices.h"
 
 namespace kel {
 

@@ -11,7 +11,8 @@
 #include <QPrinterInfo>
 #include <algorithm>
 
-#include "host/PrintRecords.h"
+#include "host/printing/PrintDevices.h"
+#include "host/printing/PrintRecords.h"
 #include "platforms/qt/QtInternal.h"
 
 namespace kel::qt {

@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "host/RichEdit.h"
+#include "host/controls/RichEdit.h"
 #include "platforms/qt/QtInternal.h"
 
 namespace kel::qt {

@@ -14,9 +14,9 @@
 #include <QTreeView>
 #include <unordered_map>
 
-#include "host/ComCtrls.h"
-#include "host/ScriptedUser.h"
-#include "host/ShellFolders.h"
+#include "host/controls/ComCtrls.h"
+#include "host/scripting/ScriptedUser.h"
+#include "host/system/ShellFolders.h"
 #include "platforms/qt/QtInspect.h"
 #include "platforms/qt/QtInternal.h"
 #include "platforms/qt/QtLinked.h"

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPixmap>
 
-#include "host/Exceptions.h"
+#include "host/base/Exceptions.h"
 #include "platforms/qt/QtInternal.h"
 
 namespace kel {

@@ -3,7 +3,7 @@
 
 #include "KELDialogs.h"
 #include "KELDialogsVersion.h"
-#include "host/ScriptedUser.h"
+#include "host/scripting/ScriptedUser.h"
 #include "platforms/Select.h"
 
 int main() {

@@ -1,0 +1,162 @@
+#include "host/base/SysUtils.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "host/base/Exceptions.h"
+
+namespace kel {
+
+bool SameText(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string UpperCase(const std::string& s) {
+  std::string out = s;
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+std::string LowerCase(const std::string& s) {
+  std::string out = s;
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::string Trim(const std::string& s) {
+  size_t a = 0, b = s.size();
+  while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
+  while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
+  return s.substr(a, b - a);
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string EscapedText(const std::string& s) {
+  static const char hex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        if (u < 0x20 || u == 0x7f)
+          out += std::string("\\x") + hex[u >> 4] + hex[u & 15];
+        else
+          out += c;
+    }
+  }
+  return out;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  auto fail = [&](const std::string& why) -> std::string {
+    throw EInOutError("cannot read " + EscapedText(path) + ": " + why);
+  };
+  if (DirectoryExists(path)) fail("it is a folder");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) fail(std::strerror(errno));
+  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) fail("read error");
+  return bytes;
+}
+
+std::string IntToStr(long long v) { return std::to_string(v); }
+
+std::string FormatFloat(const std::string& format, double value) {
+  // Split the pattern into its number part and the literal text around it.
+  size_t first = format.find_first_of("0#"), last = format.find_last_of("0#");
+  if (first == std::string::npos) return format;
+  const std::string prefix = format.substr(0, first), suffix = format.substr(last + 1);
+  const std::string number = format.substr(first, last - first + 1);
+  const size_t dot = number.find('.');
+  const std::string intPart = number.substr(0, dot);
+  const std::string fracPart = dot == std::string::npos ? "" : number.substr(dot + 1);
+  const int minFrac = static_cast<int>(std::count(fracPart.begin(), fracPart.end(), '0'));
+  const int maxFrac = static_cast<int>(fracPart.size());
+  const int minInt = static_cast<int>(std::count(intPart.begin(), intPart.end(), '0'));
+  const bool thousands = intPart.find(',') != std::string::npos;
+
+  // to_chars, not printf: the process locale (which a toolkit may set from the environment)
+  // must not turn the decimal point into a comma.
+  std::string digits(330 + static_cast<size_t>(maxFrac), '\0');
+  auto [end, ec] =
+      std::to_chars(digits.data(), digits.data() + digits.size(), std::fabs(value), std::chars_format::fixed, maxFrac);
+  digits.resize(ec == std::errc() ? static_cast<size_t>(end - digits.data()) : 0);
+  std::string ip = digits.substr(0, digits.find('.'));
+  std::string fp = maxFrac ? digits.substr(digits.find('.') + 1) : "";
+  while (static_cast<int>(fp.size()) > minFrac && !fp.empty() && fp.back() == '0') fp.pop_back();
+  while (static_cast<int>(ip.size()) < minInt) ip = "0" + ip;
+  if (minInt == 0 && ip == "0") ip.clear();
+  if (thousands)
+    for (int i = static_cast<int>(ip.size()) - 3; i > 0; i -= 3) ip.insert(static_cast<size_t>(i), ",");
+  std::string out = ip + (fp.empty() ? "" : "." + fp);
+  const bool negative = value < 0 && out.find_first_not_of("0.,") != std::string::npos;
+  return prefix + (negative ? "-" : "") + out + suffix;
+}
+
+double StrToFloat(const std::string& s) {
+  std::string t = Trim(s);
+  for (char& c : t)
+    if (c == ',') c = '.';
+  if (t.empty()) throw EConvertError("'" + EscapedText(s) + "' is not a valid floating point value");
+  // from_chars reads '.' whatever the process locale says; it takes no leading '+'.
+  const char* first = t.data() + (t[0] == '+' ? 1 : 0);
+  const char* last = t.data() + t.size();
+  double v = 0;
+  auto [end, ec] = std::from_chars(first, last, v);
+  if (first == last || (*first == '-' && t[0] == '+') || ec != std::errc() || end != last || !std::isfinite(v))
+    throw EConvertError("'" + EscapedText(s) + "' is not a valid floating point value");
+  return v;
+}
+
+namespace {
+std::mt19937& Engine() {
+  static std::mt19937 engine(12345);
+  return engine;
+}
+}  // namespace
+
+void Randomize() { Engine().seed(static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count())); }
+
+void RandSeed(unsigned seed) { Engine().seed(seed); }
+
+int Random(int range) {
+  if (range <= 0) return 0;
+  return std::uniform_int_distribution<int>(0, range - 1)(Engine());
+}
+
+}  // namespace kel

@@ -1,0 +1,110 @@
+#include "host/base/Utf8.h"
+
+namespace kel {
+
+namespace {
+bool Continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+}  // namespace
+
+size_t Utf8SequenceLength(std::string_view s, size_t pos) {
+  const auto at = [&](size_t i) { return static_cast<unsigned char>(s[pos + i]); };
+  const unsigned char b = at(0);
+  if (b < 0x80) return 1;
+  const size_t left = s.size() - pos;
+  if (b >= 0xC2 && b <= 0xDF) return left >= 2 && Continuation(at(1)) ? 2 : 0;
+  if (b >= 0xE0 && b <= 0xEF) {
+    if (left < 3 || !Continuation(at(1)) || !Continuation(at(2))) return 0;
+    if (b == 0xE0 && at(1) < 0xA0) return 0;   // overlong
+    if (b == 0xED && at(1) >= 0xA0) return 0;  // surrogate
+    return 3;
+  }
+  if (b >= 0xF0 && b <= 0xF4) {
+    if (left < 4 || !Continuation(at(1)) || !Continuation(at(2)) || !Continuation(at(3))) return 0;
+    if (b == 0xF0 && at(1) < 0x90) return 0;   // overlong
+    if (b == 0xF4 && at(1) >= 0x90) return 0;  // past U+10FFFF
+    return 4;
+  }
+  return 0;
+}
+
+size_t Utf8PreviousChar(std::string_view s, size_t pos) {
+  // A valid sequence ending exactly at `pos` starts at the nearest byte before it that is not a
+  // continuation byte, at most four bytes back; otherwise the last byte stands alone.
+  for (size_t back = 1; back <= 4 && back <= pos; ++back)
+    if (!Continuation(static_cast<unsigned char>(s[pos - back])))
+      return back == 1 || Utf8SequenceLength(s, pos - back) == back ? pos - back : pos - 1;
+  return pos - 1;
+}
+
+size_t Utf8Missing(std::string_view s) {
+  for (size_t back = 1; back <= 3 && back <= s.size(); ++back) {
+    const auto b = static_cast<unsigned char>(s[s.size() - back]);
+    if (Continuation(b)) continue;
+    const size_t want = b >= 0xF5 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 1;
+    return want > back ? want - back : 0;
+  }
+  return 0;
+}
+
+size_t Utf8Length(std::string_view s) {
+  size_t n = 0;
+  for (size_t i = 0; i < s.size(); i += Utf8CharSize(s, i)) ++n;
+  return n;
+}
+
+char32_t Utf8Decode(std::string_view s, size_t pos) {
+  const auto at = [&](size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(s[pos + i])); };
+  switch (Utf8SequenceLength(s, pos)) {
+    case 1:
+      return at(0);
+    case 2:
+      return (at(0) & 0x1F) << 6 | (at(1) & 0x3F);
+    case 3:
+      return (at(0) & 0x0F) << 12 | (at(1) & 0x3F) << 6 | (at(2) & 0x3F);
+    case 4:
+      return (at(0) & 0x07) << 18 | (at(1) & 0x3F) << 12 | (at(2) & 0x3F) << 6 | (at(3) & 0x3F);
+    default:
+      return 0xFFFD;
+  }
+}
+
+void Utf8Append(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::string Utf8FoldCase(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    const size_t n = Utf8SequenceLength(s, i);
+    if (n == 0) {
+      out += s[i++];
+      continue;
+    }
+    char32_t c = Utf8Decode(s, i);
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) ||
+        (c >= 0x410 && c <= 0x42F))
+      c += 0x20;
+    else if (c >= 0x400 && c <= 0x40F)
+      c += 0x50;
+    Utf8Append(out, c);
+    i += n;
+  }
+  return out;
+}
+
+}  // namespace kel

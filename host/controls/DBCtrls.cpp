@@ -1,0 +1,69 @@
+#include "host/controls/DBCtrls.h"
+
+#include "host/graphics/PictureFormats.h"
+
+namespace kel {
+
+KEL_DEFINE_CLASS(TDBImage, TImage, Property("DataField", &TDBImage::DataField, &TDBImage::SetDataField),
+                 Property("DataSource", &TDBImage::DataSource, &TDBImage::SetDataSource))
+
+TDBImage::TDBImage(TComponent* AOwner) : TImage(AOwner), FDataLink(std::make_unique<TFieldDataLink>()) {
+  FDataLink->SetControl(this);
+  FDataLink->OnDataChange = [this](TObject*) { DataChange(); };
+}
+
+TDBImage::~TDBImage() {
+  FDataLink->OnDataChange = nullptr;
+  FDataLink.reset();
+}
+
+void TDBImage::DataChange() {
+  TField* field = FDataLink->Field();
+  if (!field || field->IsNull()) return Picture()->SetGraphic(nullptr);
+  try {
+    LoadPictureFromBytes(field->AsString(), *Picture());
+  } catch (const std::exception& e) {
+    Picture()->SetGraphic(nullptr);
+    Application->HandleException(e);
+  }
+}
+
+KEL_DEFINE_CLASS(TDBMemo, TMemo, Property("DataField", &TDBMemo::DataField, &TDBMemo::SetDataField),
+                 Property("DataSource", &TDBMemo::DataSource, &TDBMemo::SetDataSource))
+
+TDBMemo::TDBMemo(TComponent* AOwner) : TMemo(AOwner), FDataLink(std::make_unique<TFieldDataLink>()) {
+  FDataLink->SetControl(this);
+  FDataLink->OnDataChange = [this](TObject*) { DataChange(); };
+  FDataLink->OnUpdateData = [this](TObject*) {
+    if (TField* field = FDataLink->Field()) field->SetAsString(Text());
+  };
+}
+
+TDBMemo::~TDBMemo() {
+  FDataLink->OnDataChange = nullptr;
+  FDataLink->OnUpdateData = nullptr;
+  FDataLink.reset();
+}
+
+void TDBMemo::DataChange() {
+  TField* field = FDataLink->Field();
+  SetText(field ? field->AsString() : std::string());
+}
+
+void TDBMemo::HandleChar(char Key) {
+  if (ReadOnly() || !FDataLink->Edit()) return;
+  const uint64_t before = EditCount();
+  TMemo::HandleChar(Key);
+  if (EditCount() != before) FDataLink->Modified();
+}
+
+bool TDBMemo::HandleKey(TKey key) {
+  if (key != TKey::Delete) return TMemo::HandleKey(key);
+  if (ReadOnly() || !FDataLink->Edit()) return true;
+  const uint64_t before = EditCount();
+  TMemo::HandleKey(key);
+  if (EditCount() != before) FDataLink->Modified();
+  return true;
+}
+
+}  // namespace kel

@@ -1,0 +1,284 @@
+#include "host/controls/RichEdit.h"
+
+#include <algorithm>
+
+#include "host/base/Exceptions.h"
+
+namespace kel {
+
+int64_t TEditorLines::Count() const {
+  const TTextBuffer& b = FEditor.FBuffer;
+  // A final line break ends the last line; it does not start another one.
+  if (b.Size() == 0) return 0;
+  return static_cast<int64_t>(b.LineCount()) - (b.At(b.Size() - 1) == '\n' ? 1 : 0);
+}
+
+std::string TEditorLines::Strings(int64_t Index) const {
+  if (Index < 0 || Index >= Count()) throw EStringListError("List index out of bounds (" + std::to_string(Index) + ")");
+  return FEditor.FBuffer.Line(static_cast<uint64_t>(Index));
+}
+
+void TEditorLines::Add(const std::string& S) {
+  TTextBuffer& b = FEditor.FBuffer;
+  std::string bytes;
+  if (b.Size() > 0 && b.At(b.Size() - 1) != '\n') bytes += b.LineBreak();
+  bytes += S;
+  bytes += b.LineBreak();
+  b.Insert(b.Size(), bytes);
+  FEditor.TextChanged();
+}
+
+void TEditorLines::Clear() { FEditor.Clear(); }
+std::string TEditorLines::Text() const { return FEditor.FBuffer.Text(); }
+void TEditorLines::SetText(const std::string& S) { FEditor.SetText(S); }
+
+void TEditorLines::LoadFromFile(const std::string& FileName) {
+  FEditor.FBuffer.LoadFromFile(FileName);
+  FEditor.FAnchor = FEditor.FCaret = FEditor.FWantedColumn = 0;
+  FEditor.FModified = false;
+  FEditor.TextChanged();
+}
+
+void TEditorLines::SaveToFile(const std::string& FileName) const { FEditor.FBuffer.SaveToFile(FileName); }
+
+KEL_DEFINE_CLASS(TRichEdit, TWinControl,
+                 Property("HideScrollBars", &TRichEdit::HideScrollBars, &TRichEdit::SetHideScrollBars).Default(true),
+                 Property("HideSelection", &TRichEdit::HideSelection, &TRichEdit::SetHideSelection).Default(true),
+                 Property("PlainText", &TRichEdit::PlainText, &TRichEdit::SetPlainText).Default(false),
+                 Property("ReadOnly", &TRichEdit::ReadOnly, &TRichEdit::SetReadOnly).Default(false),
+                 Property("ScrollBars", &TRichEdit::ScrollBars, &TRichEdit::SetScrollBars).Default(ssNone),
+                 Property("WantReturns", &TRichEdit::WantReturns, &TRichEdit::SetWantReturns).Default(true),
+                 Property("WantTabs", &TRichEdit::WantTabs, &TRichEdit::SetWantTabs).Default(false),
+                 Property("WordWrap", &TRichEdit::WordWrap, &TRichEdit::SetWordWrap).Default(false),
+                 Property("Text", &TRichEdit::Text, &TRichEdit::SetText),
+                 Property("OnChange", &TRichEdit::OnChange, &TRichEdit::SetOnChange))
+
+TRichEdit::TRichEdit(TComponent* AOwner) : TWinControl(AOwner) {
+  SetTabStop(true);
+  SetBounds(0, 0, 185, 89);
+  SetColor(clWindow);
+  SetParentColor(false);
+}
+
+TRichEdit::~TRichEdit() = default;
+
+void TRichEdit::TextChanged() {
+  FAnchor = std::min(FAnchor, FBuffer.Size());
+  FCaret = std::min(FCaret, FBuffer.Size());
+  Changed(TAspect::Text);
+  if (FOnChange) FOnChange(this);
+}
+
+void TRichEdit::SetText(const std::string& v) {
+  FBuffer.SetText(v);
+  FAnchor = FCaret = FWantedColumn = 0;
+  TextChanged();
+}
+
+void TRichEdit::Clear() {
+  FBuffer.Clear();
+  FAnchor = FCaret = FWantedColumn = 0;
+  FModified = false;
+  TextChanged();
+}
+
+uint64_t TRichEdit::Boundary(uint64_t offset) const {
+  offset = std::min(offset, FBuffer.Size());
+  // A character is at most four bytes: look back that far for the one that covers `offset`.
+  const uint64_t from = offset >= 3 ? offset - 3 : 0;
+  const std::string around = FBuffer.Text(from, offset - from + 4);
+  size_t i = 0;
+  while (from + i < offset) {
+    const size_t n = Utf8CharLength(around, i);
+    if (from + i + n > offset) return from + i;
+    i += n;
+  }
+  return offset;
+}
+
+uint64_t TRichEdit::CharBefore(uint64_t offset) const {
+  if (offset == 0) return 0;
+  // A line break of two bytes is one step.
+  if (offset >= 2 && FBuffer.At(offset - 1) == '\n' && FBuffer.At(offset - 2) == '\r') return offset - 2;
+  return Boundary(offset - 1);
+}
+
+uint64_t TRichEdit::CharAfter(uint64_t offset) const {
+  if (offset >= FBuffer.Size()) return FBuffer.Size();
+  if (FBuffer.At(offset) == '\r' && offset + 1 < FBuffer.Size() && FBuffer.At(offset + 1) == '\n') return offset + 2;
+  return offset + Utf8CharLength(FBuffer.Text(offset, 4), 0);
+}
+
+namespace {
+// Lines are read a slice at a time: a line of a gigabyte is never copied whole.
+constexpr uint64_t kColumnSlice = 1 << 16;
+}  // namespace
+
+uint64_t TRichEdit::ColumnOf(uint64_t offset) const {
+  uint64_t pos = FBuffer.LineStart(FBuffer.LineOf(offset)), column = 0;
+  while (pos < offset) {
+    const uint64_t take = std::min(offset - pos, kColumnSlice);
+    // A character cut by the slice's end is read whole (the text stops at `offset`).
+    const std::string part = FBuffer.Text(pos, std::min(take + 3, offset - pos));
+    size_t i = 0;
+    for (; i < take; i += Utf8CharLength(part, i)) ++column;
+    pos += i;
+  }
+  return column;
+}
+
+uint64_t TRichEdit::OffsetAtColumn(uint64_t line, uint64_t column) const {
+  const uint64_t end = FBuffer.LineEnd(line);
+  uint64_t pos = FBuffer.LineStart(line);
+  while (column > 0 && pos < end) {
+    const uint64_t take = std::min(end - pos, kColumnSlice);
+    const std::string part = FBuffer.Text(pos, std::min(take + 3, end - pos));
+    size_t i = 0;
+    for (; i < take && column > 0; --column) i += Utf8CharLength(part, i);
+    pos += i;
+  }
+  return pos;
+}
+
+void TRichEdit::SetCaret(uint64_t offset, bool extend) {
+  FCaret = Boundary(offset);
+  if (!extend) FAnchor = FCaret;
+  FWantedColumn = kCaretColumn;
+  Changed(TAspect::Selection);
+}
+
+void TRichEdit::SetSelStart(uint64_t v) { SetCaret(v, false); }
+
+void TRichEdit::SetSelLength(uint64_t v) {
+  FAnchor = SelStart();
+  FCaret = Boundary(std::min(FAnchor + v, FBuffer.Size()));
+  Changed(TAspect::Selection);
+}
+
+void TRichEdit::MoveCaret(TCaretMove move, bool extend) {
+  const uint64_t line = FBuffer.LineOf(FCaret);
+  uint64_t to = FCaret;
+  switch (move) {
+    case TCaretMove::CharLeft:
+      // Without Shift, a selection collapses to its start rather than moving on.
+      to = !extend && SelLength() ? SelStart() : CharBefore(FCaret);
+      break;
+    case TCaretMove::CharRight:
+      to = !extend && SelLength() ? SelStart() + SelLength() : CharAfter(FCaret);
+      break;
+    case TCaretMove::LineUp:
+    case TCaretMove::LineDown: {
+      const uint64_t column = FWantedColumn == kCaretColumn ? ColumnOf(FCaret) : FWantedColumn;
+      if (move == TCaretMove::LineUp)
+        to = line == 0 ? 0 : OffsetAtColumn(line - 1, column);
+      else
+        to = line + 1 >= FBuffer.LineCount() ? FBuffer.Size() : OffsetAtColumn(line + 1, column);
+      FCaret = to;
+      if (!extend) FAnchor = to;
+      FWantedColumn = column;
+      return Changed(TAspect::Selection);
+    }
+    case TCaretMove::LineHome:
+      to = FBuffer.LineStart(line);
+      break;
+    case TCaretMove::LineEnd:
+      to = FBuffer.LineEnd(line);
+      break;
+    case TCaretMove::TextHome:
+      to = 0;
+      break;
+    case TCaretMove::TextEnd:
+      to = FBuffer.Size();
+      break;
+  }
+  SetCaret(to, extend);
+}
+
+std::string TRichEdit::SelText() const { return FBuffer.Text(SelStart(), SelLength()); }
+
+void TRichEdit::SetSelText(const std::string& text) {
+  if (FReadOnly) return;
+  const uint64_t at = SelStart();
+  FBuffer.Erase(at, SelLength());
+  FBuffer.Insert(at, text);
+  FAnchor = FCaret = at + text.size();
+  FWantedColumn = kCaretColumn;
+  FModified = true;
+  TextChanged();
+}
+
+void TRichEdit::SelectAll() {
+  FAnchor = 0;
+  FCaret = FBuffer.Size();
+  Changed(TAspect::Selection);
+}
+
+void TRichEdit::DeleteBackward() {
+  if (FReadOnly) return;
+  if (SelLength() == 0) FAnchor = CharBefore(FCaret);
+  SetSelText("");
+}
+
+void TRichEdit::DeleteForward() {
+  if (FReadOnly) return;
+  if (SelLength() == 0) FAnchor = CharAfter(FCaret);
+  SetSelText("");
+}
+
+void TRichEdit::CopyToClipboard() const {
+  if (SelLength()) CurrentPlatform().SetClipboardText(SelText());
+}
+
+void TRichEdit::CutToClipboard() {
+  if (FReadOnly || !SelLength()) return;
+  CopyToClipboard();
+  SetSelText("");
+}
+
+void TRichEdit::PasteFromClipboard() { SetSelText(CurrentPlatform().ClipboardText()); }
+
+bool TRichEdit::HandleKey(TKey key) {
+  switch (key) {
+    case TKey::Enter:
+      if (!FWantReturns) return false;
+      SetSelText(std::string(FBuffer.LineBreak()));
+      return true;
+    case TKey::Tab:
+      if (!FWantTabs) return false;
+      SetSelText("\t");
+      return true;
+    case TKey::Left:
+      return MoveCaret(TCaretMove::CharLeft, false), true;
+    case TKey::Right:
+      return MoveCaret(TCaretMove::CharRight, false), true;
+    case TKey::Up:
+      return MoveCaret(TCaretMove::LineUp, false), true;
+    case TKey::Down:
+      return MoveCaret(TCaretMove::LineDown, false), true;
+    case TKey::Home:
+      return MoveCaret(TCaretMove::LineHome, false), true;
+    case TKey::End:
+      return MoveCaret(TCaretMove::LineEnd, false), true;
+    case TKey::Delete:
+      return DeleteForward(), true;
+    case TKey::Backspace:
+      return DeleteBackward(), true;
+    default:
+      return false;
+  }
+}
+
+void TRichEdit::HandleChar(char Key) {
+  const auto c = static_cast<unsigned char>(Key);
+  if (Key == '\r' || Key == '\n') {
+    if (FWantReturns) SetSelText(std::string(FBuffer.LineBreak()));
+  } else if (Key == '\b') {
+    DeleteBackward();
+  } else if (Key == '\t') {
+    if (FWantTabs) SetSelText("\t");
+  } else if (c >= 0x20 && c != 0x7F) {
+    SetSelText(std::string(1, Key));
+  }
+}
+
+}  // namespace kel

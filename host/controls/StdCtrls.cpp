@@ -1,0 +1,254 @@
+#include "host/controls/StdCtrls.h"
+
+#include <algorithm>
+
+#include "host/base/Utf8.h"
+
+namespace kel {
+
+KEL_DEFINE_CLASS(TLabel, TGraphicControl,
+                 Property("Alignment", &TLabel::Alignment, &TLabel::SetAlignment).Default(taLeftJustify),
+                 Property("AutoSize", &TLabel::AutoSize, &TLabel::SetAutoSize).Default(true),
+                 Property("Layout", &TLabel::Layout, &TLabel::SetLayout).Default(tlTop),
+                 Property("Transparent", &TLabel::Transparent, &TLabel::SetTransparent).Default(false),
+                 Property("WordWrap", &TLabel::WordWrap, &TLabel::SetWordWrap).Default(false))
+
+TLabel::TLabel(TComponent* AOwner) : TGraphicControl(AOwner) { SetBounds(0, 0, 65, 17); }
+
+void TLabel::SetAutoSize(bool v) {
+  FAutoSize = v;
+  AdjustSize();
+}
+void TLabel::SetWordWrap(bool v) {
+  FWordWrap = v;
+  Changed(TAspect::Style);
+  AdjustSize();
+}
+void TLabel::SetTextMargin(int v) {
+  FTextMargin = v;
+  Changed(TAspect::Style);
+  AdjustSize();
+}
+void TLabel::FontChanged() {
+  TGraphicControl::FontChanged();
+  AdjustSize();
+}
+
+std::vector<std::string> TLabel::Lines() const {
+  const std::string text = StripAccelerator(Caption());
+  std::vector<std::string> lines;
+  size_t start = 0;
+  // Hard breaks first, then (with word wrap) breaks at blanks to fit Width.
+  while (true) {
+    size_t nl = text.find('\n', start);
+    std::string para = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    if (!para.empty() && para.back() == '\r') para.pop_back();
+    if (!FWordWrap) {
+      lines.push_back(para);
+    } else {
+      std::string line;
+      size_t i = 0;
+      while (i <= para.size()) {
+        size_t sp = para.find(' ', i);
+        std::string word = para.substr(i, sp == std::string::npos ? std::string::npos : sp - i);
+        std::string candidate = line.empty() ? word : line + " " + word;
+        if (!line.empty() && TextExtent(candidate).cx > Width() - 2 * FTextMargin) {
+          lines.push_back(line);
+          line = word;
+        } else {
+          line = candidate;
+        }
+        if (sp == std::string::npos) break;
+        i = sp + 1;
+      }
+      lines.push_back(line);
+    }
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  return lines;
+}
+
+void TLabel::AdjustSize() {
+  if (!FAutoSize) return;
+  const auto lines = Lines();
+  const int lineHeight = TextExtent("W").cy;
+  int width = 0;
+  for (auto& l : lines) width = std::max(width, TextExtent(l).cx);
+  const int height = lineHeight * static_cast<int>(std::max<size_t>(lines.size(), 1));
+  // A word-wrapped label keeps its width and grows downwards.
+  SetBounds(Left(), Top(), FWordWrap ? Width() : width + 2 * FTextMargin, height);
+}
+
+KEL_DEFINE_CLASS(TEdit, TWinControl, Property("MaxLength", &TEdit::MaxLength, &TEdit::SetMaxLength).Default(0),
+                 Property("PasswordChar", &TEdit::PasswordChar, &TEdit::SetPasswordChar).Default(0),
+                 Property("ReadOnly", &TEdit::ReadOnly, &TEdit::SetReadOnly).Default(false),
+                 Property("Text", &TEdit::Text, &TEdit::SetText),
+                 Property("OnChange", &TEdit::OnChange, &TEdit::SetOnChange))
+
+TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner) {
+  SetTabStop(true);
+  SetBounds(0, 0, 121, 21);
+  SetColor(clWindow);
+}
+
+namespace {
+void Wipe(std::string& s) {
+  // Through a volatile pointer, so that the stores are not optimised away.
+  volatile char* p = s.data();
+  for (size_t i = 0; i < s.capacity(); ++i) p[i] = 0;
+  s.clear();
+}
+
+// Makes room for `extra` more bytes without leaving a copy of the text in freed memory.
+void Reserve(std::string& s, size_t extra) {
+  if (s.size() + extra <= s.capacity()) return;
+  std::string bigger;
+  bigger.reserve(std::max(2 * s.capacity(), s.size() + extra));
+  bigger.assign(s);
+  Wipe(s);
+  s.swap(bigger);
+}
+
+// The number of characters of `s`, counted no further than `limit` (a cost bound by the limit).
+int CountUpTo(std::string_view s, int limit) {
+  int n = 0;
+  for (size_t i = 0; i < s.size() && n < limit; i += Utf8CharSize(s, i)) ++n;
+  return n;
+}
+
+// Whether byte `c` at `pos` continues a multi-byte sequence begun before it.
+bool Completes(std::string_view s, size_t pos, char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80 && Utf8Missing(s.substr(0, pos)) > 0;
+}
+}  // namespace
+
+TEdit::~TEdit() { Wipe(FText); }
+
+void TEdit::SetText(const std::string& v) {
+  if (v == FText) return;
+  if (v.size() > FText.capacity()) Reserve(FText, v.size() - FText.size());
+  // Overwritten in place: the old text goes with the new one's writing and the wipe of the rest.
+  const size_t old = FText.size();
+  FText.assign(v);
+  if (old > v.size()) {
+    volatile char* p = FText.data();
+    for (size_t i = v.size() + 1; i <= old; ++i) p[i] = 0;
+  }
+  FCaret = FText.size();
+  TextEdited();
+}
+
+void TEdit::TextEdited() {
+  ++FEditCount;
+  Changed(TAspect::Text);
+  if (FOnChange) FOnChange(this);
+}
+
+int TEdit::SelStart() const { return static_cast<int>(Utf8Length(std::string_view(FText).substr(0, FCaret))); }
+
+void TEdit::SetSelStart(int v) {
+  size_t at = 0;
+  for (int i = 0; i < v && at < FText.size(); ++i) at += Utf8CharSize(FText, at);
+  if (at == FCaret) return;
+  FCaret = at;
+  Changed(TAspect::Selection);
+}
+
+std::string TEdit::DisplayText() const { return FPasswordChar ? std::string(Utf8Length(FText), FPasswordChar) : FText; }
+
+void TEdit::Insert(char c) {
+  Reserve(FText, 1);
+  FText.insert(FText.begin() + static_cast<std::ptrdiff_t>(FCaret), c);
+  ++FCaret;
+  TextEdited();
+}
+
+void TEdit::Erase(size_t from, size_t to) {
+  const size_t old = FText.size();
+  FText.erase(from, to - from);
+  // The bytes moved down leave their old copies behind the end of the text.
+  volatile char* p = FText.data();
+  for (size_t i = FText.size() + 1; i <= old; ++i) p[i] = 0;
+  FCaret = from;
+  TextEdited();
+}
+
+void TEdit::HandleChar(char Key) {
+  if (FReadOnly) return;
+  if (Key == 8) {
+    if (FCaret > 0) Erase(Utf8PreviousChar(FText, FCaret), FCaret);
+  } else if (static_cast<unsigned char>(Key) >= 32) {  // control characters are not text
+    // MaxLength counts characters: the bytes that complete the character before the caret
+    // still go in.
+    if (!Completes(FText, FCaret, Key) && Full()) return;
+    Insert(Key);
+  }
+}
+
+bool TEdit::Full() const { return FMaxLength > 0 && CountUpTo(FText, FMaxLength) >= FMaxLength; }
+
+bool TEdit::HandleKey(TKey key) {
+  size_t at = FCaret;
+  switch (key) {
+    case TKey::Left:
+      if (at > 0) at = Utf8PreviousChar(FText, at);
+      break;
+    case TKey::Right:
+      if (at < FText.size()) at += Utf8CharSize(FText, at);
+      break;
+    case TKey::Home:
+      at = 0;
+      break;
+    case TKey::End:
+      at = FText.size();
+      break;
+    case TKey::Delete:
+      if (!FReadOnly && at < FText.size()) Erase(at, at + Utf8CharSize(FText, at));
+      return true;
+    default:
+      return false;
+  }
+  if (at != FCaret) {
+    FCaret = at;
+    Changed(TAspect::Selection);
+  }
+  return true;
+}
+
+KEL_DEFINE_CLASS(TButton, TWinControl, Property("Cancel", &TButton::Cancel, &TButton::SetCancel).Default(false),
+                 Property("Default", &TButton::Default, &TButton::SetDefault).Default(false),
+                 Property("ModalResult", &TButton::ModalResult, &TButton::SetModalResult).Default(0))
+
+TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) {
+  SetTabStop(true);
+  SetBounds(0, 0, 75, 25);
+}
+
+void TButton::Click() {
+  if (TForm* form = ParentForm(); form && FModalResult != mrNone) form->SetModalResult(FModalResult);
+  TWinControl::Click();
+}
+
+KEL_DEFINE_CLASS(TCheckBox, TWinControl,
+                 Property("Alignment", &TCheckBox::Alignment, &TCheckBox::SetAlignment).Default(taRightJustify),
+                 Property("Checked", &TCheckBox::Checked, &TCheckBox::SetChecked).Default(false),
+                 Property("State", &TCheckBox::State, &TCheckBox::SetState).Default(cbUnchecked))
+
+TCheckBox::TCheckBox(TComponent* AOwner) : TWinControl(AOwner) {
+  SetTabStop(true);
+  SetBounds(0, 0, 97, 17);
+}
+
+void TCheckBox::SetChecked(bool v) { SetState(v ? cbChecked : cbUnchecked); }
+
+void TCheckBox::SetState(TCheckBoxState v) {
+  if (v == FState) return;
+  FState = v;
+  Changed(TAspect::State);
+  TWinControl::Click();
+}
+
+void TCheckBox::Click() { SetChecked(!Checked()); }
+
+}  // namespace kel

@@ -1,0 +1,138 @@
+// Standard controls: labels, edits, push buttons and check boxes.
+#pragma once
+#include "host/controls/Forms.h"
+
+namespace kel {
+
+enum TTextLayout : uint8_t { tlTop, tlCenter, tlBottom };
+KEL_ENUM(TTextLayout, "tlTop", "tlCenter", "tlBottom");
+
+class TLabel : public TGraphicControl {
+  KEL_CLASS(TLabel)
+ public:
+  explicit TLabel(TComponent* AOwner);
+  bool AutoSize() const { return FAutoSize; }
+  void SetAutoSize(bool v);
+  bool WordWrap() const { return FWordWrap; }
+  void SetWordWrap(bool v);
+  TAlignment Alignment() const { return FAlignment; }
+  void SetAlignment(TAlignment v) { Update(FAlignment, v, TAspect::Style); }
+  TTextLayout Layout() const { return FLayout; }
+  void SetLayout(TTextLayout v) { Update(FLayout, v, TAspect::Style); }
+  bool Transparent() const { return FTransparent; }
+  void SetTransparent(bool v) { Update(FTransparent, v, TAspect::Color); }
+  // Room kept free between the text and the label's left and right edges (not stored: a
+  // window that builds the label sets it).
+  int TextMargin() const { return FTextMargin; }
+  void SetTextMargin(int v);
+  // The caption broken into the lines the label shows (word wrap within Width, less the text
+  // margins, when set).
+  std::vector<std::string> Lines() const;
+
+ protected:
+  void CaptionChanged() override { AdjustSize(); }
+  void FontChanged() override;
+
+ private:
+  void AdjustSize();
+  bool FAutoSize = true, FWordWrap = false, FTransparent = false;
+  int FTextMargin = 0;
+  TAlignment FAlignment = taLeftJustify;
+  TTextLayout FLayout = tlTop;
+};
+
+class TEdit : public TWinControl {
+  KEL_CLASS(TEdit)
+ public:
+  explicit TEdit(TComponent* AOwner);
+  ~TEdit() override;  // wipes the text from memory
+  const std::string& Text() const { return FText; }
+  void SetText(const std::string& v);  // puts the caret at the end
+  char PasswordChar() const { return FPasswordChar; }
+  void SetPasswordChar(char v) { Update(FPasswordChar, v, TAspect::Text); }
+  int MaxLength() const { return FMaxLength; }
+  void SetMaxLength(int v) { FMaxLength = v; }
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool v) { Update(FReadOnly, v, TAspect::Style); }
+  // A secret edit (a password): its text never appears in traces.
+  bool Secret() const { return FSecret || FPasswordChar != 0; }
+  void SetSecret(bool v) { FSecret = v; }
+  // The caret, in characters from the start of the text.
+  int SelStart() const;
+  void SetSelStart(int v);
+  // The caret as a byte offset into Text(); always between two characters.
+  size_t CaretOffset() const { return FCaret; }
+  // The text as the screen shows it: one PasswordChar per character when one is set.
+  std::string DisplayText() const;
+  const TNotifyEvent& OnChange() const { return FOnChange; }
+  void SetOnChange(TNotifyEvent e) { FOnChange = std::move(e); }
+
+ protected:
+  // A typed byte goes in at the caret; Backspace takes the whole character before it.
+  void HandleChar(char Key) override;
+  // Puts `c` in at the caret and moves the caret past it (for what a derived edit types itself).
+  void InsertAtCaret(char c) { Insert(c); }
+  // The text holds MaxLength characters already.
+  bool Full() const;
+  // Grows by one at every change of the text: tells whether a key changed it without a copy.
+  uint64_t EditCount() const { return FEditCount; }
+  // Left, Right, Home and End move the caret by characters; Delete takes the character after it.
+  bool HandleKey(TKey key) override;
+
+ private:
+  void Insert(char c);
+  void Erase(size_t from, size_t to);
+  void TextEdited();
+  // Every copy of the text lives in FText's buffer: it grows by doubling, and a buffer given up
+  // is wiped first, so no text is left behind in freed memory (a password least of all).
+  std::string FText;
+  size_t FCaret = 0;
+  char FPasswordChar = 0;
+  int FMaxLength = 0;
+  uint64_t FEditCount = 0;
+  bool FReadOnly = false, FSecret = false;
+  TNotifyEvent FOnChange;
+};
+
+class TButton : public TWinControl, public IDialogButton {
+  KEL_CLASS(TButton)
+ public:
+  explicit TButton(TComponent* AOwner);
+  bool Default() const { return FDefault; }
+  void SetDefault(bool v) { Update(FDefault, v, TAspect::Style); }
+  bool Cancel() const { return FCancel; }
+  void SetCancel(bool v) { FCancel = v; }
+  TModalResult ModalResult() const { return FModalResult; }
+  void SetModalResult(TModalResult v) { FModalResult = v; }
+  // Sets the form's ModalResult to the button's, then raises OnClick.
+  void Click() override;
+  bool IsDefault() const override { return FDefault; }
+  bool IsCancel() const override { return FCancel; }
+
+ private:
+  bool FDefault = false, FCancel = false;
+  TModalResult FModalResult = mrNone;
+};
+
+enum TCheckBoxState : uint8_t { cbUnchecked, cbChecked, cbGrayed };
+KEL_ENUM(TCheckBoxState, "cbUnchecked", "cbChecked", "cbGrayed");
+
+class TCheckBox : public TWinControl {
+  KEL_CLASS(TCheckBox)
+ public:
+  explicit TCheckBox(TComponent* AOwner);
+  bool Checked() const { return FState == cbChecked; }
+  void SetChecked(bool v);  // raises OnClick when the state changes
+  TCheckBoxState State() const { return FState; }
+  void SetState(TCheckBoxState v);
+  TAlignment Alignment() const { return FAlignment; }
+  void SetAlignment(TAlignment v) { Update(FAlignment, v, TAspect::Style); }
+  // A person's click toggles the box (which raises OnClick once).
+  void Click() override;
+
+ private:
+  TCheckBoxState FState = cbUnchecked;
+  TAlignment FAlignment = taRightJustify;
+};
+
+}  // namespace kel

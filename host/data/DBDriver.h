@@ -1,0 +1,104 @@
+// The interface between the data sets and a database library. A driver turns the few things a
+// table needs (its fields and indexes, rows in index order a page at a time, a key search, an
+// update and an insert) into the database's own language, always with bound values and quoted
+// names. The host holds no database code of its own; drivers register themselves.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/base/Types.h"
+
+namespace kel {
+
+enum TFieldType : uint8_t { ftUnknown, ftString, ftInteger, ftMemo, ftBlob, ftGraphic };
+KEL_ENUM(TFieldType, "ftUnknown", "ftString", "ftInteger", "ftMemo", "ftBlob", "ftGraphic");
+
+// A value as stored: null, or its bytes (integers as decimal text, binary data as it is).
+using TDBValue = std::optional<std::string>;
+
+struct TDBFieldDef {
+  std::string Name;
+  TFieldType DataType = ftString;
+  int Size = 0;  // the declared length of a string field, 0 when unbounded
+  bool Required = false;
+};
+
+struct TDBIndexDef {
+  std::string Name;
+  std::vector<std::string> Fields;
+  // Per field: the collation the index compares with, in the driver's terms (empty: the
+  // column's own). A query in this index's order uses the same, so the index serves it.
+  std::vector<std::string> Collations;
+  bool Primary = false;
+  bool Unique = false;
+};
+
+// One row: its field values in the order of the table's fields, and what the driver needs to
+// find it again (a row id, or the primary key).
+struct TDBRow {
+  std::vector<TDBValue> Values;
+  std::vector<TDBValue> Locator;
+};
+
+// The order of a scan: leading fields of an index (by position in the table's fields), with
+// the index's collations. Rows that tie on them follow their locator.
+struct TDBOrder {
+  std::vector<size_t> Fields;
+  std::vector<std::string> Collations;
+};
+
+using TDBAssignments = std::vector<std::pair<size_t, TDBValue>>;  // field position, new value
+
+// One table of an open database.
+class TDBTable {
+ public:
+  virtual ~TDBTable() = default;
+  virtual const std::vector<TDBFieldDef>& Fields() const = 0;
+  virtual const std::vector<TDBIndexDef>& Indexes() const = 0;
+  // False when rows cannot be told apart for writing (no row id and no primary key).
+  virtual bool CanModify() const = 0;
+  // Up to `limit` rows in `order`, strictly after `after` when given, from the start otherwise.
+  // Rows without a locator cannot be told apart, so no scan can go on after one of them: such a
+  // table gives all its rows from the start, and none after a row.
+  virtual std::vector<TDBRow> Scan(const TDBOrder& order, const TDBRow* after, size_t limit) = 0;
+  // The first row in `order` whose order fields equal `key` (one value per order field).
+  virtual std::optional<TDBRow> Find(const TDBOrder& order, const std::vector<TDBValue>& key) = 0;
+  // The row with this locator, as it is now.
+  virtual std::optional<TDBRow> Fetch(const std::vector<TDBValue>& locator) = 0;
+  // Returns the row's locator after the change (a changed key changes it); EDatabaseError when
+  // no row has this locator any more.
+  virtual std::vector<TDBValue> Update(const std::vector<TDBValue>& locator, const TDBAssignments& changes) = 0;
+  // Returns the new row's locator; EDatabaseError when the database did not store the row.
+  virtual std::vector<TDBValue> Insert(const TDBAssignments& values) = 0;
+};
+
+class TDBConnection {
+ public:
+  virtual ~TDBConnection() = default;
+  // EDatabaseError when there is no such table.
+  virtual std::unique_ptr<TDBTable> OpenTable(const std::string& TableName) = 0;
+  // Runs statements that take no values (creating tables and indexes, for set-up tools).
+  virtual void ExecSQL(const std::string& sql) = 0;
+};
+
+class TDBDriver {
+ public:
+  virtual ~TDBDriver() = default;
+  virtual std::string Name() const = 0;
+  // How well this driver understands a database name: 0 not at all, 1 as a fallback (a file
+  // path), 2 as its own kind (a connection string of its form).
+  virtual int Claims(const std::string& DatabaseName) const = 0;
+  virtual std::unique_ptr<TDBConnection> Connect(const std::string& DatabaseName) = 0;
+};
+
+// Makes a driver available (a second driver with the same name replaces the first).
+void RegisterDatabaseDriver(std::shared_ptr<TDBDriver> driver);
+std::vector<std::string> DatabaseDriverNames();
+// Connects through the driver that claims the name most; EDatabaseError when none does.
+std::unique_ptr<TDBConnection> ConnectDatabase(const std::string& DatabaseName);
+
+}  // namespace kel
