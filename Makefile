@@ -10,16 +10,17 @@ FUZZ_BUILD ?= build-fuzz
 setup:
 	@scripts/setup.sh
 
+# One configuration for every target (warnings are errors, as in CI), so `make test` after
+# `make demo` or `make package` reuses what is built.
 build: setup
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEL_WERROR=ON $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The CI build: warnings are errors, and the sources must be formatted.
-test: CMAKE_FLAGS += -DKEL_WERROR=ON
+# The CI run: the sources must be formatted, and every test passes, also under the sanitizers.
 test: build
 	scripts/check-format.sh
 	cd $(BUILD) && ctest --output-on-failure
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKEL_SANITIZE=ON -DKEL_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKEL_SANITIZE=ON -DKEL_BENCH=OFF -DKEL_WERROR=ON $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure
 

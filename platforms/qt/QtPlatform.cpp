@@ -77,6 +77,20 @@ void UsePlatformColours(QApplication& app) {
   p.setColor(QPalette::Disabled, QPalette::ButtonText, ToQColor(clGrayText));
   app.setPalette(p);
 }
+
+// Offscreen and minimal have no window system: no input to grab for a popup, no stack to raise a
+// window in, no frame to pass size hints to. Qt says so for every menu, drop-down and new
+// window, a line each, which drowns what the program itself prints. Every other message goes on
+// to Qt's handler.
+QtMessageHandler& QtHandler() {
+  static QtMessageHandler handler = nullptr;
+  return handler;
+}
+
+void WithoutWindowSystemNotices(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support "))) return;
+  if (QtHandler()) QtHandler()(type, context, message);
+}
 }  // namespace
 
 void EnsureApplication() {
@@ -106,6 +120,8 @@ void EnsureApplication() {
   });
   auto* app = new QApplication(argc, argv);  // lives as long as the process
   fonts.join();
+  const QString qpa = QGuiApplication::platformName();
+  if (qpa == "offscreen" || qpa == "minimal") QtHandler() = qInstallMessageHandler(WithoutWindowSystemNotices);
 #ifdef KEL_HAVE_XCB
   if (check) xcb_disconnect(check);
 #endif
