@@ -10,11 +10,14 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
 
+#include "host/base/AtomicSave.h"
 #include "host/base/Exceptions.h"
+#include "host/objects/Strings.h"
 #include "host/text/TextBuffer.h"
 #include "tests/temp_files.h"
 
@@ -239,23 +242,82 @@ TEST(TextBuffer, SavingALoadedFileOverItself) {
   EXPECT_EQ(b.Text(), "first\ninserted\nsecond\n");
 }
 
+// Every saver of the library goes through the one atomic save: the text viewer's buffer, string
+// lists and the designer's form text.
 TEST(TextBuffer, ASaveThatFailsHalfWayLeavesTheOriginal) {
   TempDir dir;
-  Write(dir / "f", "precious\n");
+  const std::string big(1 << 20, 'z');
+  const struct {
+    const char* Name;
+    std::function<void(const std::string&)> Save;
+  } savers[] = {
+      {"text buffer",
+       [&](const std::string& path) {
+         TTextBuffer b;
+         b.SetText(big);
+         b.SaveToFile(path);
+       }},
+      {"string list",
+       [&](const std::string& path) {
+         TStringList list;
+         list.SetText(big);
+         list.SaveToFile(path);
+       }},
+      {"bytes", [&](const std::string& path) { SaveFileAtomically(path, big); }},
+  };
+  for (const auto& saver : savers) {
+    SCOPED_TRACE(saver.Name);
+    Write(dir / "f", "precious\n");
+    // The disk "fills" after 4 KiB: the write fails part-way.
+    struct rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    EXPECT_THROW(saver.Save(dir / "f"), EInOutError);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, oldSignal);
+    EXPECT_EQ(Read(dir / "f"), "precious\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path), fs::directory_iterator()), 1);
+  }
+}
+
+// A link stays a link and the file it names is written, also when that file does not exist yet
+// (a dangling link) or is reached through several links, relative or absolute.
+TEST(TextBuffer, SavingThroughALinkWritesItsTarget) {
+  TempDir dir;
+  fs::create_directory(dir / "sub");
+  const struct {
+    const char* Name;
+    std::vector<std::pair<std::string, std::string>> Links;  // link -> what it names
+    std::string Target;                                      // the file that ends up written
+    bool Exists;
+  } cases[] = {
+      {"to a file", {{"link", "file"}}, "file", true},
+      {"dangling", {{"link", "missing"}}, "missing", false},
+      {"dangling, into a folder", {{"link", "sub/missing"}}, "sub/missing", false},
+      {"relative to the link's folder", {{"sub/link", "../file"}}, "file", true},
+      {"absolute", {{"link", dir / "sub/abs"}}, "sub/abs", false},
+      {"a chain", {{"link", "sub/next"}, {"sub/next", "last"}}, "sub/last", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (const auto& [link, to] : c.Links) fs::create_symlink(to, dir / link);
+    if (c.Exists) Write(dir / c.Target, "old\n");
+    TTextBuffer b;
+    b.SetText("through the link\n");
+    b.SaveToFile(dir / c.Links.front().first);
+    for (const auto& [link, to] : c.Links) EXPECT_TRUE(fs::is_symlink(dir / link)) << link;
+    EXPECT_EQ(Read(dir / c.Target), "through the link\n");
+    EXPECT_EQ(Read(dir / c.Links.front().first), "through the link\n");
+    for (const auto& [link, to] : c.Links) fs::remove(dir / link);
+    fs::remove(dir / c.Target);
+  }
+  fs::create_symlink("loop", dir / "loop");
   TTextBuffer b;
-  b.SetText(std::string(1 << 20, 'z'));
-  // The disk "fills" after 4 KiB: the write fails part-way.
-  struct rlimit old {};
-  ::getrlimit(RLIMIT_FSIZE, &old);
-  auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  EXPECT_THROW(b.SaveToFile(dir / "f"), EInOutError);
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  ::signal(SIGXFSZ, oldSignal);
-  EXPECT_EQ(Read(dir / "f"), "precious\n");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path), fs::directory_iterator()), 1);
+  EXPECT_THROW(b.SaveToFile(dir / "loop"), EInOutError);
+  EXPECT_TRUE(fs::is_symlink(dir / "loop"));
 }
 
 // Another program writes the loaded file in place while the text is open: the mapping shows its

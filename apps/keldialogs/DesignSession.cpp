@@ -7,8 +7,8 @@
 
 #include "KELDialogs.h"
 #include "design/KELDlgReg.h"
+#include "host/base/AtomicSave.h"
 #include "host/formfiles/FormFiles.h"
-#include "host/text/TextBuffer.h"
 #include "resources/KELResources.h"
 
 namespace kel::app {
@@ -186,11 +186,8 @@ void TDesignSession::DoubleClick(TComponent* component) {
 std::string TDesignSession::Text() const { return WriteComponent(*FRoot); }
 
 void TDesignSession::Save() {
-  // Written as the text viewer saves: a temporary file beside it, flushed to disk, given the
-  // file's permissions (it may hold a password) and renamed over it, through a link to its target.
-  TTextBuffer buffer;
-  buffer.SetText(Text());
-  buffer.SaveToFile(FPath);
+  // Atomically, keeping the file's permissions (it may hold a password) and any link to it.
+  SaveFileAtomically(FPath, Text());
   FModified = false;
 }
 

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/base/AtomicSave.h"
+
 namespace kel {
 
 KEL_DEFINE_CLASS(TStrings, TPersistent)
@@ -96,13 +98,6 @@ void TStrings::LoadFromFile(const std::string& FileName) {
   SetText(ss.str());
 }
 
-void TStrings::SaveToFile(const std::string& FileName) const {
-  std::ofstream out(FileName, std::ios::binary | std::ios::trunc);
-  if (!out) throw EInOutError("cannot create file " + FileName);
-  const std::string text = Text();
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  if (!out) throw EInOutError("cannot write file " + FileName);
-}
+void TStrings::SaveToFile(const std::string& FileName) const { SaveFileAtomically(FileName, Text()); }
 
 }  // namespace kel

@@ -23,6 +23,7 @@ class TStrings : public TPersistent {
   std::string Text() const;
   void SetText(const std::string& S);
   void LoadFromFile(const std::string& FileName);  // EInOutError when it cannot be read
+  // Atomically (see SaveFileAtomically): a failure part-way leaves the old file whole.
   void SaveToFile(const std::string& FileName) const;
   const std::vector<std::string>& Items() const { return FItems; }
   const TNotifyEvent& OnChange() const { return FOnChange; }

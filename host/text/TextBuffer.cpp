@@ -1,20 +1,15 @@
 #include "host/text/TextBuffer.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <iterator>
-#include <mutex>
 #include <utility>
 
+#include "host/base/AtomicSave.h"
 #include "host/base/Exceptions.h"
 #include "host/base/Utf8.h"
 
@@ -41,169 +36,7 @@ uint64_t CountIn(const char* data, uint64_t length) {
   return static_cast<uint64_t>(std::count(data, data + length, '\n'));
 }
 
-// A quick hash of a stream of bytes, the same however the stream comes cut into blocks: enough
-// to tell whether a file still holds what it held, not a defence against anyone.
-class TDigest {
- public:
-  void Add(const char* p, uint64_t n) {
-    FLength += n;
-    if (FFill > 0) {
-      const uint64_t take = std::min<uint64_t>(8 - FFill, n);
-      std::memcpy(FPart + FFill, p, take);
-      FFill += take, p += take, n -= take;
-      if (FFill < 8) return;
-      Mix(FPart), FFill = 0;
-    }
-    for (; n >= 8; p += 8, n -= 8) Mix(p);
-    std::memcpy(FPart, p, n);
-    FFill = n;
-  }
-  uint64_t Value() const {
-    TDigest last = *this;
-    std::memset(last.FPart + last.FFill, 0, 8 - last.FFill);
-    last.Mix(last.FPart);
-    return last.FHash ^ FLength;
-  }
-
- private:
-  void Mix(const char* bytes) {
-    uint64_t w;
-    std::memcpy(&w, bytes, 8);
-    const uint64_t h = FHash ^ w;
-    FHash = ((h << 29) | (h >> 35)) * 0x9E3779B97F4A7C15u;
-  }
-  uint64_t FHash = 0xCBF29CE484222325u, FLength = 0, FFill = 0;
-  char FPart[8] = {};
-};
-
-// Reads [0, size) of `fd` a block at a time into `take`; EInOutError when it cannot.
-template <class Take>
-void ReadThrough(int fd, uint64_t size, Take&& take) {
-  std::vector<char> block(kBlock);
-  for (uint64_t at = 0; at < size;) {
-    const ssize_t n = ::pread(fd, block.data(), std::min<uint64_t>(block.size(), size - at), static_cast<off_t>(at));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw EInOutError(std::string("Cannot read the file: ") + std::strerror(errno));
-    if (n == 0) throw EInOutError("Cannot read the file: it became shorter while it was read");
-    take(block.data(), at, static_cast<uint64_t>(n));
-    at += static_cast<uint64_t>(n);
-  }
-}
-
-// A file cut short by another program leaves pages of its mapping with no bytes behind them, and
-// reading one raises SIGBUS. Mappings are guarded: such a page is replaced by one of zeros and
-// its mapping is marked damaged, so that the editor reads on and nothing of it is saved. A bus
-// error anywhere else goes to the handler that was there before, or ends the process as usual.
-struct TGuardSlot {
-  std::atomic<uintptr_t> Start{0}, End{0};
-  std::atomic<bool> Damaged{false};
-};
-TGuardSlot GuardSlots[64];
-struct sigaction PreviousBusAction;
-uintptr_t GuardPageSize = 4096;
-
-void OnBusError(int sig, siginfo_t* info, void* context) {
-  const auto at = reinterpret_cast<uintptr_t>(info->si_addr);
-  for (TGuardSlot& slot : GuardSlots) {
-    const uintptr_t start = slot.Start.load(), end = slot.End.load();
-    if (start == 0 || at < start || at >= end) continue;
-    void* page = reinterpret_cast<void*>(at & ~(GuardPageSize - 1));
-    if (::mmap(page, GuardPageSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
-      slot.Damaged.store(true);
-      return;
-    }
-  }
-  const struct sigaction& before = PreviousBusAction;
-  if ((before.sa_flags & SA_SIGINFO) && before.sa_sigaction) return before.sa_sigaction(sig, info, context);
-  if (!(before.sa_flags & SA_SIGINFO) && before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN)
-    return before.sa_handler(sig);
-  // The faulting access runs again and ends the process as it would have without us.
-  struct sigaction fallback {};
-  fallback.sa_handler = SIG_DFL;
-  ::sigaction(SIGBUS, &fallback, nullptr);
-}
-
-int GuardMapping(const char* data, uint64_t size) {
-  static std::once_flag installed;
-  std::call_once(installed, [] {
-    GuardPageSize = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-    struct sigaction action {};
-    action.sa_sigaction = &OnBusError;
-    action.sa_flags = SA_SIGINFO;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGBUS, &action, &PreviousBusAction);
-  });
-  const auto start = reinterpret_cast<uintptr_t>(data);
-  for (int i = 0; i < static_cast<int>(std::size(GuardSlots)); ++i) {
-    uintptr_t free = 0;
-    if (!GuardSlots[i].Start.compare_exchange_strong(free, start)) continue;
-    // The slot takes faults only once its end is set, after the mark of its last user is cleared.
-    GuardSlots[i].Damaged.store(false);
-    GuardSlots[i].End.store(start + (size + GuardPageSize - 1) / GuardPageSize * GuardPageSize);
-    return i;
-  }
-  return -1;  // more mappings than slots: this one goes unguarded
-}
-
-void Unguard(int slot) {
-  if (slot < 0) return;
-  GuardSlots[slot].End.store(0);
-  GuardSlots[slot].Start.store(0);
-}
-
 }  // namespace
-
-TMappedFile::TMappedFile(int fd, uint64_t size) : FSize(size) {
-  struct stat st {};
-  FFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (FFd < 0 || ::fstat(FFd, &st) != 0) {
-    const int error = errno;
-    if (FFd >= 0) ::close(FFd);
-    throw EInOutError(std::string("Cannot map the file: ") + std::strerror(error));
-  }
-  FModifiedSec = st.st_mtim.tv_sec, FModifiedNsec = st.st_mtim.tv_nsec;
-  if (size == 0) return;
-  void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-  if (p == MAP_FAILED) {
-    const int error = errno;
-    ::close(FFd);
-    throw EInOutError(std::string("Cannot map the file: ") + std::strerror(error));
-  }
-  FData = static_cast<const char*>(p);
-  FGuard = GuardMapping(FData, FSize);
-}
-
-TMappedFile::~TMappedFile() {
-  Unguard(FGuard);
-  if (FData) ::munmap(const_cast<char*>(FData), FSize);
-  ::close(FFd);
-}
-
-bool TMappedFile::Unchanged() const {
-  if (FGuard >= 0 && GuardSlots[FGuard].Damaged.load()) return false;
-  struct stat st {};
-  if (::fstat(FFd, &st) != 0) return false;
-  if (static_cast<uint64_t>(st.st_size) == FSize && st.st_mtim.tv_sec == FModifiedSec &&
-      st.st_mtim.tv_nsec == FModifiedNsec)
-    return true;
-  // Written since: a file that only grew (a log, say) still holds our bytes; read them again to
-  // know. One that shrank does not, and reading its mapping past the end would fault.
-  if (static_cast<uint64_t>(st.st_size) < FSize) return false;
-  TDigest digest;
-  try {
-    ReadThrough(FFd, FSize, [&](const char* data, uint64_t, uint64_t n) { digest.Add(data, n); });
-  } catch (const EInOutError&) {
-    return false;
-  }
-  return digest.Value() == FDigest;
-}
-
-void TMappedFile::Release(uint64_t offset, uint64_t length) const {
-  if (!FData) return;
-  const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
-  const uint64_t from = offset / page * page, to = std::min(FSize, offset + length) / page * page;
-  if (to > from) ::madvise(const_cast<char*>(FData) + from, to - from, MADV_DONTNEED);
-}
 
 TTextBuffer::TTextBuffer() = default;
 TTextBuffer::~TTextBuffer() = default;
@@ -242,7 +75,7 @@ void TTextBuffer::LoadFromFile(const std::string& path) {
   // A regular file of size 0 may still have bytes to read (the kernel's own files do).
   if (S_ISREG(st.st_mode) && st.st_size > 0) {
     loaded.FFile = std::make_unique<TMappedFile>(fd.Value, static_cast<uint64_t>(st.st_size));
-    loaded.IndexOriginal(fd.Value);
+    loaded.IndexOriginal();
     loaded.FPieces.push_back({Original, 0, loaded.FFile->Size(), loaded.FBreaks});
     loaded.FSize = loaded.FFile->Size();
   } else {
@@ -268,14 +101,10 @@ void TTextBuffer::LoadFromFile(const std::string& path) {
   std::swap(FBreaks, loaded.FBreaks);
 }
 
-void TTextBuffer::IndexOriginal(int fd) {
-  // Read through a small block rather than the mapping: the scan leaves no file pages behind in
-  // this process, and a failing disk reports an error here instead of a fault later.
+void TTextBuffer::IndexOriginal() {
   FCheckpoints.assign(1, 0);
   FBreaks = 0;
-  TDigest digest;
-  ReadThrough(fd, FFile->Size(), [&](const char* block, uint64_t at, uint64_t n) {
-    digest.Add(block, n);
+  FFile->Scan([&](const char* block, uint64_t at, uint64_t n) {
     const char* p = block;
     const char* end = p + n;
     while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr) {
@@ -283,7 +112,6 @@ void TTextBuffer::IndexOriginal(int fd) {
       if (++FBreaks % kLinesPerCheckpoint == 0) FCheckpoints.push_back(at + static_cast<uint64_t>(p - block));
     }
   });
-  FFile->SetDigest(digest.Value());
 }
 
 uint64_t TTextBuffer::BreaksBefore(TSource s, uint64_t offset) const {
@@ -449,87 +277,22 @@ std::string_view TTextBuffer::LineBreak() const {
 }
 
 void TTextBuffer::SaveToFile(const std::string& path) const {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  // A link stays a link: the file it points to is the one replaced.
-  fs::path target = fs::is_symlink(fs::symlink_status(path, ec)) ? fs::weakly_canonical(path, ec) : fs::path(path);
-  if (ec) target = path;
-  struct stat st {};
-  const bool exists = ::stat(target.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) Fail("Cannot save file", path, EISDIR);
-  // Renaming over the file needs only the folder's permission: a file that this user may not
-  // write (read-only, or someone else's) is refused as writing it in place would be.
-  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) Fail("Cannot save file", path, errno);
   if (FFile && std::any_of(FPieces.begin(), FPieces.end(), [](const Piece& p) { return p.Source == Original; }) &&
       !FFile->Unchanged())
     throw EInOutError("Cannot save file \"" + path +
                       "\": the file the text was opened from has been changed by another program since");
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-
-  auto writeText = [&](int fd) {
-    auto write = [&](const char* data, uint64_t length) {
-      while (length > 0) {
-        const ssize_t n = ::write(fd, data, std::min<uint64_t>(length, kBlock * 8));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) Fail("Cannot save file", path, errno);
-        data += n, length -= static_cast<uint64_t>(n);
-      }
-    };
+  SaveFileAtomically(path, [&](const TWriteBytes& write) {
     for (const Piece& p : FPieces) {
       // Mapped bytes are written a slice at a time and their pages let go behind: saving a large
       // file does not pull all of it into this process's memory.
       for (uint64_t done = 0; done < p.Length;) {
         const uint64_t slice = std::min<uint64_t>(p.Length - done, kBlock * 8);
-        write(SourceData(p.Source) + p.Start + done, slice);
+        write(std::string_view(SourceData(p.Source) + p.Start + done, slice));
         if (p.Source == Original) FFile->Release(p.Start + done, slice);
         done += slice;
       }
     }
-  };
-
-  if (exists && !S_ISREG(st.st_mode)) {
-    // A device or a pipe takes the bytes as they are written; renaming a file over it would put a
-    // plain file in its place. Nobody reading a pipe is an error, not a wait without end.
-    Fd out{::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)};
-    if (out.Value < 0) Fail("Cannot save file", path, errno);
-    ::fcntl(out.Value, F_SETFL, ::fcntl(out.Value, F_GETFL) & ~O_NONBLOCK);
-    writeText(out.Value);
-    if (::close(std::exchange(out.Value, -1)) != 0) Fail("Cannot save file", path, errno);
-    return;
-  }
-
-  // Named after the target, but short enough for any name the folder takes (255 bytes).
-  std::string temp = (folder / ("." + target.filename().string().substr(0, 200) + ".XXXXXX")).string();
-  Fd fd{::mkstemp(temp.data())};
-  if (fd.Value < 0) Fail("Cannot save file", path, errno);
-  struct Cleanup {
-    const std::string& Temp;
-    bool Done = false;
-    ~Cleanup() {
-      if (!Done) ::unlink(Temp.c_str());
-    }
-  } cleanup{temp};
-  writeText(fd.Value);
-  mode_t mode;
-  if (exists) {
-    mode = st.st_mode & 07777;
-    if (::fchown(fd.Value, st.st_uid, st.st_gid) != 0) {
-      // Only the owner's group may be out of reach for an ordinary user; the mode still applies.
-    }
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  if (::fchmod(fd.Value, mode) != 0) Fail("Cannot save file", path, errno);
-  if (::fsync(fd.Value) != 0) Fail("Cannot save file", path, errno);
-  const int closing = std::exchange(fd.Value, -1);
-  if (::close(closing) != 0) Fail("Cannot save file", path, errno);
-  if (::rename(temp.c_str(), target.c_str()) != 0) Fail("Cannot save file", path, errno);
-  cleanup.Done = true;
-  // The rename itself reaches the disk with the folder.
-  Fd dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (dir.Value >= 0) ::fsync(dir.Value);
+  });
 }
 
 size_t Utf8CharLength(std::string_view s, size_t i) { return i < s.size() ? Utf8CharSize(s, i) : 1; }

@@ -1,6 +1,6 @@
 // The text engine behind the editor: a file's bytes are mapped, not copied; a sparse line index
 // is built in one pass; edits live in pieces apart from the original bytes. Saving writes the
-// pieces to a temporary file beside the target and renames it over the target.
+// pieces atomically (SaveFileAtomically).
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -8,40 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "host/text/MappedFile.h"
+
 namespace kel {
-
-// A read-only mapping of a whole regular file. EInOutError when it cannot be mapped. Another
-// program may still write the file in place: the mapping then shows its new bytes, so what was
-// read is checked again before it is trusted for a save (Unchanged). Pages of a file cut short
-// read as zeros instead of faulting (the mapping installs a SIGBUS handler for its own pages,
-// once per process, passing other bus errors on to the handler it replaced).
-class TMappedFile {
- public:
-  // Maps `size` bytes of the open file `fd` (the descriptor may be closed afterwards; the mapping
-  // keeps a descriptor of its own).
-  TMappedFile(int fd, uint64_t size);
-  ~TMappedFile();
-  TMappedFile(const TMappedFile&) = delete;
-  TMappedFile& operator=(const TMappedFile&) = delete;
-  const char* Data() const { return FData; }
-  uint64_t Size() const { return FSize; }
-  // Lets the system drop the pages of [offset, offset + length) from this process's memory;
-  // they are read again from the file when touched.
-  void Release(uint64_t offset, uint64_t length) const;
-  // The hash of the bytes as first read, to tell them again later.
-  void SetDigest(uint64_t digest) { FDigest = digest; }
-  // Whether the file still holds the bytes it held when it was mapped: the same size and time of
-  // change, or else (a file that grew, say) the same first Size() bytes, read again.
-  bool Unchanged() const;
-
- private:
-  const char* FData = nullptr;
-  uint64_t FSize = 0;
-  int FFd = -1;
-  int FGuard = -1;  // the mapping's slot among the guarded ones
-  int64_t FModifiedSec = 0, FModifiedNsec = 0;
-  uint64_t FDigest = 0;
-};
 
 class TTextBuffer {
  public:
@@ -96,7 +65,7 @@ class TTextBuffer {
   uint64_t BreaksBefore(TSource s, uint64_t offset) const;
   // Where line `line` of a source's bytes starts (just after its `line`th break).
   uint64_t SourceLineStart(TSource s, uint64_t line) const;
-  void IndexOriginal(int fd);
+  void IndexOriginal();
   // Appends to the added bytes, keeping their index.
   void AppendAdded(std::string_view bytes);
   // The piece holding `offset`, and where the piece starts; Insert splits there.
