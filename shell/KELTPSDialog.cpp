@@ -97,13 +97,10 @@ TKELPageSetupDialog*& Current() {
 TKELPageSetupDialog* TKELPageSetupDialog::CurrentDialog() { return Current(); }
 
 TKELPageSetupDialog::TKELPageSetupDialog(TComponent* AOwner)
-    : TCommonDialog(AOwner), FMinMargins(new TKELMargins), FMargins(new TKELMargins), FPaperSize(new TKELPaperSize) {}
-
-TKELPageSetupDialog::~TKELPageSetupDialog() {
-  delete FMinMargins;
-  delete FMargins;
-  delete FPaperSize;
-}
+    : TCommonDialog(AOwner),
+      FMinMargins(std::make_unique<TKELMargins>()),
+      FMargins(std::make_unique<TKELMargins>()),
+      FPaperSize(std::make_unique<TKELPaperSize>()) {}
 
 namespace {
 void CopyMargins(TKELMargins& to, const TKELMargins* from) {
@@ -115,7 +112,7 @@ void CopyMargins(TKELMargins& to, const TKELMargins* from) {
 void TKELPageSetupDialog::SetMinMargins(const TKELMargins* Value) { CopyMargins(*FMinMargins, Value); }
 void TKELPageSetupDialog::SetMargins(const TKELMargins* Value) { CopyMargins(*FMargins, Value); }
 void TKELPageSetupDialog::SetPaperSize(const TKELPaperSize* Value) {
-  if (!Value || Value == FPaperSize) return;
+  if (!Value || Value == FPaperSize.get()) return;
   FPaperSize->SetWidth(Value->Width());
   FPaperSize->SetHeight(Value->Height());
 }
@@ -230,7 +227,8 @@ bool TKELPageSetupDialog::DoExecute(BOOL (*DialogFunc)(PAGESETUPDLGA*)) {
   const double f = factor;
   FPaperSize->SetWidth(record.ptPaperSize.x / f);
   FPaperSize->SetHeight(record.ptPaperSize.y / f);
-  for (auto [margins, r] : {std::pair{FMinMargins, record.rtMinMargin}, std::pair{FMargins, record.rtMargin}}) {
+  for (auto [margins, r] :
+       {std::pair{FMinMargins.get(), record.rtMinMargin}, std::pair{FMargins.get(), record.rtMargin}}) {
     margins->SetLeft(r.left / f);
     margins->SetTop(r.top / f);
     margins->SetRight(r.right / f);

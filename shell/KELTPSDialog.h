@@ -7,6 +7,7 @@
 // object with the same OnChange handler; assigning null changes nothing.
 #pragma once
 #include <functional>
+#include <memory>
 
 #include "core/KELDialogClass.h"
 #include "host/dialogs/CommonDialogs.h"
@@ -91,13 +92,12 @@ class TKELPageSetupDialog : public TCommonDialog {
   KEL_CLASS(TKELPageSetupDialog)
  public:
   explicit TKELPageSetupDialog(TComponent* AOwner);
-  ~TKELPageSetupDialog() override;
 
-  TKELMargins* MinMargins() const { return FMinMargins; }
+  TKELMargins* MinMargins() const { return FMinMargins.get(); }
   void SetMinMargins(const TKELMargins* Value);
-  TKELMargins* Margins() const { return FMargins; }
+  TKELMargins* Margins() const { return FMargins.get(); }
   void SetMargins(const TKELMargins* Value);
-  TKELPaperSize* PaperSize() const { return FPaperSize; }
+  TKELPaperSize* PaperSize() const { return FPaperSize.get(); }
   void SetPaperSize(const TKELPaperSize* Value);
   const TKELAboutDlgsStr& About() const { return FAbout; }
   void SetAbout(const TKELAboutDlgsStr& v) { FAbout = v.substr(0, KELShortStringMax); }
@@ -134,9 +134,9 @@ class TKELPageSetupDialog : public TCommonDialog {
   int Factor() const { return FMeasurements == pmMillimeters ? 100 : 1000; }
   bool PaintHooked() const { return FOnInitPaintPage && FOnPaintPage; }
 
-  TKELMargins* FMinMargins;
-  TKELMargins* FMargins;
-  TKELPaperSize* FPaperSize;
+  std::unique_ptr<TKELMargins> FMinMargins;
+  std::unique_ptr<TKELMargins> FMargins;
+  std::unique_ptr<TKELPaperSize> FPaperSize;
   TKELAboutDlgsStr FAbout;
   TKELPageSetupOptions FOptions{poDefaultMinMargins, poShowHelp};
   TKELMeasurements FMeasurements = pmInches;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <memory>
 #include <sstream>
 
 #include "data/SqlText.h"
@@ -18,6 +19,11 @@ using data::SqlParam;
 
 // Frees a result however the caller leaves.
 using Result = std::unique_ptr<PGresult, void (*)(PGresult*)>;
+
+struct TConnFinish {
+  void operator()(PGconn* conn) const { PQfinish(conn); }
+};
+using TConnHandle = std::unique_ptr<PGconn, TConnFinish>;
 
 bool IsInteger(const std::string& s) {
   int64_t i = 0;
@@ -42,23 +48,19 @@ class Connection : public TDBConnection {
  public:
   explicit Connection(const std::string& conninfo) : FConn(PQconnectdb(conninfo.c_str())) {
     if (!FConn) throw EDatabaseError("Cannot connect to the database: out of memory");
-    if (PQstatus(FConn) != CONNECTION_OK) {
-      std::string message = Trimmed(PQerrorMessage(FConn));
-      PQfinish(FConn);
-      throw EDatabaseError("Cannot connect to the database: " + message);
-    }
-    PQsetClientEncoding(FConn, "UTF8");
+    if (PQstatus(FConn.get()) != CONNECTION_OK)
+      throw EDatabaseError("Cannot connect to the database: " + Trimmed(PQerrorMessage(FConn.get())));
+    PQsetClientEncoding(FConn.get(), "UTF8");
     // The server's notices (NOTICE, WARNING) are no errors; they are not printed either.
     PQsetNoticeProcessor(
-        FConn, [](void*, const char*) {}, nullptr);
+        FConn.get(), [](void*, const char*) {}, nullptr);
   }
-  ~Connection() override { PQfinish(FConn); }
 
   std::unique_ptr<TDBTable> OpenTable(const std::string& name) override;
 
   void ExecSQL(const std::string& sql) override {
     Reconnect();
-    Result r(PQexec(FConn, sql.c_str()), PQclear);
+    Result r(PQexec(FConn.get(), sql.c_str()), PQclear);
     Check(r.get(), PGRES_COMMAND_OK);
   }
 
@@ -70,7 +72,7 @@ class Connection : public TDBConnection {
     auto it = FPrepared.find(sql);
     if (it == FPrepared.end()) {
       const std::string name = "kel_" + std::to_string(FPrepared.size() + 1);
-      Result r(PQprepare(FConn, name.c_str(), sql.c_str(), static_cast<int>(params.size()), nullptr), PQclear);
+      Result r(PQprepare(FConn.get(), name.c_str(), sql.c_str(), static_cast<int>(params.size()), nullptr), PQclear);
       Check(r.get(), PGRES_COMMAND_OK);
       it = FPrepared.emplace(sql, name).first;
     }
@@ -84,8 +86,8 @@ class Connection : public TDBConnection {
       lengths.push_back(static_cast<int>(p.Value.size()));
       formats.push_back(binary ? 1 : 0);
     }
-    Result r(PQexecPrepared(FConn, it->second.c_str(), static_cast<int>(params.size()), values.data(), lengths.data(),
-                            formats.data(), 0),
+    Result r(PQexecPrepared(FConn.get(), it->second.c_str(), static_cast<int>(params.size()), values.data(),
+                            lengths.data(), formats.data(), 0),
              PQclear);
     Check(r.get(), PGRES_TUPLES_OK);
     return r;
@@ -95,21 +97,21 @@ class Connection : public TDBConnection {
   // A connection that went away (the server restarted) is made again before the next
   // statement; the statements prepared on the old one are gone with it.
   void Reconnect() {
-    if (PQstatus(FConn) == CONNECTION_OK) return;
-    PQreset(FConn);
+    if (PQstatus(FConn.get()) == CONNECTION_OK) return;
+    PQreset(FConn.get());
     FPrepared.clear();
-    if (PQstatus(FConn) != CONNECTION_OK)
-      throw EDatabaseError("The database server cannot be reached: " + Trimmed(PQerrorMessage(FConn)));
-    PQsetClientEncoding(FConn, "UTF8");
+    if (PQstatus(FConn.get()) != CONNECTION_OK)
+      throw EDatabaseError("The database server cannot be reached: " + Trimmed(PQerrorMessage(FConn.get())));
+    PQsetClientEncoding(FConn.get(), "UTF8");
   }
   void Check(PGresult* r, ExecStatusType expected) {
     const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (status == expected || status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
     const char* primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-    throw EDatabaseError(primary ? std::string(primary) : Trimmed(PQerrorMessage(FConn)));
+    throw EDatabaseError(primary ? std::string(primary) : Trimmed(PQerrorMessage(FConn.get())));
   }
 
-  PGconn* FConn;
+  TConnHandle FConn;
   std::map<std::string, std::string> FPrepared;  // query text -> statement name
 };
 

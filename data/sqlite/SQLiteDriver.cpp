@@ -6,6 +6,7 @@
 #include <charconv>
 #include <limits>
 #include <map>
+#include <memory>
 
 #include "data/SqlText.h"
 #include "host/objects/Strings.h"
@@ -50,6 +51,15 @@ TDBFieldDef FieldFromColumn(const std::string& name, const std::string& declared
   }
   return f;
 }
+
+struct TDbClose {
+  void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+struct TStmtFinalize {
+  void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+};
+using TDbHandle = std::unique_ptr<sqlite3, TDbClose>;
+using TStmtHandle = std::unique_ptr<sqlite3_stmt, TStmtFinalize>;
 
 class Statement {
  public:
@@ -154,25 +164,22 @@ class Connection : public TDBConnection {
     // A file is created only when a "file:" name asks for it with mode=rwc.
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     if (name.rfind("file:", 0) == 0 && name.find("mode=rwc") != std::string::npos) flags |= SQLITE_OPEN_CREATE;
-    const int rc = sqlite3_open_v2(name.c_str(), &FDb, flags, nullptr);
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
+    FDb.reset(db);  // closed even when opening failed
     if (rc != SQLITE_OK) {
-      std::string message = FDb ? sqlite3_errmsg(FDb) : sqlite3_errstr(rc);
-      sqlite3_close(FDb);
+      std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
       throw EDatabaseError("Cannot open the database '" + name + "': " + message);
     }
-    sqlite3_busy_timeout(FDb, BusyTimeoutMs);
-    sqlite3_extended_result_codes(FDb, 1);
-  }
-  ~Connection() override {
-    for (auto& [sql, stmt] : FStatements) sqlite3_finalize(stmt);
-    sqlite3_close(FDb);
+    sqlite3_busy_timeout(db, BusyTimeoutMs);
+    sqlite3_extended_result_codes(db, 1);
   }
   std::unique_ptr<TDBTable> OpenTable(const std::string& name) override { return std::make_unique<Table>(*this, name); }
 
   void ExecSQL(const std::string& sql) override {
     char* error = nullptr;
-    if (sqlite3_exec(FDb, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-      std::string message = error ? error : sqlite3_errmsg(FDb);
+    if (sqlite3_exec(Db(), sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+      std::string message = error ? error : sqlite3_errmsg(Db());
       sqlite3_free(error);
       throw EDatabaseError(message);
     }
@@ -182,24 +189,24 @@ class Connection : public TDBConnection {
     auto it = FStatements.find(sql);
     if (it == FStatements.end()) {
       sqlite3_stmt* stmt = nullptr;
-      if (sqlite3_prepare_v3(FDb, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+      if (sqlite3_prepare_v3(Db(), sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
                              nullptr) != SQLITE_OK)
-        throw EDatabaseError(sqlite3_errmsg(FDb));
-      it = FStatements.emplace(sql, stmt).first;
+        throw EDatabaseError(sqlite3_errmsg(Db()));
+      it = FStatements.emplace(sql, TStmtHandle(stmt)).first;
     }
-    return Statement(FDb, it->second);
+    return Statement(Db(), it->second.get());
   }
   bool Prepares(const std::string& sql) {
     sqlite3_stmt* stmt = nullptr;
-    const bool ok = sqlite3_prepare_v2(FDb, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) == SQLITE_OK;
-    sqlite3_finalize(stmt);
+    const bool ok = sqlite3_prepare_v2(Db(), sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) == SQLITE_OK;
+    TStmtHandle finalize(stmt);
     return ok;
   }
-  sqlite3* Db() const { return FDb; }
+  sqlite3* Db() const { return FDb.get(); }
 
  private:
-  sqlite3* FDb = nullptr;
-  std::map<std::string, sqlite3_stmt*> FStatements;
+  TDbHandle FDb;  // declared first, so the statements are finalized before it closes
+  std::map<std::string, TStmtHandle> FStatements;
 };
 
 Table::Table(Connection& c, std::string name) : FConnection(c), FName(std::move(name)) {

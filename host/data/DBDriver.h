@@ -56,7 +56,10 @@ using TDBAssignments = std::vector<std::pair<size_t, TDBValue>>;  // field posit
 // One table of an open database.
 class TDBTable {
  public:
+  TDBTable() = default;
   virtual ~TDBTable() = default;
+  TDBTable(const TDBTable&) = delete;
+  TDBTable& operator=(const TDBTable&) = delete;
   virtual const std::vector<TDBFieldDef>& Fields() const = 0;
   virtual const std::vector<TDBIndexDef>& Indexes() const = 0;
   // False when rows cannot be told apart for writing (no row id and no primary key).
@@ -78,7 +81,10 @@ class TDBTable {
 
 class TDBConnection {
  public:
+  TDBConnection() = default;
   virtual ~TDBConnection() = default;
+  TDBConnection(const TDBConnection&) = delete;
+  TDBConnection& operator=(const TDBConnection&) = delete;
   // EDatabaseError when there is no such table.
   virtual std::unique_ptr<TDBTable> OpenTable(const std::string& TableName) = 0;
   // Runs statements that take no values (creating tables and indexes, for set-up tools).
@@ -87,7 +93,10 @@ class TDBConnection {
 
 class TDBDriver {
  public:
+  TDBDriver() = default;
   virtual ~TDBDriver() = default;
+  TDBDriver(const TDBDriver&) = delete;
+  TDBDriver& operator=(const TDBDriver&) = delete;
   virtual std::string Name() const = 0;
   // How well this driver understands a database name: 0 not at all, 1 as a fallback (a file
   // path), 2 as its own kind (a connection string of its form).
