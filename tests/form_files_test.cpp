@@ -166,6 +166,35 @@ TEST_F(FormFiles, RoundTripsEveryPropertyKind) {
   EXPECT_EQ(WriteComponent(*copy), text);
 }
 
+// Text stays readable in an editor and a diff; only what an editor cannot show is a #code, and
+// files written with codes for every byte from 127 up still read the same.
+TEST_F(FormFiles, TextIsWrittenReadableAndOldCodesStillRead) {
+  struct Case {
+    std::string value, written;
+  } const cases[] = {
+      {"Grüße 日本", "'Grüße 日本'"},
+      {"emoji \xF0\x9F\x98\x80 ok", "'emoji \xF0\x9F\x98\x80 ok'"},
+      {"tab\there\r\n", "'tab'#9'here'#13#10"},
+      {"del\x7f nbsp\xC2\xA0 c1\xC2\x85", "'del'#127' nbsp\xC2\xA0 c1'#194#133"},  // C1 controls are codes
+      {"cut \xC3( \xF0\x9F\x98", "'cut '#195'( '#240#159#152"},                    // not UTF-8: a code a byte
+      {"overlong \xC0\xAF surrogate \xED\xA0\x80", "'overlong '#192#175' surrogate '#237#160#128"},
+      {"It's", "'It''s'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    TEveryKind written(nullptr);
+    written.SetText(c.value);
+    const std::string text = WriteComponent(written);
+    EXPECT_NE(text.find("  Text = " + c.written + "\n"), std::string::npos) << text;
+    auto copy = Read(text);
+    EXPECT_EQ(static_cast<TEveryKind&>(*copy).Text(), c.value);
+    EXPECT_EQ(WriteComponent(*copy), text);
+  }
+  auto old = Read("object TEveryKind\n  Text = 'Gr'#195#188#195#159'e '#230#151#165#230#156#172\nend\n");
+  EXPECT_EQ(static_cast<TEveryKind&>(*old).Text(), "Grüße 日本");
+  EXPECT_NE(WriteComponent(*old).find("  Text = 'Grüße 日本'\n"), std::string::npos);
+}
+
 TEST_F(FormFiles, DefaultsAreNotWritten) {
   TEveryKind c(nullptr);
   EXPECT_EQ(WriteComponent(c),

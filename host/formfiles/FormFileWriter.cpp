@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "host/base/Utf8.h"
 #include "host/formfiles/FormFileProperties.h"
 #include "host/formfiles/FormFiles.h"
 #include "host/graphics/Graphics.h"
@@ -16,18 +17,31 @@ using formfile::kMaxPathDepth;
 
 namespace {
 
+// Whether the character of `n` bytes at `i` can stand in a quoted string as it is: printable
+// ASCII and valid UTF-8 text, so a file reads well in an editor and a diff; control characters
+// (C0, DEL, C1) and bytes that are not UTF-8 are written as #codes, one a byte.
+bool Printable(const std::string& s, size_t i, size_t n) {
+  if (n == 0) return false;
+  if (n == 1) return static_cast<unsigned char>(s[i]) >= 32 && static_cast<unsigned char>(s[i]) != 127;
+  const char32_t c = Utf8Decode(s, i);
+  return !(c >= 0x80 && c < 0xA0);
+}
+
 std::string QuoteString(const std::string& s) {
   if (s.empty()) return "''";
   std::string out;
   bool open = false;
-  for (unsigned char c : s) {
-    if (c >= 32 && c < 127) {
+  for (size_t i = 0; i < s.size();) {
+    const size_t n = Utf8SequenceLength(s, i);
+    if (Printable(s, i, n)) {
       if (!open) out += '\'', open = true;
-      out += static_cast<char>(c);
-      if (c == '\'') out += '\'';
+      out.append(s, i, n);
+      if (s[i] == '\'') out += '\'';
+      i += n;
     } else {
       if (open) out += '\'', open = false;
-      out += "#" + std::to_string(c);
+      out += "#" + std::to_string(static_cast<unsigned char>(s[i]));
+      ++i;
     }
   }
   if (open) out += '\'';
