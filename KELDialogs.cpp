@@ -1,5 +1,6 @@
 #include "KELDialogs.h"
 
+#include "host/controls/Forms.h"
 #include "host/data/DBTables.h"
 
 namespace kel {
@@ -12,8 +13,10 @@ void RegisterKELClasses() {
         &TKELDBImageView::StaticClass(), &TKELDBMemoView::StaticClass(), &TKELTextFileView::StaticClass(),
         &TKELPageSetupDialog::StaticClass()})
     RegisterClass(*info);
-  // What the data-aware dialogs of a form file refer to, and a plain owner to hold them.
-  for (const TClassInfo* info : {&TTable::StaticClass(), &TDataSource::StaticClass(), &TComponent::StaticClass()})
+  // What the data-aware dialogs of a form file refer to, and the owners that hold them: a plain
+  // component, or the form the designer writes, so one file reads in every tool.
+  for (const TClassInfo* info :
+       {&TTable::StaticClass(), &TDataSource::StaticClass(), &TComponent::StaticClass(), &TForm::StaticClass()})
     RegisterClass(*info);
 }
 

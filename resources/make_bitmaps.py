@@ -190,6 +190,36 @@ def db_password(c):
     database(c, 13, 12)
 
 
+def table(c):
+    """The designer's table: a grid of rows and columns on a database."""
+    c.rect(1, 2, 18, 15, WHITE), c.frame(1, 2, 18, 15, DARK)
+    c.rect(2, 3, 17, 5, NAVY)
+    for y in (8, 11):
+        c.hline(2, 17, y, SHADOW)
+    for x in (7, 12):
+        c.vline(x, 6, 14, SHADOW)
+    database(c, 13, 12)
+
+
+def data_source(c):
+    """The designer's data source: a database linked to a field."""
+    database(c, 3, 3)
+    c.hline(12, 15, 8, DARK), c.vline(15, 8, 15, DARK)
+    c.rect(8, 15, 21, 20, WHITE), c.frame(8, 15, 21, 20, DARK)
+    c.hline(10, 17, 17, BLUE), c.hline(10, 14, 18, BLUE)
+
+
+def main_menu(c):
+    """The designer's main menu: a bar with one menu open below it."""
+    c.rect(1, 2, 22, 6, FACE), c.frame(1, 2, 22, 6, DARK)
+    for x0, x1 in ((3, 6), (9, 12), (15, 18)):
+        c.hline(x0, x1, 4, BLACK)
+    c.rect(8, 6, 20, 20, WHITE), c.frame(8, 6, 20, 20, DARK)
+    c.rect(9, 7, 19, 10, SKY)
+    for y in (9, 13, 17):
+        c.hline(10, 17, y, BLACK)
+
+
 def about():
     c = Canvas(150, 200, NAVY)
     for y in range(200):  # a vertical blend from navy to sky blue
@@ -216,4 +246,7 @@ if __name__ == '__main__':
                        ('TKELSHELLABOUT', shell_about), ('TKELTIPTRICKS', tip_tricks),
                        ('TKELTEXTFILEVIEW', text_file_view), ('TKELDBIMAGEVIEW', db_image_view),
                        ('TKELDBMEMOVIEW', db_memo_view), ('TKELDBPASSWORDDLG', db_password)):
+        icon(draw).save(name)
+    # The framework's own components on the designer's "Data Access" page.
+    for name, draw in (('TTABLE', table), ('TDATASOURCE', data_source), ('TMAINMENU', main_menu)):
         icon(draw).save(name)

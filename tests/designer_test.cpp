@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,9 @@
 #include "apps/keldialogs/DesignSession.h"
 #include "apps/keldialogs/DesignerCommands.h"
 #include "apps/keldialogs/Runner.h"
+#include "apps/keldialogs/SampleDatabase.h"
+#include "host/base/ScopeGuard.h"
+#include "host/formfiles/FormFiles.h"
 #include "host/graphics/Graphics.h"
 #include "host/system/SysCalls.h"
 #include "scripted_run.h"
@@ -239,6 +243,109 @@ TEST_F(Designer, ADialogRunThatChangesItsComponentIsAnEdit) {
   });
   EXPECT_FALSE(static_cast<TKELTipTricks*>(tips)->SetupCheckbox()->Checked());
   EXPECT_TRUE(session.IsModified());
+}
+
+// The tour's form files (a plain component or a form as root) open in the designer and save back
+// as they read; what the designer writes is read by the runner's reader the same way.
+TEST_F(Designer, TheToursFormsOpenInTheDesigner) {
+  // Their tables open the tour's sample database, which the tour writes to out/ first.
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir);
+  TScopeGuard back([&] { fs::current_path(previous); });
+  MakeSampleDatabase("out/sample.db");
+  int opened = 0;
+  for (const auto& entry : fs::directory_iterator(KEL_TOUR_DIR)) {
+    const std::string ext = entry.path().extension().string();
+    if (ext != ".kel" && ext != ".form") continue;
+    SCOPED_TRACE(entry.path().string());
+    auto session = TDesignSession::Open(entry.path().string());
+    EXPECT_FALSE(session->Components().empty());
+    EXPECT_FALSE(session->IsModified());
+    const std::string text = session->Text();
+    std::unique_ptr<TComponent> again(ReadComponent(text, nullptr));
+    EXPECT_EQ(WriteComponent(*again), text);
+    ++opened;
+  }
+  EXPECT_GE(opened, 4);
+}
+
+// A data-aware form built from the palette alone: a table, its data source and a login that
+// refers to it; deleting the data source clears the login's reference as the framework's free
+// notification does, and the deletion is saved.
+TEST_F(Designer, DeletingAComponentClearsWhatReferredToIt) {
+  const std::string path = File("delete.form");
+  {
+    TDesignSession session(path);
+    TComponent* table = session.Add("TTable");
+    TComponent* source = session.Add("TDataSource");
+    TComponent* login = session.Add("TKELDBPasswordDlg");
+    EXPECT_EQ(table->Name(), "Table1");
+    EXPECT_EQ(source->Name(), "DataSource1");
+    session.SetProperty(source, "DataSet", "Table1");
+    session.SetProperty(login, "DataSource", "DataSource1");
+    EXPECT_EQ(session.Delete(table), std::vector<std::string>{"DataSource1.DataSet"});
+    EXPECT_EQ(static_cast<TDataSource*>(source)->DataSet(), nullptr);
+    session.Save();
+  }
+  const Result deleted = Command({"delete", "--form", path, "--component", "DataSource1"});
+  EXPECT_EQ(deleted.status, ExitTrue) << deleted.err;
+  EXPECT_EQ(deleted.out, "{\"deleted\":\"DataSource1\",\"cleared\":[\"DBPasswordDlg1.DataSource\"]}\n");
+  auto reopened = TDesignSession::Open(path);
+  EXPECT_THROW(reopened->Find("DataSource1"), EInvalidOperation);
+  EXPECT_EQ(static_cast<TKELDBPasswordDlg*>(reopened->Find("DBPasswordDlg1"))->DataSource(), nullptr);
+  EXPECT_EQ(Read(path).find("DataSource"), std::string::npos) << Read(path);
+  EXPECT_THROW(reopened->Delete(reopened->Root()), EInvalidOperation);
+  EXPECT_EQ(Command({"delete", "--form", path, "--component", "Nobody"}).status, ExitUsage);
+}
+
+// Every edit can be undone, back to the very bytes of the form file, and redone.
+TEST_F(Designer, UndoGivesBackTheFormFileByteForByte) {
+  const std::string path = File("undo.form");
+  Write(path,
+        "object Form1: TForm\n  object Staff: TTable\n    TableName = 'staff'\n  end\n"
+        "  object StaffSource: TDataSource\n    DataSet = Staff\n  end\n"
+        "  object Login: TKELDBPasswordDlg\n    DataSource = StaffSource\n    DataUserName = 'login'\n  end\nend\n");
+  auto session = TDesignSession::Open(path);
+  const std::string original = session->Text();
+  EXPECT_FALSE(session->CanUndo());
+
+  std::vector<std::string> states{original};
+  const std::vector<std::function<void()>> edits = {
+      [&] { session->Add("TKELPasswordDlg"); },
+      [&] { session->SetProperty(session->Find("PasswordDlg1"), "FormCaption", "Grüße 日本"); },
+      [&] { session->SetProperty(session->Find("Login"), "Fonts.Size", "12"); },
+      [&] { session->SetProperty(session->Find("PasswordDlg1"), "Name", "Ask"); },
+      [&] { session->Delete(session->Find("StaffSource")); },
+      [&] { session->SetSetting(session->Find("Ask"), "Scramble", "'Tab'#9'here'"); },
+  };
+  for (const auto& edit : edits) {
+    edit();
+    states.push_back(session->Text());
+    EXPECT_NE(states.back(), states[states.size() - 2]);
+  }
+  EXPECT_EQ(session->Text().find("StaffSource"), std::string::npos);
+  for (size_t i = states.size() - 1; i > 0; --i) {
+    ASSERT_TRUE(session->CanUndo());
+    session->Undo();
+    EXPECT_EQ(session->Text(), states[i - 1]) << "undo " << i;
+  }
+  EXPECT_FALSE(session->CanUndo());
+  EXPECT_FALSE(session->IsModified()) << "undone back to the file as opened";
+  auto* login = static_cast<TKELDBPasswordDlg*>(session->Find("Login"));
+  EXPECT_EQ(login->DataSource(), session->Find("StaffSource")) << "the reference comes back with its target";
+  for (size_t i = 1; i < states.size(); ++i) {
+    session->Redo();
+    EXPECT_EQ(session->Text(), states[i]) << "redo " << i;
+  }
+  EXPECT_FALSE(session->CanRedo());
+  // A new edit after an undo starts a new line of history.
+  session->Undo();
+  session->SetProperty(session->Find("Ask"), "Tag", "7");
+  EXPECT_FALSE(session->CanRedo());
+  // What changes nothing is no edit: one undo takes the value away.
+  session->SetProperty(session->Find("Ask"), "Tag", "7");
+  session->Undo();
+  EXPECT_EQ(session->Text().find("Tag = 7"), std::string::npos) << "setting the same value again left a step";
 }
 
 TEST_F(Designer, CommandsListThePaletteRowsAndVerbs) {

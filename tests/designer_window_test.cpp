@@ -11,6 +11,7 @@
 #include "KELDialogs.h"
 #include "apps/keldialogs/DesignSession.h"
 #include "apps/keldialogs/DesignerWindow.h"
+#include "apps/keldialogs/SampleDatabase.h"
 #include "host/system/SysCalls.h"
 #include "scripted_run.h"
 
@@ -158,6 +159,71 @@ TEST_F(DesignerWindowOnPlatform, TextTypedIntoARowGoesToItsComponentWhenAnotherI
   EXPECT_EQ(w->Session().Find("About1")->ClassName(), "TKELShellAbout");
   EXPECT_EQ(w->Selected(), "PasswordDlg1");
   EXPECT_NO_THROW(w->Select("About1"));
+}
+
+// A data-aware form from the palette alone; the field-name drop-down opened with the mouse lists
+// the table's fields as `designer inspect` does, and changes nothing; Del, the Edit menu and the
+// undo keys act on the form, and undo gives the saved form back byte for byte.
+TEST_F(DesignerWindowOnPlatform, ADataAwareFormWithItsFieldNamesDeleteAndUndo) {
+  const std::string db = File("sample.db"), path = File("data.form");
+  MakeSampleDatabase(db);
+  auto w = TDesignerWindow::Open(path);
+  w->ClickPalette("TTable");
+  w->SetRow("DatabaseName", db);
+  w->SetRow("TableName", "users");
+  w->ClickPalette("TDataSource");
+  w->SetRow("DataSet", "Table1");
+  w->ClickPalette("TKELDBPasswordDlg");
+  w->SetRow("DataSource", "DataSource1");
+  EXPECT_EQ(w->LastError(), "");
+  w->Save();
+  const std::string saved = Read(path);
+  ASSERT_NE(saved.find("DataSource = DataSource1"), std::string::npos) << saved;
+
+  const std::vector<std::string> fields{"id", "name", "notes", "password", "photo"};
+  std::vector<std::string> inspected;
+  for (const auto& row : w->Session().Inspect(w->Session().Find("DBPasswordDlg1")))
+    if (row.Path == "DataUserName") inspected = row.Values;
+  EXPECT_EQ(inspected, fields);
+  EXPECT_EQ(w->OpenDropDown("DataUserName"), fields);
+  EXPECT_EQ(w->OpenDropDown("DataPassword"), fields);
+  EXPECT_EQ(w->RowText("DataUserName"), "") << "opening the list chooses nothing";
+  EXPECT_FALSE(w->Session().IsModified()) << "opening the list changes nothing";
+  EXPECT_EQ(w->Title().front(), 'd') << w->Title();
+  w->Save();
+  EXPECT_EQ(Read(path), saved);
+  w->SetRow("DataUserName", "name");
+  EXPECT_EQ(w->Title().front(), '*') << w->Title();
+
+  // Del in a row edits the row's text; on the components it deletes the selected one.
+  w->Select("DataSource1");
+  w->TypeIntoRow("Name", "Source");
+  w->PressKeys("Del");
+  EXPECT_EQ(w->ComponentNames(), (std::vector<std::string>{"Table1", "DataSource1", "DBPasswordDlg1"}));
+  w->Select("DataSource1");
+  w->FocusComponents();
+  w->PressKeys("Del");
+  EXPECT_EQ(w->ComponentNames(), (std::vector<std::string>{"Table1", "DBPasswordDlg1"}));
+  w->Select("DBPasswordDlg1");
+  EXPECT_EQ(w->RowText("DataSource"), "") << "the login let go of the deleted data source";
+  w->PressKeys("Ctrl+Z");
+  EXPECT_EQ(w->ComponentNames(), (std::vector<std::string>{"Table1", "DataSource1", "DBPasswordDlg1"}));
+  w->Select("DBPasswordDlg1");
+  EXPECT_EQ(w->RowText("DataSource"), "DataSource1");
+  w->PressKeys("Ctrl+Shift+Z");
+  EXPECT_EQ(w->ComponentNames(), (std::vector<std::string>{"Table1", "DBPasswordDlg1"}));
+  w->Select("Table1");
+  w->ChooseMenu("Edit", "Delete");
+  EXPECT_EQ(w->ComponentNames(), (std::vector<std::string>{"DBPasswordDlg1"}));
+  for (int i = 0; i < 3; ++i) w->ChooseMenu("Edit", "Undo");
+  EXPECT_EQ(w->Session().Text(), saved) << "back to the saved form, byte for byte";
+  EXPECT_FALSE(w->Session().IsModified());
+  EXPECT_EQ(w->Title().front(), 'd') << w->Title();
+  while (w->Session().CanUndo()) w->ChooseMenu("Edit", "Undo");
+  EXPECT_TRUE(w->ComponentNames().empty());
+  EXPECT_THROW(w->ChooseMenu("Edit", "Undo"), EInvalidOperation) << "nothing left to undo";
+  w->SetCloseQuestion([] { return TDesignerWindow::TCloseAnswer::Discard; });
+  EXPECT_TRUE(w->Close());
 }
 
 TEST_F(DesignerWindowOnPlatform, ADamagedFileIsReportedAndLeftAsItIs) {

@@ -207,6 +207,22 @@ printf 'object Form1: TForm\n  Nonsense = 1\nend\n' >"$tmp/damaged.form"
 check "designer on a damaged form file" 2 "" -- "$app" designer inspect --form "$tmp/damaged.form" --component X
 grep -q "damaged.form:2:3: " "$tmp/err" || { echo "FAIL: no line:column for the damaged form"; cat "$tmp/err"; failures=$((failures + 1)); }
 
+# One form-file dialect: the designer's form (a TForm root) runs, and what the runner saves opens
+# in the designer, is edited there and runs again with the edit.
+printf 'click OK\n' >"$tmp/ok.script"
+check "run a form the designer wrote" 0 "" -- "$app" run --form "$tmp/designed.form" --component ShellAbout1 --script "$tmp/ok.script"
+grep -q '"TitleLine":"Designed"' "$tmp/out" || { echo "FAIL: designed form not applied"; cat "$tmp/out"; failures=$((failures + 1)); }
+"$app" save TKELShellAbout --set TitleLine=Saved >"$tmp/unnamed.form" || failures=$((failures + 1))
+check "designer set on a form the runner saved" 0 "" -- "$app" designer set --form "$tmp/unnamed.form" --component ShellAbout1 --set "TitleLine='Tab'#9'here'"
+check "run it back" 0 "" -- "$app" run --form "$tmp/unnamed.form" --component ShellAbout1 --script "$tmp/ok.script"
+grep -q '"TitleLine":"Tab\\there"' "$tmp/out" || { echo "FAIL: designer set does not read --set as run does"; cat "$tmp/out"; failures=$((failures + 1)); }
+# A --set value that does not parse is reported against the --set, the same in run and designer.
+for cmd in "run TKELShellAbout" "designer set --form $tmp/unnamed.form --component ShellAbout1"; do
+  check "bad --set value ($cmd)" 2 "" -- "$app" $cmd --set "TitleLine='open" --script "$tmp/ok.script"
+  grep -q -- "--set TitleLine='open: column 1: unterminated string" "$tmp/err" ||
+    { echo "FAIL: --set error not against the value ($cmd)"; cat "$tmp/err"; failures=$((failures + 1)); }
+done
+
 # The page setup dialog: not a dialog component, yet listed, run, saved and read from form files.
 "$app" list | grep -qx TKELPageSetupDialog && echo "ok   page setup listed" || { echo "FAIL page setup not listed"; failures=$((failures + 1)); }
 "$app" save TKELPageSetupDialog --set Name=Setup1 --set Measurements=pmMillimeters --set Margins.Left=12.5 >"$tmp/setup.form" || failures=$((failures + 1))

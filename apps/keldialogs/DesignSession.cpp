@@ -6,9 +6,13 @@
 #include <utility>
 
 #include "KELDialogs.h"
+#include "apps/keldialogs/Runner.h"
 #include "design/KELDlgReg.h"
+#include "host/base/Assert.h"
 #include "host/base/AtomicSave.h"
+#include "host/data/DBTables.h"
 #include "host/formfiles/FormFiles.h"
+#include "host/objects/Strings.h"
 #include "resources/KELResources.h"
 
 namespace kel::app {
@@ -16,9 +20,11 @@ namespace kel::app {
 void LoadDesignPackage() {
   static const bool loaded = [] {
     RegisterKELClasses();
-    RegisterClass(TForm::StaticClass());
     RegisterKELResources();
     Register();
+    // The framework's own components that the library's dialogs refer to, on a page of their own
+    // after the package's, so a person can build a data-aware form from the palette alone.
+    RegisterComponents("Data Access", {&TTable::StaticClass(), &TDataSource::StaticClass()});
     return true;
   }();
   (void)loaded;
@@ -27,11 +33,13 @@ void LoadDesignPackage() {
 TDesignSession::TDesignSession(std::string path) : TDesignSession(std::move(path), nullptr) {
   FRoot = std::make_unique<TForm>(nullptr);
   FRoot->SetName("Form1");
+  FSavedText = Text();  // an empty form has nothing to lose
 }
 
 TDesignSession::TDesignSession(std::string path, std::unique_ptr<TComponent> root)
     : FPath(std::move(path)), FRoot(std::move(root)) {
   LoadDesignPackage();
+  if (FRoot) FSavedText = Text();
 }
 
 TDesignSession::~TDesignSession() = default;
@@ -77,15 +85,90 @@ TComponent* TDesignSession::Add(const std::string& className) {
   if (!info || !onPalette) throw EInvalidOperation(className + " is not on the palette");
   if (HoldsOneDialog(FRoot.get()))
     throw EInvalidOperation("this form file holds a single dialog; components go on a form");
-  std::string base = info->Name().substr(1);  // TKELPasswordDlg -> PasswordDlg
-  if (base.rfind("KEL", 0) == 0) base = base.substr(3);
+  const std::string base = ComponentBaseName(info->Name());
   std::string name;
   for (int n = 1; name.empty() || FRoot->FindComponent(name) || SameText(name, FRoot->Name()); ++n)
     name = base + std::to_string(n);
-  std::unique_ptr<TComponent> component(static_cast<TComponent*>(info->Create(FRoot.get())));
-  component->SetName(name);
-  Modified();
-  return component.release();  // the form owns it now
+  TComponent* added = nullptr;
+  Recorded([&] {
+    std::unique_ptr<TComponent> component(static_cast<TComponent*>(info->Create(FRoot.get())));
+    component->SetName(name);
+    added = component.release();  // the form owns it now
+  });
+  return added;
+}
+
+namespace {
+
+// The published references (Name.Prop, nested ones dotted) that point at `target`.
+void FindReferences(const TObject& obj, const TComponent* target, const std::string& prefix, int depth,
+                    std::vector<std::string>& out) {
+  for (const TPropInfo* p : obj.ClassType().Properties()) {
+    if (p->Kind != TTypeKind::Class || !p->GetObj) continue;
+    const TObject* value = p->GetObj(obj);
+    if (p->IsComponentRef()) {
+      if (value && value == target) out.push_back(prefix + p->Name);
+    } else if (value && depth < 8) {
+      FindReferences(*value, target, prefix + p->Name + ".", depth + 1, out);
+    }
+  }
+}
+
+std::vector<std::string> ReferencesTo(const TComponent& root, const TComponent* target) {
+  std::vector<std::string> out;
+  FindReferences(root, target, root.Name() + ".", 0, out);
+  for (int i = 0; i < root.ComponentCount(); ++i)
+    FindReferences(*root.Components(i), target, root.Components(i)->Name() + ".", 0, out);
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> TDesignSession::Delete(TComponent* component) {
+  if (!component || component == FRoot.get() || component->Owner() != FRoot.get())
+    throw EInvalidOperation("only a component on the form can be deleted");
+  const std::vector<std::string> cleared = ReferencesTo(*FRoot, component);
+  Recorded([&] { delete component; });
+  // Every holder asked to hear of its going; one that kept the pointer would now dangle.
+  KEL_ASSERT(ReferencesTo(*FRoot, component).empty());
+  return cleared;
+}
+
+void TDesignSession::Recorded(const std::function<void()>& action) {
+  std::string before = Text();
+  auto record = [&] {
+    if (Text() == before) return;
+    FUndo.push_back(std::move(before));
+    FRedo.clear();
+  };
+  try {
+    action();
+  } catch (...) {
+    record();  // what happened before the failure is an edit too
+    throw;
+  }
+  record();
+}
+
+void TDesignSession::Restore(const std::string& text) {
+  std::unique_ptr<TComponent> root(ReadComponent(text, nullptr));
+  FRoot = std::move(root);
+}
+
+void TDesignSession::Undo() {
+  if (FUndo.empty()) return;
+  std::string current = Text();
+  Restore(FUndo.back());
+  FUndo.pop_back();
+  FRedo.push_back(std::move(current));
+}
+
+void TDesignSession::Redo() {
+  if (FRedo.empty()) return;
+  std::string current = Text();
+  Restore(FRedo.back());
+  FRedo.pop_back();
+  FUndo.push_back(std::move(current));
 }
 
 namespace {
@@ -137,35 +220,40 @@ std::unique_ptr<TPropertyEditor> TDesignSession::EditorAt(TComponent* component,
   }
 }
 
+void TDesignSession::CheckName(TComponent* component, const std::string& path, const std::string& value) const {
+  // Names the saved file could not give back: none (references to the component would be left
+  // out), nil (read as no component), and the form's own (a component on it cannot share it).
+  if (!SameText(path, "Name")) return;
+  if (value.empty() || SameText(value, "nil"))
+    throw EPropertyError("'" + value + "' cannot name a component in a form file");
+  if (component != FRoot.get() && SameText(value, FRoot->Name()))
+    throw EPropertyError("the form is named " + FRoot->Name() + ", so a component on it cannot be");
+}
+
 void TDesignSession::SetProperty(TComponent* component, const std::string& path, const std::string& value) {
   auto editor = EditorAt(component, path);
   if (editor->GetAttributes().Contains(paReadOnly)) throw EPropertyError(path + " is read-only");
-  // Names the saved file could not give back: none (references to the component would be left
-  // out), nil (read as no component), and the form's own (a component on it cannot share it).
-  if (SameText(path, "Name")) {
-    if (value.empty() || SameText(value, "nil"))
-      throw EPropertyError("'" + value + "' cannot name a component in a form file");
-    if (component != FRoot.get() && SameText(value, FRoot->Name()))
-      throw EPropertyError("the form is named " + FRoot->Name() + ", so a component on it cannot be");
-  }
-  editor->SetValue(value);
+  CheckName(component, path, value);
+  Recorded([&] { editor->SetValue(value); });
+}
+
+void TDesignSession::SetSetting(TComponent* component, const std::string& path, const std::string& value) {
+  // The rows the inspector will not let a person type into stay closed here too, but for the
+  // values a form file writes whole: a set ([fsBold]) and a string list (('a' 'b')).
+  auto editor = EditorAt(component, path);
+  const TPropInfo& prop = editor->Prop();
+  const bool whole =
+      prop.Kind == TTypeKind::Set || (prop.Kind == TTypeKind::Class && prop.PropClass && !prop.IsComponentRef() &&
+                                      prop.PropClass->InheritsFrom(TStrings::StaticClass()));
+  if (editor->GetAttributes().Contains(paReadOnly) && !whole) throw EPropertyError(path + " is read-only");
+  CheckName(component, path, value);
+  Recorded([&] { ApplySetting(*component, path, value); });
 }
 
 void TDesignSession::EditProperty(TComponent* component, const std::string& path) {
   auto editor = EditorAt(component, path);
   if (!editor->GetAttributes().Contains(paDialog)) throw EPropertyError(path + " has no ellipsis button");
-  NoticingEdits([&] { editor->Edit(); });
-}
-
-void TDesignSession::NoticingEdits(const std::function<void()>& action) {
-  const std::string before = Text();
-  try {
-    action();
-  } catch (...) {
-    if (Text() != before) Modified();
-    throw;
-  }
-  if (Text() != before) Modified();
+  Recorded([&] { editor->Edit(); });
 }
 
 std::vector<std::string> TDesignSession::Verbs(TComponent* component) {
@@ -176,19 +264,20 @@ std::vector<std::string> TDesignSession::Verbs(TComponent* component) {
 }
 
 void TDesignSession::ExecuteVerb(TComponent* component, int index) {
-  NoticingEdits([&] { GetComponentEditor(component, this)->ExecuteVerb(index); });
+  Recorded([&] { GetComponentEditor(component, this)->ExecuteVerb(index); });
 }
 
 void TDesignSession::DoubleClick(TComponent* component) {
-  NoticingEdits([&] { GetComponentEditor(component, this)->Edit(); });
+  Recorded([&] { GetComponentEditor(component, this)->Edit(); });
 }
 
 std::string TDesignSession::Text() const { return WriteComponent(*FRoot); }
 
 void TDesignSession::Save() {
   // Atomically, keeping the file's permissions (it may hold a password) and any link to it.
-  SaveFileAtomically(FPath, Text());
-  FModified = false;
+  const std::string text = Text();
+  SaveFileAtomically(FPath, text);
+  FSavedText = text;
 }
 
 void TDesignSession::SaveAs(const std::string& path) {

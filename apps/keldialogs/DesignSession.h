@@ -35,7 +35,6 @@ class TDesignSession : public TFormDesigner {
   ~TDesignSession() override;
 
   TComponent* Root() const override { return FRoot.get(); }
-  void Modified() override { FModified = true; }
   bool EditLines(const std::string& Title, std::vector<std::string>& Lines) override {
     return FLineEditor && FLineEditor(Title, Lines);
   }
@@ -43,7 +42,9 @@ class TDesignSession : public TFormDesigner {
   void SetLineEditor(std::function<bool(const std::string&, std::vector<std::string>&)> editor) {
     FLineEditor = std::move(editor);
   }
-  bool IsModified() const { return FModified; }
+  // Whether the form differs from the file as last opened or saved: only a real change counts,
+  // and undoing back to the saved form clears it.
+  bool IsModified() const { return Text() != FSavedText; }
   const std::string& Path() const { return FPath; }
 
   // The components a person works on: the root's own components, or the root itself when the
@@ -52,12 +53,27 @@ class TDesignSession : public TFormDesigner {
   TComponent* Find(const std::string& name) const;  // EInvalidOperation when there is none
   // Adds a component of a palette class with the next free name (PasswordDlg1, PasswordDlg2...).
   TComponent* Add(const std::string& className);
+  // Deletes a component of the form; what referred to it lets go through the framework's free
+  // notification (a login's DataSource becomes empty). The form itself cannot be deleted.
+  // Returns the references that were cleared ("DBPasswordDlg1.DataSource").
+  std::vector<std::string> Delete(TComponent* component);
+
+  // Every edit (add, delete, set, rename, an ellipsis, a dialog run that changed its component)
+  // can be undone and redone; undo gives back the form file exactly as it was. Components are
+  // made afresh by undo and redo: look them up again by name.
+  bool CanUndo() const { return !FUndo.empty(); }
+  bool CanRedo() const { return !FRedo.empty(); }
+  void Undo();
+  void Redo();
 
   std::vector<TInspectorRow> Inspect(TComponent* component) const;
   // The editor of a row ("Fonts.Size"); EPropertyError when there is none.
   std::unique_ptr<TPropertyEditor> EditorAt(TComponent* component, const std::string& path);
   // Typing a value into a row (read-only rows refuse).
   void SetProperty(TComponent* component, const std::string& path, const std::string& value);
+  // A --set of `designer set` and `designer add`: the value read exactly as `run --set` reads it
+  // (UsageError against the value given when it does not parse).
+  void SetSetting(TComponent* component, const std::string& path, const std::string& value);
   // The ellipsis button of a row.
   void EditProperty(TComponent* component, const std::string& path);
 
@@ -74,11 +90,17 @@ class TDesignSession : public TFormDesigner {
  private:
   TDesignSession(std::string path, std::unique_ptr<TComponent> root);
   // Runs what a person started (a dialog run from the designer may change its component, as the
-  // tip dialog keeps its check box's state): a change that the form file would hold is an edit.
-  void NoticingEdits(const std::function<void()>& action);
+  // tip dialog keeps its check box's state): a change that the form file would hold is an edit,
+  // kept for undo.
+  void Recorded(const std::function<void()>& action);
+  // Puts the form back as `text` describes it.
+  void Restore(const std::string& text);
+  // Refuses names the saved file could not give back.
+  void CheckName(TComponent* component, const std::string& path, const std::string& value) const;
   std::string FPath;
   std::unique_ptr<TComponent> FRoot;
-  bool FModified = false;
+  std::string FSavedText;
+  std::vector<std::string> FUndo, FRedo;  // the form file before each edit, and after each undo
   std::function<bool(const std::string&, std::vector<std::string>&)> FLineEditor;
 };
 

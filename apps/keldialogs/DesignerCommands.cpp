@@ -178,9 +178,19 @@ int Add(const Options& o, std::ostream& out) {
                                                 ? TDesignSession::Open(o.FormFile)
                                                 : std::make_unique<TDesignSession>(o.FormFile);
   TComponent* added = session->Add(o.Argument);
-  for (const auto& [path, value] : o.Sets) session->SetProperty(added, path, value);
+  for (const auto& [path, value] : o.Sets) session->SetSetting(added, path, value);
   session->Save();
   out << "{\"added\":" << JsonQuote(added->Name()) << ",\"class\":" << JsonQuote(added->ClassName()) << "}\n";
+  return ExitTrue;
+}
+
+int Delete(const Options& o, std::ostream& out) {
+  auto session = OpenForm(o);
+  TComponent* component = Subject(*session, o);
+  const std::string name = component->Name();
+  const std::vector<std::string> cleared = session->Delete(component);
+  session->Save();
+  out << "{\"deleted\":" << JsonQuote(name) << ",\"cleared\":" << JsonList(cleared) << "}\n";
   return ExitTrue;
 }
 
@@ -188,7 +198,7 @@ int Set(const Options& o, std::ostream& out) {
   auto session = OpenForm(o);
   TComponent* component = Subject(*session, o);
   if (o.Sets.empty()) throw UsageError("set needs --set PROP=VALUE");
-  for (const auto& [path, value] : o.Sets) session->SetProperty(component, path, value);
+  for (const auto& [path, value] : o.Sets) session->SetSetting(component, path, value);
   session->Save();
   const TSecrets secrets(*component, false);
   out << "{\"saved\":" << JsonQuote(o.FormFile) << ",\"properties\":" << PropertiesJson(*component, &secrets) << "}\n";
@@ -206,11 +216,12 @@ const char* DesignerUsage() {
          "  keldialogs designer run --form FILE --component NAME [--script FILE|-]   (a double-click)\n"
          "  keldialogs designer edit --form FILE --component NAME --property PATH [--script FILE|-]\n"
          "  keldialogs designer add CLASS --form FILE [--set PROP=VALUE]...\n"
-         "  keldialogs designer set --form FILE --component NAME --set PROP=VALUE...\n";
+         "  keldialogs designer set --form FILE --component NAME --set PROP=VALUE...\n"
+         "  keldialogs designer delete --form FILE --component NAME\n";
 }
 
 bool IsDesignerCommand(const std::string& word) {
-  for (const char* c : {"palette", "inspect", "verbs", "verb", "run", "edit", "add", "set"})
+  for (const char* c : {"palette", "inspect", "verbs", "verb", "run", "edit", "add", "set", "delete"})
     if (word == c) return true;
   return false;
 }
@@ -234,6 +245,7 @@ int DesignerCommand(const std::vector<std::string>& args, std::ostream& out, std
     }
     if (o.Command == "add") return Add(o, out);
     if (o.Command == "set") return Set(o, out);
+    if (o.Command == "delete") return Delete(o, out);
     throw UsageError("unknown designer command " + o.Command);
   } catch (const EFormFileError& e) {
     err << "keldialogs designer: " << FormFileErrorText(args, e) << "\n";

@@ -1,6 +1,7 @@
 #include "apps/keldialogs/DesignerWindow.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -41,6 +43,10 @@
 #include "apps/keldialogs/Runner.h"
 #include "host/graphics/Graphics.h"
 #include "platforms/Select.h"
+
+// Exported by Qt Gui for its test library: offers a key to the shortcut map of the application.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text, bool autorep, ushort count);
 
 namespace kel::app {
 
@@ -72,6 +78,13 @@ QIcon PaletteIcon(const std::string& className) {
   return QIcon(QPixmap::fromImage(img));
 }
 
+// A menu entry as a person reads it: without its accelerator mark and shortcut text.
+std::string StripMark(std::string text) {
+  if (const size_t tab = text.find('\t'); tab != std::string::npos) text.erase(tab);
+  std::erase(text, '&');
+  return text;
+}
+
 class MainWindow : public QMainWindow {
  public:
   std::function<bool()> CanClose;
@@ -93,6 +106,9 @@ struct TDesignerWindow::Impl {
   QTabWidget* Palette = nullptr;
   QListWidget* Components = nullptr;
   QTreeWidget* Inspector = nullptr;
+  QAction* UndoAction = nullptr;
+  QAction* RedoAction = nullptr;
+  QAction* DeleteAction = nullptr;
   std::map<std::string, QTreeWidgetItem*> Rows;  // by path
   std::map<std::string, QWidget*> Editors;       // the value widget of each row
   std::string Inspected;                         // the component those rows belong to
@@ -179,6 +195,13 @@ struct TDesignerWindow::Impl {
     });
     file->addSeparator();
     file->addAction("&Close", QKeySequence::Close, [this] { Window->close(); });
+    QMenu* edit = Window->menuBar()->addMenu("&Edit");
+    UndoAction = edit->addAction("&Undo", QKeySequence::Undo, [this] { UndoRedo(true); });
+    RedoAction = edit->addAction("&Redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { UndoRedo(false); });
+    edit->addSeparator();
+    // Del deletes a component only where the components are: in a row it edits the text.
+    DeleteAction = edit->addAction("&Delete\tDel", [this] { DeleteSelected(); });
+    QObject::connect(edit, &QMenu::aboutToShow, [this] { UpdateActions(); });
     QMenu* help = Window->menuBar()->addMenu("&Help");
     help->addAction("About the &suite...", [this] { Guarded([] { ShowDialogsAbout(); }); });
 
@@ -230,8 +253,15 @@ struct TDesignerWindow::Impl {
       const auto verbs = Guard([&] { return Session->Verbs(Session->Find(name)); });
       for (size_t i = 0; i < verbs.size(); ++i)
         menu.addAction(Q(verbs[i]), [this, name, i] { ChooseVerb(name, static_cast<int>(i)); });
+      menu.addSeparator();
+      menu.addAction("&Delete", [this] { DeleteSelected(); });
       menu.exec(Components->viewport()->mapToGlobal(at));
     });
+    auto* deleteKey = new QAction(Components);
+    deleteKey->setShortcut(QKeySequence::Delete);
+    deleteKey->setShortcutContext(Qt::WidgetShortcut);
+    QObject::connect(deleteKey, &QAction::triggered, [this] { DeleteSelected(); });
+    Components->addAction(deleteKey);
     split->addWidget(Components);
 
     Inspector = new QTreeWidget;
@@ -280,6 +310,38 @@ struct TDesignerWindow::Impl {
     if (!Components->currentItem() && Components->count()) Components->setCurrentRow(0);
     RefreshInspector();
   }
+
+  void UpdateActions() {
+    UndoAction->setEnabled(Session->CanUndo());
+    RedoAction->setEnabled(Session->CanRedo());
+    DeleteAction->setEnabled(Current() && Current() != Session->Root());
+  }
+
+  void DeleteSelected() {
+    TComponent* c = Current();
+    if (!c) return;
+    const int row = Components->currentRow();
+    bool done = false;
+    Guarded([&] {
+      Session->Delete(c);
+      done = true;
+    });
+    if (!done) return;
+    Inspected.clear();
+    RefreshComponents();
+    if (Components->count()) Components->setCurrentRow(std::min(row, Components->count() - 1));
+  }
+
+  // Undo and redo make the components afresh: the list and the rows follow by name.
+  void UndoRedo(bool undo) {
+    if (undo ? !Session->CanUndo() : !Session->CanRedo()) return;
+    const std::string keep = Selected();
+    Inspected.clear();
+    Guarded([&] { undo ? Session->Undo() : Session->Redo(); });
+    RefreshComponents(keep);
+  }
+
+  std::string Selected() const { return Components->currentItem() ? S(Components->currentItem()->text()) : ""; }
 
   void AddComponent(const std::string& className) {
     std::string added;
@@ -546,11 +608,21 @@ std::vector<std::string> TDesignerWindow::OpenDropDown(const std::string& path) 
   auto it = F->Editors.find(path);
   auto* combo = it == F->Editors.end() ? nullptr : qobject_cast<QComboBox*>(it->second);
   if (!combo) throw EInvalidOperation(path + " has no drop-down");
+  for (QComboBox* other : F->Window->findChildren<QComboBox*>()) other->hidePopup();
   if (QTreeWidgetItem* item = F->Rows[path]) F->Inspector->scrollToItem(item);
-  combo->showPopup();
   QCoreApplication::processEvents();
+  // A press of the mouse on the arrow, as a person opens it.
+  const QPoint arrow(combo->width() - 6, combo->height() / 2);
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(arrow), QPointF(combo->mapToGlobal(arrow)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(combo, &press);
+  QCoreApplication::processEvents();
+  // What the open list shows, read from the list itself.
+  QAbstractItemView* view = combo->view();
+  if (!view->window()->isVisible()) throw EInvalidOperation(path + ": the list did not open");
   std::vector<std::string> entries;
-  for (int i = 0; i < combo->count(); ++i) entries.push_back(S(combo->itemText(i)));
+  for (int i = 0; i < view->model()->rowCount(combo->rootModelIndex()); ++i)
+    entries.push_back(S(view->model()->index(i, combo->modelColumn(), combo->rootModelIndex()).data().toString()));
   return entries;
 }
 
@@ -572,6 +644,52 @@ std::vector<std::string> TDesignerWindow::ContextMenu(const std::string& compone
 void TDesignerWindow::ChooseVerb(const std::string& component, int index) { F->ChooseVerb(component, index); }
 
 void TDesignerWindow::Save() { F->SaveTyped(); }
+
+void TDesignerWindow::PressKeys(const std::string& keys) {
+  const QKeySequence sequence(Q(keys));
+  if (sequence.isEmpty()) throw EInvalidOperation("no keys in " + keys);
+  F->Window->activateWindow();
+  QCoreApplication::processEvents();
+  QWidget* target = F->Window->focusWidget() ? F->Window->focusWidget() : F->Window.data();
+  const QKeyCombination combo = sequence[0];
+  // As a key from the window system: the shortcut map first, then the focused widget.
+  if (!qt_sendShortcutOverrideEvent(target, 0, combo.key(), combo.keyboardModifiers(), QString(), false, 1)) {
+    QKeyEvent press(QEvent::KeyPress, combo.key(), combo.keyboardModifiers());
+    QKeyEvent release(QEvent::KeyRelease, combo.key(), combo.keyboardModifiers());
+    QCoreApplication::sendEvent(target, &press);
+    QCoreApplication::sendEvent(target, &release);
+  }
+  QCoreApplication::processEvents();
+}
+
+void TDesignerWindow::FocusComponents() {
+  F->Components->setFocus();
+  QCoreApplication::processEvents();
+}
+
+void TDesignerWindow::ChooseMenu(const std::string& menu, const std::string& item) {
+  for (QAction* top : F->Window->menuBar()->actions()) {
+    if (!SameText(StripMark(S(top->text())), menu)) continue;
+    QMenu* m = top->menu();
+    emit m->aboutToShow();
+    for (QAction* a : m->actions())
+      if (SameText(StripMark(S(a->text())), item)) {
+        if (!a->isEnabled()) throw EInvalidOperation(menu + " > " + item + " is disabled");
+        a->trigger();
+        QCoreApplication::processEvents();
+        return;
+      }
+  }
+  throw EInvalidOperation("the menu has no " + menu + " > " + item);
+}
+
+std::vector<std::string> TDesignerWindow::ComponentNames() const {
+  std::vector<std::string> out;
+  for (int i = 0; i < F->Components->count(); ++i) out.push_back(S(F->Components->item(i)->text()));
+  return out;
+}
+
+std::string TDesignerWindow::Title() const { return S(F->Window->windowTitle()); }
 
 bool TDesignerWindow::Close() {
   if (!F->Window || !F->Open) return true;

@@ -40,6 +40,16 @@ class TDesignerWindow {
   std::vector<std::string> ContextMenu(const std::string& component);
   void ChooseVerb(const std::string& component, int index);
   void Save();
+  // Presses keys as a person does ("Ctrl+Z", "Ctrl+Shift+Z", "Del"): a shortcut of the window or
+  // of the focused widget first, else the focused widget has them.
+  void PressKeys(const std::string& keys);
+  // Puts the keyboard focus on the form's components (where Del deletes one).
+  void FocusComponents();
+  // Chooses an entry of the menu bar ("Edit", "Undo"); EInvalidOperation when it is disabled.
+  void ChooseMenu(const std::string& menu, const std::string& item);
+  // The components as the window lists them, and the window's title (a * for unsaved edits).
+  std::vector<std::string> ComponentNames() const;
+  std::string Title() const;
   // Closes the window; with unsaved edits it asks first. False when the close was cancelled.
   bool Close();
   bool IsOpen() const;

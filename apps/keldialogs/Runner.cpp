@@ -103,7 +103,7 @@ Subject MakeSubject(const Options& o) {
     s.Root.reset(static_cast<TComponent*>(info->Create(nullptr)));
     s.Component = s.Root.get();
   }
-  for (auto& [prop, value] : o.Sets) SetPropertyText(*s.Component, prop, value);
+  for (auto& [prop, value] : o.Sets) ApplySetting(*s.Component, prop, value);
   return s;
 }
 
@@ -166,6 +166,26 @@ std::pair<std::string, std::string> ParseSetting(const std::string& kv) {
   const size_t eq = kv.find('=');
   if (eq == std::string::npos || eq == 0) throw UsageError("--set takes PROP=VALUE, not '" + kv + "'");
   return {kv.substr(0, eq), kv.substr(eq + 1)};
+}
+
+void ApplySetting(TObject& obj, const std::string& prop, const std::string& value) {
+  try {
+    SetPropertyText(obj, prop, value);
+  } catch (const EFormFileError& e) {
+    std::string why = e.what();
+    const std::string place = "line " + std::to_string(e.Line) + ", column " + std::to_string(e.Column) + ": ";
+    if (why.rfind(place, 0) == 0) why = why.substr(place.size());
+    const TPropInfo* p = obj.ClassType().FindProperty(prop.substr(0, prop.find('.')));
+    const std::string shown = p && p->SecretFlag ? "(secret)" : EscapedText(value);
+    throw UsageError("--set " + EscapedText(prop) + "=" + shown + ": column " + std::to_string(e.Column) + ": " + why);
+  }
+}
+
+std::string ComponentBaseName(const std::string& className) {
+  std::string base =
+      className.size() > 1 && (className[0] == 'T' || className[0] == 't') ? className.substr(1) : className;
+  if (base.rfind("KEL", 0) == 0 && base.size() > 3) base = base.substr(3);
+  return base;
 }
 
 std::string PropertiesJson(const TObject& obj, const TSecrets* secrets) {
@@ -244,6 +264,9 @@ int SaveCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     Options o = ParseOptions(args, false);
     platforms::Install(o.PlatformName);
     Subject subject = MakeSubject(o);
+    // Named as the designer names it, so `run --form` and the designer can address it.
+    if (subject.Component->Name().empty())
+      subject.Component->SetName(ComponentBaseName(subject.Component->ClassName()) + "1");
     out << WriteComponent(*subject.Component);
     return ExitTrue;
   } catch (const std::exception& e) {

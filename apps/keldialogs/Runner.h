@@ -24,6 +24,14 @@ class UsageError : public std::runtime_error {
 // The PROP=VALUE of a --set, split at its first '='.
 std::pair<std::string, std::string> ParseSetting(const std::string& kv);
 
+// Sets one --set value on `obj` as a form file reads it, with the command line's conveniences
+// (bare words for strings). A value that does not parse is reported against the --set that gave
+// it, with its column within the value (a secret value is not repeated): UsageError.
+void ApplySetting(TObject& obj, const std::string& prop, const std::string& value);
+
+// The name the designer gives the first component of a class: PasswordDlg for TKELPasswordDlg.
+std::string ComponentBaseName(const std::string& className);
+
 // Exit statuses.
 constexpr int ExitTrue = 0, ExitFalse = 1, ExitUsage = 2, ExitException = 3;
 
