@@ -20,6 +20,8 @@ install(FILES KELDialogs.h ${PROJECT_BINARY_DIR}/include/KELDialogsVersion.h DES
 install(TARGETS keldialogs_app RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY tour/ DESTINATION ${CMAKE_INSTALL_DATADIR}/keldialogs/tour)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/keldialogs OPTIONAL)
+# The suite about box links to the README installed here (KEL_INSTALLED_README).
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/keldialogs)
 
 # find_package(KELDialogs): the shared libraries, or the static ones with KELDialogs_STATIC.
 install(EXPORT KELDialogsStatic NAMESPACE KELDialogs:: DESTINATION ${KEL_CMAKE_DIR}

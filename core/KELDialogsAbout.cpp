@@ -1,6 +1,7 @@
 // The library's own about box, built in code each time it is shown.
 #include <memory>
 
+#include "KELDialogsLinks.h"
 #include "KELDialogsVersion.h"
 #include "core/KELCipheredText.h"
 #include "core/KELDialogClass.h"
@@ -22,11 +23,13 @@ constexpr auto kVersion = Encipher("Version " KEL_VERSION);
 constexpr auto kPurpose = Encipher("Ready-made modal dialog components:");
 constexpr auto kPurpose2 = Encipher("each window built in code, freed on return.");
 constexpr auto kLicence = Encipher("Free software under the MIT licence.");
-constexpr auto kHomeIntro = Encipher("The latest version and its documents:");
-constexpr auto kHome = Encipher("https://keldialogs.example.org/");  // target A and its caption
+constexpr auto kHomeIntro = Encipher("The documentation installed with it:");
+// Target A and its caption: the README as installed, found from the install prefix the build
+// was given.
+constexpr auto kHome = Encipher("file://" KEL_INSTALLED_README);
 constexpr auto kSupportIntro = Encipher("Questions, ideas and bug reports:");
-constexpr auto kSupport = Encipher("support@keldialogs.example.org");
-constexpr auto kSupportTarget = Encipher("mailto:support@keldialogs.example.org");  // target B
+// Target B and its caption: the project's address, set when the library is built.
+constexpr auto kSupportTarget = Encipher(KEL_PROJECT_URL);
 constexpr auto kNotice = Encipher(" Free to use in any program ");
 constexpr auto kCopyright = Encipher("Copyright (c) the KEL Dialogs authors");
 constexpr auto kThanks = Encipher("Thank you for using KEL Dialogs!");
@@ -91,7 +94,8 @@ bool ShowDialogsAbout() {
   const std::string home = kHome.Decipher();
   link(label("HomeLink", 170, 9 * h, textWidth, autoHeight, home), home);
   label("SupportIntro", 162, 11 * h, textWidth, autoHeight, kSupportIntro.Decipher());
-  link(label("SupportLink", 170, 12 * h, textWidth, autoHeight, kSupport.Decipher()), kSupportTarget.Decipher());
+  const std::string project = kSupportTarget.Decipher();
+  link(label("SupportLink", 170, 12 * h, textWidth, autoHeight, project), project);
   auto* notice = bold(label("Notice", 157, 15 * h, textWidth, autoHeight, ""));
   notice->Font()->SetColor(clWhite);
   notice->SetColor(clRed);

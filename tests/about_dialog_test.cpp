@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "KELDialogs.h"
+#include "KELDialogsLinks.h"
 #include "host/controls/Buttons.h"
 #include "host/controls/ExtCtrls.h"
 #include "host/system/SysCalls.h"
@@ -172,7 +173,9 @@ TEST(AboutDialog, PictureAndFirstLinkOpenTheSameTargetAndTheBoxStaysOpen) {
   EXPECT_EQ(calls[0].Json(), home) << "the picture opens target A, the caption of the first link";
   EXPECT_EQ(calls[1].Json(), home);
   EXPECT_NE(calls[2].Json(), home) << "the second link has a target of its own";
-  EXPECT_NE(calls[2].Json().find("mailto:"), std::string::npos);
+  EXPECT_NE(calls[2].Json().find(JsonQuote(KEL_PROJECT_URL)), std::string::npos) << "the project's address";
+  EXPECT_EQ(homeCaption.rfind("file:///", 0), 0u) << "the README as installed: " << homeCaption;
+  EXPECT_NE(homeCaption.find("/README.md"), std::string::npos) << homeCaption;
 }
 
 TEST(AboutBox, TextsAreNotInTheProgramAsPlainText) {

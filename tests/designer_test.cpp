@@ -348,6 +348,39 @@ TEST_F(Designer, UndoGivesBackTheFormFileByteForByte) {
   EXPECT_EQ(session->Text().find("Tag = 7"), std::string::npos) << "setting the same value again left a step";
 }
 
+// A value typed into a row that does not fit is reported in plain words: the property, what it
+// takes and what was typed, never the parser's line and column.
+TEST_F(Designer, ValuesThatDoNotFitAreToldInPlainWords) {
+  TDesignSession session(File("plain.form"));
+  TComponent* password = session.Add("TKELPasswordDlg");
+  struct Case {
+    const char *row, *value, *message;
+  } const cases[] = {
+      {"NoOfRetries", "abc", "NoOfRetries takes a whole number from 0 to 255, not \"abc\""},
+      {"NoOfRetries", "300", "NoOfRetries takes a whole number from 0 to 255, not \"300\""},
+      {"FormWidth", "99999999999", "FormWidth takes a whole number, not \"99999999999\""},
+      {"Sound", "bLoud", "Sound takes one of bNone, "},
+      {"Position", "'middle'", "Position takes one of poDesigned, "},
+      {"FormWidth", "1.5", "FormWidth takes a whole number, not \"1.5\""},
+      {"Fonts.Size", "big", "Size takes a whole number"},
+      {"Fonts.Color", "pink", "Color takes a name such as "},
+  };
+  const std::string before = session.Text();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    try {
+      session.SetProperty(password, c.row, c.value);
+      ADD_FAILURE() << "accepted";
+    } catch (const EPropertyError& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find(c.message), std::string::npos) << message;
+      EXPECT_EQ(message.find("line 1"), std::string::npos) << message;
+      EXPECT_EQ(message.find("identifier"), std::string::npos) << message;
+    }
+  }
+  EXPECT_EQ(session.Text(), before);
+}
+
 TEST_F(Designer, CommandsListThePaletteRowsAndVerbs) {
   const Result palette = Command({"palette"});
   EXPECT_EQ(palette.status, ExitTrue);

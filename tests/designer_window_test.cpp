@@ -192,7 +192,14 @@ TEST_F(DesignerWindowOnPlatform, ADataAwareFormWithItsFieldNamesDeleteAndUndo) {
   EXPECT_EQ(w->Title().front(), 'd') << w->Title();
   w->Save();
   EXPECT_EQ(Read(path), saved);
-  w->SetRow("DataUserName", "name");
+  // A click on an entry takes it; the rows are built once, as before.
+  std::vector<std::string> rows;
+  for (const auto& row : w->Session().Inspect(w->Session().Find("DBPasswordDlg1"))) rows.push_back(row.Path);
+  EXPECT_EQ(w->InspectorRows(), rows);
+  w->OpenDropDown("DataUserName");
+  w->ChooseFromDropDown("DataUserName", "name");
+  EXPECT_EQ(w->RowText("DataUserName"), "name");
+  EXPECT_EQ(w->InspectorRows(), rows) << "no row squeezed in twice";
   EXPECT_EQ(w->Title().front(), '*') << w->Title();
 
   // Del in a row edits the row's text; on the components it deletes the selected one.

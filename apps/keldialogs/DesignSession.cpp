@@ -10,6 +10,7 @@
 #include "design/KELDlgReg.h"
 #include "host/base/Assert.h"
 #include "host/base/AtomicSave.h"
+#include "host/base/Utf8.h"
 #include "host/data/DBTables.h"
 #include "host/formfiles/FormFiles.h"
 #include "host/objects/Strings.h"
@@ -230,11 +231,64 @@ void TDesignSession::CheckName(TComponent* component, const std::string& path, c
     throw EPropertyError("the form is named " + FRoot->Name() + ", so a component on it cannot be");
 }
 
+namespace {
+
+// What a property takes, in a person's words.
+std::string ExpectedKind(const TPropInfo& p) {
+  auto names = [&](const char* open, const char* close) {
+    std::string out = open;
+    for (size_t i = 0; i < p.Enum->Names.size(); ++i) out += (i ? ", " : "") + p.Enum->Names[i];
+    return out + close;
+  };
+  switch (p.Kind) {
+    case TTypeKind::Integer:
+      if (p.Idents) return "a name such as " + p.Idents->Entries.front().second + " or a number";
+      if (p.MinOrd > INT32_MIN || p.MaxOrd < INT32_MAX)
+        return "a whole number from " + std::to_string(p.MinOrd) + " to " + std::to_string(p.MaxOrd);
+      return "a whole number";
+    case TTypeKind::Float:
+      return "a number such as 12.5";
+    case TTypeKind::Boolean:
+      return "True or False";
+    case TTypeKind::Char:
+      return "one character";
+    case TTypeKind::Enumeration:
+      return "one of " + names("", "");
+    case TTypeKind::Set:
+      return "a set of " + names("[", "]");
+    case TTypeKind::String:
+      return "text";
+    case TTypeKind::Class:
+      return p.IsComponentRef() ? "the name of a component on the form" : "a value of its own";
+    case TTypeKind::Method:
+      break;
+  }
+  return "a value of its own";
+}
+
+// A value that does not fit its row, said without the parser's words: the property, what it
+// takes, and what was typed (cut when long, never a secret).
+std::string PlainValueError(const std::string& path, const TPropInfo& p, const std::string& value) {
+  std::string shown = EscapedText(value);
+  if (shown.size() > 40) {
+    size_t cut = 0;
+    while (cut + Utf8CharSize(shown, cut) <= 37) cut += Utf8CharSize(shown, cut);
+    shown = shown.substr(0, cut) + "...";
+  }
+  return path + " takes " + ExpectedKind(p) + ", not " + (p.SecretFlag ? "what was typed" : "\"" + shown + "\"");
+}
+
+}  // namespace
+
 void TDesignSession::SetProperty(TComponent* component, const std::string& path, const std::string& value) {
   auto editor = EditorAt(component, path);
   if (editor->GetAttributes().Contains(paReadOnly)) throw EPropertyError(path + " is read-only");
   CheckName(component, path, value);
-  Recorded([&] { editor->SetValue(value); });
+  try {
+    Recorded([&] { editor->SetValue(value); });
+  } catch (const EFormFileError&) {
+    throw EPropertyError(PlainValueError(path, editor->Prop(), value));
+  }
 }
 
 void TDesignSession::SetSetting(TComponent* component, const std::string& path, const std::string& value) {

@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSplitter>
+#include <QStandardItemModel>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -382,12 +383,29 @@ struct TDesignerWindow::Impl {
       auto* combo = new QComboBox;
       combo->setObjectName(Q(path));
       combo->setEditable(!readOnly && !row.Error.empty() ? true : !readOnly && row.Editor != "TEnumProperty");
+      combo->setInsertPolicy(QComboBox::NoInsert);  // a value typed is set, not added to the list
       for (const auto& v : row.Values) combo->addItem(Q(v));
+      if (!row.Error.empty()) {
+        // Why the list is empty, where the person looks for the entries; it cannot be chosen.
+        combo->addItem(Q("(" + row.Error + ")"));
+        if (auto* model = qobject_cast<QStandardItemModel*>(combo->model()))
+          model->item(combo->count() - 1)->setEnabled(false);
+      }
       combo->setCurrentText(Q(row.Value));
       if (combo->findText(Q(row.Value)) < 0 && !combo->isEditable()) combo->setCurrentIndex(-1);
       if (!row.Error.empty()) combo->setToolTip(Q(row.Error));
-      QObject::connect(combo, &QComboBox::activated,
-                       [this, path, combo](int) { Commit(path, S(combo->currentText())); });
+      // The list is still closing when it reports the choice, and the rows are built afresh after
+      // an edit: the choice is taken once the list has gone.
+      QObject::connect(combo, &QComboBox::activated, [this, path, combo](int) {
+        const std::string value = S(combo->currentText()), component = Inspected;
+        QTimer::singleShot(0, Window, [this, path, value, component] {
+          // For the component whose row it was, unless it has gone meanwhile; Enter in the text
+          // of the row reports the value it has just set again: nothing to do then.
+          if (Inspected != component || !Current()) return;
+          const std::string shown = Guard([&] { return Session->EditorAt(Current(), path)->GetValue(); });
+          if (shown != value) Commit(path, value);
+        });
+      });
       if (combo->lineEdit())
         QObject::connect(combo->lineEdit(), &QLineEdit::returnPressed,
                          [this, path, combo] { Commit(path, S(combo->currentText())); });
@@ -575,6 +593,7 @@ void TDesignerWindow::SetRow(const std::string& path, const std::string& value) 
       if (index < 0) throw EInvalidOperation(path + " offers no value " + value);
       combo->setCurrentIndex(index);
       emit combo->activated(index);
+      QCoreApplication::processEvents();
     }
   } else {
     throw EInvalidOperation(path + " cannot be typed into");
@@ -624,6 +643,32 @@ std::vector<std::string> TDesignerWindow::OpenDropDown(const std::string& path) 
   for (int i = 0; i < view->model()->rowCount(combo->rootModelIndex()); ++i)
     entries.push_back(S(view->model()->index(i, combo->modelColumn(), combo->rootModelIndex()).data().toString()));
   return entries;
+}
+
+void TDesignerWindow::ChooseFromDropDown(const std::string& path, const std::string& entry) {
+  auto it = F->Editors.find(path);
+  auto* combo = it == F->Editors.end() ? nullptr : qobject_cast<QComboBox*>(it->second);
+  if (!combo || !combo->view()->window()->isVisible()) throw EInvalidOperation(path + ": its list is not open");
+  const int index = combo->findText(Q(entry));
+  if (index < 0) throw EInvalidOperation(path + " offers no " + entry);
+  // Down to the entry and Enter, as a person chooses it from the open list with the keyboard.
+  QAbstractItemView* view = combo->view();
+  view->setCurrentIndex(view->model()->index(index, combo->modelColumn(), combo->rootModelIndex()));
+  for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &key);
+  }
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+std::vector<std::string> TDesignerWindow::InspectorRows() const {
+  std::vector<std::string> out;
+  std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* item) {
+    out.push_back(S(item->data(0, Qt::UserRole).toString()));
+    for (int i = 0; i < item->childCount(); ++i) walk(item->child(i));
+  };
+  for (int i = 0; i < F->Inspector->topLevelItemCount(); ++i) walk(F->Inspector->topLevelItem(i));
+  return out;
 }
 
 void TDesignerWindow::ClickEllipsis(const std::string& path) {

@@ -35,6 +35,10 @@ class TDesignerWindow {
   // The value a row shows, and the entries of its drop-down (opens it).
   std::string RowText(const std::string& path) const;
   std::vector<std::string> OpenDropDown(const std::string& path);
+  // Chooses an entry of the open drop-down of a row (the keyboard's Down and Enter).
+  void ChooseFromDropDown(const std::string& path, const std::string& entry);
+  // The rows of the inspector, as paths, in the order shown.
+  std::vector<std::string> InspectorRows() const;
   void ClickEllipsis(const std::string& path);
   void DoubleClick(const std::string& component);
   std::vector<std::string> ContextMenu(const std::string& component);
