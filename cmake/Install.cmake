@@ -6,17 +6,11 @@ include(CMakePackageConfigHelpers)
 set(KEL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/KELDialogs)
 set(KEL_HEADER_DIR ${CMAKE_INSTALL_INCLUDEDIR}/KELDialogs)
 
-# Headers keep their folders (#include "host/controls/Forms.h"). Every folder of the source tree that is
-# not a program, a test or documentation is part of the library, so a new one installs as is.
-file(GLOB kel_top_entries LIST_DIRECTORIES true RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/*)
-set(kel_not_library apps bench cmake docs examples fuzz scripts tests tour)
-foreach(entry IN LISTS kel_top_entries)
-  if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${entry} AND NOT entry IN_LIST kel_not_library
-     AND NOT entry MATCHES "^(\\.|build|out)")
-    install(DIRECTORY ${entry} DESTINATION ${KEL_HEADER_DIR} FILES_MATCHING PATTERN "*.h")
-  endif()
+# Headers keep their folders (#include <KELDialogs/host/controls/Forms.h>, or "host/controls/Forms.h").
+foreach(entry IN LISTS KEL_HEADER_FOLDERS)
+  install(DIRECTORY ${entry} DESTINATION ${KEL_HEADER_DIR} FILES_MATCHING PATTERN "*.h")
 endforeach()
-install(FILES KELDialogs.h ${PROJECT_BINARY_DIR}/include/KELDialogsVersion.h DESTINATION ${KEL_HEADER_DIR})
+install(FILES KELDialogs.h ${PROJECT_BINARY_DIR}/include/KELDialogs/KELDialogsVersion.h DESTINATION ${KEL_HEADER_DIR})
 install(TARGETS keldialogs_app RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY tour/ DESTINATION ${CMAKE_INSTALL_DATADIR}/keldialogs/tour)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/keldialogs OPTIONAL)

@@ -8,10 +8,32 @@
 include_guard(GLOBAL)
 include(GNUInstallDirs)
 
+# The folders whose headers make the library's interface: every top-level folder that is not a
+# program, a test or documentation, so a new one needs no rule of its own.
+file(GLOB kel_top_entries LIST_DIRECTORIES true RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/*)
+set(kel_not_library apps bench cmake docs examples fuzz scripts tests tour)
+set(KEL_HEADER_FOLDERS)
+foreach(entry IN LISTS kel_top_entries)
+  if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${entry} AND NOT entry IN_LIST kel_not_library
+     AND NOT entry MATCHES "^(\\.|build|out)")
+    list(APPEND KEL_HEADER_FOLDERS ${entry})
+  endif()
+endforeach()
+
+# Both <KELDialogs/KELDialogs.h> and the short "KELDialogs.h" (as the library's own sources
+# write it) are found, in this tree as once installed. Here the folder form goes through
+# include/KELDialogs, which holds the generated version header and links to the sources.
+set(kel_prefixed ${PROJECT_BINARY_DIR}/include/KELDialogs)
+file(MAKE_DIRECTORY ${kel_prefixed})
+foreach(entry IN LISTS KEL_HEADER_FOLDERS ITEMS KELDialogs.h)
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${entry} ${kel_prefixed}/${entry} SYMBOLIC)
+endforeach()
 set(KEL_INCLUDE_DIRS
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
     $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/include>
-    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/KELDialogs>)
+    $<BUILD_INTERFACE:${kel_prefixed}>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/KELDialogs>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 
 # Our own libraries map to their shared twins; anything else (Qt, system libraries) stays.
 function(kel_shared_variants out)

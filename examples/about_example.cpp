@@ -1,7 +1,7 @@
 // The README's example: show the about box, in a real window when there is a display.
-#include "KELDialogs.h"
-#include "host/platform/Platform.h"
-#include "platforms/Select.h"
+#include <KELDialogs/KELDialogs.h>
+#include <KELDialogs/host/platform/Platform.h>
+#include <KELDialogs/platforms/Select.h>
 
 int main() {
   kel::platforms::Install();  // qt when there is a display, else headless (KEL_PLATFORM overrides)

@@ -1,10 +1,10 @@
 // Testing code that calls a blocking dialog: a scripted user answers it.
-#include <iostream>
+#include <KELDialogs/KELDialogs.h>
+#include <KELDialogs/host/platform/Platform.h>
+#include <KELDialogs/host/scripting/ScriptedUser.h>
+#include <KELDialogs/platforms/Select.h>
 
-#include "KELDialogs.h"
-#include "host/platform/Platform.h"
-#include "host/scripting/ScriptedUser.h"
-#include "platforms/Select.h"
+#include <iostream>
 
 int main() {
   kel::platforms::Install("headless");

@@ -38,6 +38,6 @@ expect_accepted "$tmp/static/consumer"
 
 # pkg-config
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
-c++ -std=c++20 "$src/consumer.cpp" -o "$tmp/pc-consumer" $(pkg-config --cflags --libs keldialogs)
+c++ -std=c++20 "$src/consumer.cpp" "$src/short_form.cpp" -o "$tmp/pc-consumer" $(pkg-config --cflags --libs keldialogs)
 no_qt "$tmp/pc-consumer"
 expect_accepted "$tmp/pc-consumer"

@@ -1,10 +1,13 @@
 // A headless program of someone else's: asks for a password, answered by a scripted user.
-#include <iostream>
+#include <KELDialogs/KELDialogs.h>
+#include <KELDialogs/KELDialogsVersion.h>
+#include <KELDialogs/host/scripting/ScriptedUser.h>
+#include <KELDialogs/platforms/Select.h>
 
-#include "KELDialogs.h"
-#include "KELDialogsVersion.h"
-#include "host/scripting/ScriptedUser.h"
-#include "platforms/Select.h"
+#include <iostream>
+#include <string>
+
+std::string PlatformsBuiltIn();  // short_form.cpp
 
 int main() {
   kel::platforms::Install();
@@ -17,7 +20,7 @@ int main() {
     user.Finish();
   }
   kel::InstallPlatform(nullptr);
-  std::cout << "keldialogs " << KEL_VERSION << " on " << kel::platforms::Available() << ": "
+  std::cout << "keldialogs " << KEL_VERSION << " on " << PlatformsBuiltIn() << ": "
             << (accepted ? "accepted" : "refused") << "\n";
   return accepted ? 0 : 1;
 }
