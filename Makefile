@@ -48,7 +48,8 @@ fuzz: setup
 	  grep -E "^Done|stat::number_of_executed_units" $(FUZZ_BUILD)/$$t.log; \
 	done
 
-# make package: the Debian package of the library, its headers and the keldialogs program.
+# make package: the Debian packages (runtime libraries, development files, the keldialogs program,
+# and their debug symbols).
 package: build
 	cd $(BUILD) && cpack -G DEB
 

@@ -1,14 +1,19 @@
 #!/bin/sh
 # Installs the built tree into a temporary prefix and builds a small program of someone else's
 # against it, once through find_package and once through pkg-config, exactly as the README
-# shows. Neither may pull in Qt. Usage: consumer_test.sh BUILD_DIR SOURCE_DIR
+# shows. Neither may pull in Qt. Usage: consumer_test.sh BUILD_DIR SOURCE_DIR [PREFIX]
+# With PREFIX the installed tree is taken from there (the Debian packages, unpacked).
 set -eu
 build=$1
 src=$2/tests/consumer
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-prefix=$tmp/prefix
-cmake --install "$build" --prefix "$prefix" >/dev/null
+if [ $# -ge 3 ]; then
+  prefix=$3
+else
+  prefix=$tmp/prefix
+  cmake --install "$build" --prefix "$prefix" >/dev/null
+fi
 
 no_qt() {  # the program and every library it loads are free of Qt
   # By library name only: the temporary folder's random name may hold the letters "qt" too.

@@ -26,7 +26,7 @@ const char* kUsage =
     "  keldialogs save CLASS [--set PROP=VALUE]...\n"
     "  keldialogs list\n"
     "  keldialogs platforms\n"
-    "  keldialogs tour [--shots DIR] [--platform NAME]\n"
+    "  keldialogs tour [--shots DIR] [--stops DIR] [--platform NAME]\n"
     "  keldialogs --version\n"
     "  --handle EVENT traces an event whose handler would change what the dialog does (OnPrinter,\n"
     "  OnInitPaintPage, OnPaintPage); without it such events stay unassigned\n"
