@@ -7,6 +7,7 @@
 #include "core/KELDialogClass.h"
 #include "host/controls/Buttons.h"
 #include "host/controls/ExtCtrls.h"
+#include "host/controls/ModalRun.h"
 #include "host/system/SysCalls.h"
 #include "resources/KELResources.h"
 
@@ -44,7 +45,7 @@ void OpenTarget(const std::string& target) {
 }  // namespace
 
 bool ShowDialogsAbout() {
-  std::unique_ptr<TForm> owned(new TKELAboutDialogsDlgForm(Application));
+  TModalRun<TForm> owned(new TKELAboutDialogsDlgForm(Application));
   TForm* f = owned.get();
   f->SetBorderStyle(bsSingle);
   f->SetBorderIcons({});

@@ -1,6 +1,8 @@
 // Query text that both drivers build the same way: quoted names and the conditions of a scan
 // in index order. Values never enter the text; they become numbered parameters.
 #pragma once
+#include <charconv>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -20,6 +22,13 @@ inline std::string QuoteName(const std::string& name) {
     out += c;
   }
   return out + "\"";
+}
+
+// Whether the text is a whole 64-bit decimal integer, as both databases bind one.
+inline bool IsInteger(const std::string& s) {
+  int64_t i = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), i);
+  return !s.empty() && ec == std::errc() && end == s.data() + s.size();
 }
 
 // One bound value and the type of the field it is compared with or written to.

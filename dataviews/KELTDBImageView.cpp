@@ -1,5 +1,7 @@
 #include "dataviews/KELTDBImageView.h"
 
+#include "host/controls/ModalRun.h"
+
 namespace kel {
 
 KEL_DEFINE_CLASS(TKELImageViewForm, TForm)
@@ -15,25 +17,12 @@ using V = TKELDBImageView;
 KEL_DEFINE_CLASS(TKELDBImageView, TKELAdvDialogComponent, Property("DataField", &V::DataField, &V::SetDataField),
                  Property("DataSource", &V::DataSource, &V::SetDataSource))
 
-TKELDBImageView::TKELDBImageView(TComponent* AOwner)
-    : TKELAdvDialogComponent(AOwner), FDataLink(std::make_unique<TFieldDataLink>()) {}
-
-TKELDBImageView::~TKELDBImageView() { FDataLink.reset(); }
-
-void TKELDBImageView::SetDataSource(TDataSource* v) {
-  FDataLink->SetDataSource(v);
-  if (v) v->FreeNotification(this);
-}
-
-void TKELDBImageView::Notification(TComponent* AComponent, TOperation Operation) {
-  TKELAdvDialogComponent::Notification(AComponent, Operation);
-  if (Operation == opRemove && FDataLink && AComponent == DataSource()) SetDataSource(nullptr);
-}
+TKELDBImageView::TKELDBImageView(TComponent* AOwner) : TKELDataAwareDialog(AOwner) {}
 
 bool TKELDBImageView::Execute() {
   // No sound: the viewer does not play Sound.
   if (!FDataLink || !DataSource()) return false;
-  std::unique_ptr<TKELImageViewForm> form(new TKELImageViewForm(Application));
+  TModalRun<TKELImageViewForm> form(new TKELImageViewForm(Application));
   SetFormProperties(form.get());
   form->SetupForm();
   form->DBImage()->SetDataSource(DataSource());

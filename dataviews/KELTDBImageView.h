@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "core/KELDialogClass.h"
+#include "core/KELDataAwareDialog.h"
 #include "host/controls/DBCtrls.h"
 
 namespace kel {
@@ -22,25 +22,16 @@ class TKELImageViewForm : public TForm {
   TDBImage* FDBImage = nullptr;
 };
 
-class TKELDBImageView : public TKELAdvDialogComponent {
+class TKELDBImageView : public TKELDataAwareDialog<TFieldDataLink> {
   KEL_CLASS(TKELDBImageView)
  public:
   explicit TKELDBImageView(TComponent* AOwner);
-  ~TKELDBImageView() override;
 
   const std::string& DataField() const { return FDataLink->FieldName(); }
   void SetDataField(const std::string& v) { FDataLink->SetFieldName(v); }
-  TDataSource* DataSource() const { return FDataLink ? FDataLink->DataSource() : nullptr; }
-  void SetDataSource(TDataSource* v);
 
   // False without a data source; otherwise shows the window and returns True once it closed.
   bool Execute() override;
-
- protected:
-  void Notification(TComponent* AComponent, TOperation Operation) override;
-
- private:
-  std::unique_ptr<TFieldDataLink> FDataLink;
 };
 
 }  // namespace kel

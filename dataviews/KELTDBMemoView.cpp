@@ -1,5 +1,7 @@
 #include "dataviews/KELTDBMemoView.h"
 
+#include "host/controls/ModalRun.h"
+
 namespace kel {
 
 KEL_DEFINE_CLASS(TKELMemoViewForm, TForm)
@@ -17,25 +19,12 @@ KEL_DEFINE_CLASS(TKELDBMemoView, TKELAdvDialogComponent,
                  Property("DataField", &V::DataField, &V::SetDataField),
                  Property("DataSource", &V::DataSource, &V::SetDataSource))
 
-TKELDBMemoView::TKELDBMemoView(TComponent* AOwner)
-    : TKELAdvDialogComponent(AOwner), FDataLink(std::make_unique<TFieldDataLink>()) {}
-
-TKELDBMemoView::~TKELDBMemoView() { FDataLink.reset(); }
-
-void TKELDBMemoView::SetDataSource(TDataSource* v) {
-  FDataLink->SetDataSource(v);
-  if (v) v->FreeNotification(this);
-}
-
-void TKELDBMemoView::Notification(TComponent* AComponent, TOperation Operation) {
-  TKELAdvDialogComponent::Notification(AComponent, Operation);
-  if (Operation == opRemove && FDataLink && AComponent == DataSource()) SetDataSource(nullptr);
-}
+TKELDBMemoView::TKELDBMemoView(TComponent* AOwner) : TKELDataAwareDialog(AOwner) {}
 
 bool TKELDBMemoView::Execute() {
   // No sound: the viewer does not play Sound.
   if (!FDataLink || !DataSource()) return false;
-  std::unique_ptr<TKELMemoViewForm> form(new TKELMemoViewForm(Application));
+  TModalRun<TKELMemoViewForm> form(new TKELMemoViewForm(Application));
   SetFormProperties(form.get());
   form->SetupForm();
   form->DBMemo()->SetReadOnly(FReadonly);

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "core/KELDialogClass.h"
+#include "core/KELDataAwareDialog.h"
 #include "host/controls/DBCtrls.h"
 
 namespace kel {
@@ -23,29 +23,22 @@ class TKELMemoViewForm : public TForm {
   TDBMemo* FDBMemo = nullptr;
 };
 
-class TKELDBMemoView : public TKELAdvDialogComponent {
+class TKELDBMemoView : public TKELDataAwareDialog<TFieldDataLink> {
   KEL_CLASS(TKELDBMemoView)
  public:
   explicit TKELDBMemoView(TComponent* AOwner);
-  ~TKELDBMemoView() override;
 
   bool Readonly() const { return FReadonly; }
   void SetReadonly(bool v) { FReadonly = v; }
   const std::string& DataField() const { return FDataLink->FieldName(); }
   void SetDataField(const std::string& v) { FDataLink->SetFieldName(v); }
-  TDataSource* DataSource() const { return FDataLink ? FDataLink->DataSource() : nullptr; }
-  void SetDataSource(TDataSource* v);
 
   // False without a data source; otherwise shows the window, then posts or cancels the record,
   // and returns True. An error while posting leaves Execute, the window freed.
   bool Execute() override;
 
- protected:
-  void Notification(TComponent* AComponent, TOperation Operation) override;
-
  private:
   bool FReadonly = false;
-  std::unique_ptr<TFieldDataLink> FDataLink;
 };
 
 }  // namespace kel

@@ -1,7 +1,7 @@
 #include "login/KELTDBPasswordDlg.h"
 
 #include "core/KELDialogConst.h"
-#include "host/base/ScopeGuard.h"
+#include "host/controls/ModalRun.h"
 #include "host/data/DBTables.h"
 
 namespace kel {
@@ -27,8 +27,7 @@ KEL_DEFINE_CLASS(TKELDBPasswordDlg, TKELAdvDialogComponent,
                  Property("HashedPasswords", &D::HashedPasswords, &D::SetHashedPasswords).Default(false))
 
 TKELDBPasswordDlg::TKELDBPasswordDlg(TComponent* AOwner)
-    : TKELAdvDialogComponent(AOwner),
-      FDataLink(std::make_unique<TKELDataSourceLink>()),
+    : TKELDataAwareDialog(AOwner),
       FFonts(std::make_unique<TFont>()),
       FGlyphCancel(std::make_unique<TBitmap>()),
       FGlyphOk(std::make_unique<TBitmap>()),
@@ -37,10 +36,7 @@ TKELDBPasswordDlg::TKELDBPasswordDlg(TComponent* AOwner)
   SetFormCaption(LoadResString(SDatabaseLogin));
 }
 
-TKELDBPasswordDlg::~TKELDBPasswordDlg() {
-  FDataLink->SetDialog(nullptr);
-  FDataLink.reset();  // detaches from the data source
-}
+TKELDBPasswordDlg::~TKELDBPasswordDlg() { FDataLink->SetDialog(nullptr); }
 
 void TKELDBPasswordDlg::SetDataUserName(const std::string& v) {
   if (v != FDataUserName) FDataUserName = v;
@@ -50,23 +46,12 @@ void TKELDBPasswordDlg::SetDataPassword(const std::string& v) {
   if (v != FDataPassword) FDataPassword = v;
 }
 
-void TKELDBPasswordDlg::SetDataSource(TDataSource* v) {
-  FDataLink->SetDataSource(v);
-  if (v) v->FreeNotification(this);
-}
-
-void TKELDBPasswordDlg::Notification(TComponent* AComponent, TOperation Operation) {
-  TKELAdvDialogComponent::Notification(AComponent, Operation);
-  if (Operation == opRemove && FDataLink && AComponent == DataSource()) SetDataSource(nullptr);
-}
-
 bool TKELDBPasswordDlg::Execute() {
   // No sound: this dialog does not play Sound.
   if (!FDataLink || !DataSource()) return false;
-  std::unique_ptr<TPasswordForm> form(new TPasswordForm(Application));
-  // Declared after `form`: DBPassform gives back the outer window before this one is freed.
-  TScopeGuard restore([previous = DBPassform] { DBPassform = previous; });
-  DBPassform = form.get();
+  // DBPassform gives back the outer window before this one is freed.
+  TModalRun<TPasswordForm> form(new TPasswordForm(Application));
+  form.Set(DBPassform, form.get());
 
   SetFormProperties(form.get());
   form->SetupForm();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "core/KELDataAwareDialog.h"
 #include "host/data/DB.h"
 #include "login/KELTPasswordDlg.h"
 
@@ -27,7 +28,7 @@ class TKELDataSourceLink : public TDataLink {
 // handler of a running one) gets its own window and gives the outer one back when it returns.
 extern TPasswordForm* DBPassform;
 
-class TKELDBPasswordDlg : public TKELAdvDialogComponent {
+class TKELDBPasswordDlg : public TKELDataAwareDialog<TKELDataSourceLink> {
   KEL_CLASS(TKELDBPasswordDlg)
  public:
   explicit TKELDBPasswordDlg(TComponent* AOwner);
@@ -39,8 +40,6 @@ class TKELDBPasswordDlg : public TKELAdvDialogComponent {
   const std::string& DataPassword() const { return FDataPassword; }
   void SetDataPassword(const std::string& v);
   void SetPassword(const std::string& v) { SetDataPassword(v); }
-  TDataSource* DataSource() const { return FDataLink ? FDataLink->DataSource() : nullptr; }
-  void SetDataSource(TDataSource* v);
   TFont* Fonts() const { return FFonts.get(); }
   void SetFonts(const TFont* v) { FFonts->Assign(v); }
   void SetFont(const TFont* v) { SetFonts(v); }
@@ -81,12 +80,8 @@ class TKELDBPasswordDlg : public TKELAdvDialogComponent {
   void DoBitBtn1Click(TObject* Sender);
   void DoBitBtn2Click(TObject* Sender);
 
- protected:
-  void Notification(TComponent* AComponent, TOperation Operation) override;
-
  private:
   bool PasswordMatches(const std::string& stored, const std::string& typed) const;
-  std::unique_ptr<TKELDataSourceLink> FDataLink;
   std::string FDataUserName, FDataPassword;
   std::unique_ptr<TFont> FFonts;
   char FPasswordchar = 0;

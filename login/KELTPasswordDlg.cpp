@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/KELDialogConst.h"
-#include "host/base/ScopeGuard.h"
+#include "host/controls/ModalRun.h"
 
 namespace kel {
 
@@ -24,13 +24,6 @@ bool SecretEquals(std::string_view a, std::string_view b) {
 #endif
   }
   return acc == 0;
-}
-
-void WipeSecret(std::string& s) {
-  // Through a volatile pointer, so that the stores are not optimised away.
-  volatile char* p = s.data();
-  for (size_t i = 0; i < s.capacity(); ++i) p[i] = 0;
-  s.clear();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -175,12 +168,10 @@ void TKELPasswordDlg::SetScramble(const std::string& v) {
 
 bool TKELPasswordDlg::Execute() {
   TKELDialogComponent::Execute();
-  std::unique_ptr<TPasswordForm> form(new TPasswordForm(Application));
   // Each call keeps its own window: a nested call from one of our handlers gets a window of its
-  // own, and the outer one is back in Passform before the outer handler goes on. Declared after
-  // `form`, so Passform no longer names the window while it is freed.
-  TScopeGuard restore([previous = Passform] { Passform = previous; });
-  Passform = form.get();
+  // own, and the outer one is back in Passform before the outer handler goes on.
+  TModalRun<TPasswordForm> form(new TPasswordForm(Application));
+  form.Set(Passform, form.get());
 
   SetFormProperties(form.get());
   form->SetupForm();

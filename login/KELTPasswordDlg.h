@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/KELDialogClass.h"
+#include "host/base/SysUtils.h"
 #include "host/controls/Buttons.h"
 #include "host/controls/ExtCtrls.h"
 #include "host/controls/StdCtrls.h"
@@ -119,7 +120,5 @@ class TKELPasswordDlg : public TKELAdvDialogComponent {
 // Equal bytes and equal length; takes the same time wherever the first difference lies, so
 // the time of a wrong attempt tells nothing about how much of it was right.
 bool SecretEquals(std::string_view a, std::string_view b);
-// Overwrites the string's whole buffer with zeros and empties it.
-void WipeSecret(std::string& s);
 
 }  // namespace kel

@@ -1,6 +1,7 @@
 #include "login/KELTQueryAccess.h"
 
 #include "core/KELDialogConst.h"
+#include "host/base/ScopeGuard.h"
 #include "host/base/SysUtils.h"
 #include "host/dialogs/Dialogs.h"
 #include "login/KELTPasswordDlg.h"
@@ -30,19 +31,17 @@ void TKELQueryAccess::SetAccessCode(const std::string& v) {
 bool TKELQueryAccess::Execute() {
   TKELDialogComponent::Execute();
   // The answer and its upper-case forms are secrets too: wiped however we leave.
-  struct Secrets {
-    std::string answer, upperAnswer, upperCode;
-    ~Secrets() {
-      WipeSecret(answer);
-      WipeSecret(upperAnswer);
-      WipeSecret(upperCode);
-    }
-  } s;
+  std::string answer, upperAnswer, upperCode;
+  TScopeGuard wipe([&] {
+    WipeSecret(answer);
+    WipeSecret(upperAnswer);
+    WipeSecret(upperCode);
+  });
   // Confirmed or cancelled makes no difference: a cancelled box leaves the answer empty.
-  InputQuery(FCaption, FQuery, s.answer);
-  s.upperAnswer = UpperCase(s.answer);
-  s.upperCode = UpperCase(FAccessCode);
-  if (SecretEquals(s.upperAnswer, s.upperCode)) {
+  InputQuery(FCaption, FQuery, answer);
+  upperAnswer = UpperCase(answer);
+  upperCode = UpperCase(FAccessCode);
+  if (SecretEquals(upperAnswer, upperCode)) {
     if (FOnRightCode) FOnRightCode(this);
     return true;
   }

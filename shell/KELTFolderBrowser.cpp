@@ -28,26 +28,26 @@ KEL_DEFINE_CLASS(TKELFolderBrowser, TKELDialogComponent, Property("ReturnPath", 
 
 namespace {
 
-constexpr int RootFolders[] = {CSIDL_DESKTOP,
-                               -1,
-                               CSIDL_PROGRAMS,
-                               CSIDL_CONTROLS,
-                               CSIDL_PRINTERS,
-                               CSIDL_PERSONAL,
-                               CSIDL_FAVORITES,
-                               CSIDL_STARTUP,
-                               CSIDL_RECENT,
-                               CSIDL_SENDTO,
-                               CSIDL_BITBUCKET,
-                               CSIDL_STARTMENU,
-                               CSIDL_DESKTOPDIRECTORY,
-                               CSIDL_DRIVES,
-                               CSIDL_NETWORK,
-                               CSIDL_NETHOOD,
-                               CSIDL_FONTS,
-                               CSIDL_TEMPLATES};
-constexpr UINT OptionFlags[] = {BIF_RETURNONLYFSDIRS,  BIF_DONTGOBELOWDOMAIN, BIF_STATUSTEXT,
-                                BIF_RETURNFSANCESTORS, BIF_BROWSEFORCOMPUTER, BIF_BROWSEFORPRINTER};
+constexpr int kRootFolders[] = {CSIDL_DESKTOP,
+                                -1,
+                                CSIDL_PROGRAMS,
+                                CSIDL_CONTROLS,
+                                CSIDL_PRINTERS,
+                                CSIDL_PERSONAL,
+                                CSIDL_FAVORITES,
+                                CSIDL_STARTUP,
+                                CSIDL_RECENT,
+                                CSIDL_SENDTO,
+                                CSIDL_BITBUCKET,
+                                CSIDL_STARTMENU,
+                                CSIDL_DESKTOPDIRECTORY,
+                                CSIDL_DRIVES,
+                                CSIDL_NETWORK,
+                                CSIDL_NETHOOD,
+                                CSIDL_FONTS,
+                                CSIDL_TEMPLATES};
+constexpr UINT kOptionFlags[] = {BIF_RETURNONLYFSDIRS,  BIF_DONTGOBELOWDOMAIN, BIF_STATUSTEXT,
+                                 BIF_RETURNFSANCESTORS, BIF_BROWSEFORCOMPUTER, BIF_BROWSEFORPRINTER};
 constexpr size_t StatusMax = 35;
 
 std::string PathOf(LPCITEMIDLIST pidl) {
@@ -59,13 +59,13 @@ std::string PathOf(LPCITEMIDLIST pidl) {
 
 int BrowseRootFolder(TKELBrowseRoots root) {
   const auto ord = static_cast<size_t>(root);
-  return ord < std::size(RootFolders) ? RootFolders[ord] : -1;
+  return ord < std::size(kRootFolders) ? kRootFolders[ord] : -1;
 }
 
 UINT BrowseInfoFlags(TKELBrowseInfoFlagSet options) {
   UINT flags = 0;
-  for (size_t i = 0; i < std::size(OptionFlags); ++i)
-    if (options.Contains(static_cast<TKELBrowseInfoFlags>(i))) flags |= OptionFlags[i];
+  for (size_t i = 0; i < std::size(kOptionFlags); ++i)
+    if (options.Contains(static_cast<TKELBrowseInfoFlags>(i))) flags |= kOptionFlags[i];
   return flags;
 }
 

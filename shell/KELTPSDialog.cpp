@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 
+#include "host/base/ScopeGuard.h"
 #include "host/base/SysUtils.h"
 #include "host/printing/Printers.h"
 
@@ -172,21 +173,18 @@ bool TKELPageSetupDialog::DoExecute(BOOL (*DialogFunc)(PAGESETUPDLGA*)) {
   PAGESETUPDLGA record{};
   record.lStructSize = sizeof(PAGESETUPDLGA);
   // The device blocks in the record are ours until the printer object takes the device mode.
-  struct Blocks {
-    PAGESETUPDLGA& record;
-    ~Blocks() {
-      if (record.hDevMode) GlobalFree(record.hDevMode);
-      if (record.hDevNames) GlobalFree(record.hDevNames);
-    }
-  } blocks{record};
+  TScopeGuard blocks([&record] {
+    if (record.hDevMode) GlobalFree(record.hDevMode);
+    if (record.hDevNames) GlobalFree(record.hDevNames);
+  });
 
   record.Flags = PageSetupFlags(FOptions, FMeasurements, PaintHooked());
   record.lpfnPageSetupHook = &PageSetupHook;
   record.lpfnPagePaintHook = &PageSetupHook;
   record.hwndOwner = Application->Handle();
 
-  char device[TPrinter::NameBufferSize] = {}, driver[TPrinter::NameBufferSize] = {},
-       port[TPrinter::NameBufferSize] = {};
+  char device[TPrinter::kNameBufferSize] = {}, driver[TPrinter::kNameBufferSize] = {},
+       port[TPrinter::kNameBufferSize] = {};
   HGLOBAL mode = 0;
   kel::Printer()->GetPrinter(device, driver, port, mode);
   if (mode) {

@@ -573,6 +573,18 @@ TEST(Catalog, BadLinesAreRefusedWithTheirLineAndReason) {
             (std::map<int, std::string>{{0, ""}, {65521, "Ja"}, {65535, "z"}}));
 }
 
+TEST(Catalog, TakesTheEscapesOfScriptsAndRefusesAnyOther) {
+  EXPECT_EQ(ParseCatalog("1 \"a\\\"b\\\\c\\nd\\te\\rf\\x41\"\n"),
+            (std::map<int, std::string>{{1, "a\"b\\c\nd\te\rfA"}}));
+  // A stray backslash is a typo; taken as the character after it, it would pass unseen.
+  try {
+    ParseCatalog("\n65522 \"Ab\\qbruch\"\n");
+    ADD_FAILURE() << "no error";
+  } catch (const EInOutError& e) {
+    EXPECT_NE(std::string(e.what()).find("line 2: unknown escape \\q"), std::string::npos) << e.what();
+  }
+}
+
 TEST_F(LanguageModule, IsFoundBesideTheLibraryByTheUsersLanguage) {
   const std::string library = (FDir / "libkeldialogs.so").string();
   UseLanguage("de_DE.UTF-8");

@@ -2,6 +2,7 @@
 
 #include "core/KELDialogConst.h"
 #include "host/base/SysUtils.h"
+#include "host/controls/ModalRun.h"
 #include "host/dialogs/Dialogs.h"
 #include "host/objects/ResStrings.h"
 #include "host/printing/Printers.h"
@@ -207,7 +208,7 @@ void TKELTextFileView::Notification(TComponent* AComponent, TOperation Operation
 }
 
 bool TKELTextFileView::Execute() {
-  std::unique_ptr<TKELTextViewForm> form(new TKELTextViewForm(Application));
+  TModalRun<TKELTextViewForm> form(new TKELTextViewForm(Application));
   TKELTextViewForm& f = *form;
   f.Build();
 

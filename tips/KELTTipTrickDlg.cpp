@@ -2,6 +2,7 @@
 
 #include "core/KELDialogConst.h"
 #include "host/base/SysUtils.h"
+#include "host/controls/ModalRun.h"
 
 namespace kel {
 
@@ -9,7 +10,7 @@ TTipDialog* TipDialog = nullptr;
 
 namespace {
 // Pixels between the tip text and the sides of its panel's inner bevel.
-constexpr int TipTextMargin = 6;
+constexpr int kTipTextMargin = 6;
 }  // namespace
 
 KEL_DEFINE_CLASS(TKELCheckBoxInfo, TPersistent,
@@ -181,7 +182,7 @@ void TKELTipTricks::BuildWindow(TTipDialog& D) {
   tipLabel->SetWordWrap(true);
   tipLabel->SetAlignment(FTipAlign);
   tipLabel->SetTransparent(true);
-  tipLabel->SetTextMargin(TipTextMargin);  // the text keeps clear of the panel's bevels
+  tipLabel->SetTextMargin(kTipTextMargin);  // the text keeps clear of the panel's bevels
   D.TipLabel = tipLabel;
 
   auto* image = new TImage(&D);
@@ -233,22 +234,12 @@ void TKELTipTricks::BuildWindow(TTipDialog& D) {
 
 bool TKELTipTricks::Execute() {
   if (!FSetupCheckbox->Checked()) return false;
-  auto* dlg = new TTipDialog(Application);
   // Whatever happens from here on, the window goes and the references to it with it. An outer
   // window (a tip dialog opened from an event handler of another) becomes the open one again.
-  struct Cleanup {
-    TKELTipTricks& self;
-    TTipDialog* dlg;
-    TTipDialog* outerOpen;
-    TTipDialog* outerOwn;
-    ~Cleanup() {
-      TipDialog = outerOpen;
-      self.FDialog = outerOwn;
-      delete dlg;
-    }
-  } cleanup{*this, dlg, TipDialog, FDialog};
-  TipDialog = dlg;
-  FDialog = dlg;
+  TModalRun<TTipDialog> run(new TTipDialog(Application));
+  TTipDialog* dlg = run.get();
+  run.Set(TipDialog, dlg);
+  run.Set(FDialog, dlg);
   dlg->Tricks = this;
   BuildWindow(*dlg);
   dlg->SetFont(FFonts.get());

@@ -1,8 +1,5 @@
 #include "apps/keldialogs/DesignSession.h"
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <utility>
 
 #include "KELDialogs.h"
@@ -10,6 +7,7 @@
 #include "design/KELDlgReg.h"
 #include "host/base/Assert.h"
 #include "host/base/AtomicSave.h"
+#include "host/base/SysUtils.h"
 #include "host/base/Utf8.h"
 #include "host/data/DBTables.h"
 #include "host/formfiles/FormFiles.h"
@@ -47,13 +45,7 @@ TDesignSession::~TDesignSession() = default;
 
 std::unique_ptr<TDesignSession> TDesignSession::Open(const std::string& path) {
   LoadDesignPackage();
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) throw EInOutError("cannot read " + path + ": it is a folder");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw EInOutError("cannot read " + path);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::unique_ptr<TComponent> root(ReadComponent(text.str(), nullptr));
+  std::unique_ptr<TComponent> root(ReadComponent(ReadFileBytes(path), nullptr));
   return std::unique_ptr<TDesignSession>(new TDesignSession(path, std::move(root)));
 }
 

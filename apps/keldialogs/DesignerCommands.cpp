@@ -1,10 +1,8 @@
 #include "apps/keldialogs/DesignerCommands.h"
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
-#include <sstream>
 
 #include "KELDialogs.h"
 #include "apps/keldialogs/DesignSession.h"
@@ -57,20 +55,6 @@ Options Parse(const std::vector<std::string>& args) {
     }
   }
   return o;
-}
-
-std::string ReadScript(const std::string& path) {
-  if (path == "-") {
-    std::stringstream ss;
-    ss << std::cin.rdbuf();
-    return ss.str();
-  }
-  std::error_code ec;
-  std::ifstream in(path, std::ios::binary);
-  if (std::filesystem::is_directory(path, ec) || !in) throw UsageError("cannot read " + path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 std::string JsonList(const std::vector<std::string>& items) {
@@ -143,7 +127,7 @@ int Verbs(const Options& o, std::ostream& out) {
 template <class Action>
 int RunAction(const Options& o, std::ostream& out, const std::string& what, Action&& action) {
   std::unique_ptr<TScriptedUser> user;
-  if (!o.ScriptFile.empty()) user = std::make_unique<TScriptedUser>(TScript::Parse(ReadScript(o.ScriptFile)));
+  if (!o.ScriptFile.empty()) user = std::make_unique<TScriptedUser>(TScript::Parse(ReadInput(o.ScriptFile)));
   auto session = OpenForm(o);
   TComponent* component = Subject(*session, o);
   const TSecrets secrets(*component, false);

@@ -69,21 +69,6 @@ Options ParseOptions(const std::vector<std::string>& args, bool allowForm) {
   return o;
 }
 
-std::string ReadAll(std::istream& in) {
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::string ReadFile(const std::string& path) {
-  if (path == "-") return ReadAll(std::cin);
-  try {
-    return ReadFileBytes(path);
-  } catch (const EInOutError& e) {
-    throw UsageError(e.what());
-  }
-}
-
 // The component to run, and whatever must stay alive with it (the form file's root).
 struct Subject {
   std::unique_ptr<TComponent> Root;
@@ -93,7 +78,7 @@ struct Subject {
 Subject MakeSubject(const Options& o) {
   Subject s;
   if (!o.FormFile.empty()) {
-    s.Root.reset(ReadComponent(ReadFile(o.FormFile), nullptr));
+    s.Root.reset(ReadComponent(ReadInput(o.FormFile), nullptr));
     s.Component = SameText(s.Root->Name(), o.ComponentName) ? s.Root.get() : s.Root->FindComponent(o.ComponentName);
     if (!s.Component) throw UsageError("the form file has no component named " + o.ComponentName);
   } else {
@@ -162,6 +147,15 @@ std::string ExceptionClassName(const std::exception& e) {
 
 }  // namespace
 
+std::string ReadInput(const std::string& path) {
+  if (path == "-") return ReadAllBytes(std::cin);
+  try {
+    return ReadFileBytes(path);
+  } catch (const EInOutError& e) {
+    throw UsageError(e.what());
+  }
+}
+
 std::pair<std::string, std::string> ParseSetting(const std::string& kv) {
   const size_t eq = kv.find('=');
   if (eq == std::string::npos || eq == 0) throw UsageError("--set takes PROP=VALUE, not '" + kv + "'");
@@ -221,7 +215,7 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     platforms::Install(o.PlatformName);
     // Parse the script before anything runs, so a bad script shows no window.
     std::unique_ptr<TScriptedUser> user;
-    if (!o.ScriptFile.empty()) user = std::make_unique<TScriptedUser>(TScript::Parse(ReadFile(o.ScriptFile)));
+    if (!o.ScriptFile.empty()) user = std::make_unique<TScriptedUser>(TScript::Parse(ReadInput(o.ScriptFile)));
     Subject subject = MakeSubject(o);
     const TSecrets secrets(*subject.Component, o.ShowSecrets);
 

@@ -21,6 +21,10 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The bytes of a file named on the command line, or of standard input for "-"; UsageError when
+// it cannot be read.
+std::string ReadInput(const std::string& path);
+
 // The PROP=VALUE of a --set, split at its first '='.
 std::pair<std::string, std::string> ParseSetting(const std::string& kv);
 

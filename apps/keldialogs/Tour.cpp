@@ -16,6 +16,8 @@
 #include "apps/keldialogs/Execute.h"
 #include "apps/keldialogs/SampleDatabase.h"
 #include "apps/keldialogs/TourPaint.h"
+#include "host/base/ScopeGuard.h"
+#include "host/base/SysUtils.h"
 #include "host/controls/Menus.h"
 #include "host/data/DBDriver.h"
 #include "host/formfiles/FormFiles.h"
@@ -25,7 +27,6 @@
 #include "platforms/Select.h"
 
 #ifdef KEL_HAVE_QT
-#include "host/base/ScopeGuard.h"
 #include "platforms/qt/Screenshot.h"
 #endif
 
@@ -160,13 +161,7 @@ Stop ReadStop(const fs::path& file, int position) {
 }
 
 // The bytes of a stop's form file.
-std::string ReadFormFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw EInOutError("cannot read " + file.string());
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string ReadFormFile(const fs::path& file) { return ReadFileBytes(file.string()); }
 
 std::string ArgsText(const std::vector<TEventArg>& args) {
   std::string out;
@@ -199,13 +194,10 @@ bool RunDesignerStop(const Stop& stop, const fs::path& shots, bool pictures, std
   out << "\n== " << stop.Number << " " << (stop.Title.empty() ? "Form designer" : stop.Title) << " (designer)\n";
   // The stop's database and the form file that names it live in a folder of their own.
   const fs::path scratch = fs::temp_directory_path() / ("kel-designer-stop-" + std::to_string(::getpid()));
-  struct Cleanup {
-    fs::path dir;
-    ~Cleanup() {
-      std::error_code ec;
-      fs::remove_all(dir, ec);
-    }
-  } cleanup{scratch};
+  TScopeGuard cleanup([&scratch] {
+    std::error_code ec;
+    fs::remove_all(scratch, ec);
+  });
   try {
     LoadDesignPackage();
     TDesignerStop designer = stop.Designer;
@@ -233,132 +225,162 @@ bool RunDesignerStop(const Stop& stop, const fs::path& shots, bool pictures, std
   return true;
 }
 
-bool RunStop(const Stop& stop, const fs::path& shots, bool pictures, std::ostream& out) {
-  if (!stop.Designer.FormFile.empty()) return RunDesignerStop(stop, shots, pictures, out);
-  const std::string what =
-      stop.FormFile.empty() ? stop.Class : stop.Component + " of " + stop.FormFile.filename().string();
-  out << "\n== " << stop.Number << " " << (stop.Title.empty() ? what : stop.Title) << " (" << what << ")\n";
-  std::unique_ptr<TComponent> root;
-  TComponent* component = nullptr;
-  if (!stop.FormFile.empty()) {
+// Whether the stop's component is a dialog; prints why not.
+bool IsStopDialog(TComponent& component, const std::string& what, std::ostream& out) {
+  if (IsDialog(component)) return true;
+  out << "   failed: " << what << " is not a dialog component\n";
+  return false;
+}
+
+// The stop's component: made from its class, or found in its form file (after the sample
+// database it names). Null after printing why, when there is none.
+TComponent* MakeStopComponent(const Stop& stop, const std::string& what, std::unique_ptr<TComponent>& root,
+                              std::ostream& out) {
+  if (stop.FormFile.empty()) {
+    const TClassInfo* classInfo = FindClass(stop.Class);
+    if (!classInfo) {
+      out << "   failed: no component class " << stop.Class << " is registered\n";
+      return nullptr;
+    }
+    root.reset(dynamic_cast<TComponent*>(classInfo->Create(nullptr)));
+  } else {
     try {
       if (!stop.SampleDatabase.empty()) {
         MakeSampleDatabase(stop.SampleDatabase);
         out << "   sample database " << stop.SampleDatabase << "\n";
       }
       root.reset(ReadComponent(ReadFormFile(stop.FormFile), nullptr));
-      component = SameText(root->Name(), stop.Component) ? root.get() : root->FindComponent(stop.Component);
+      TComponent* component = SameText(root->Name(), stop.Component) ? root.get() : root->FindComponent(stop.Component);
       if (!component) throw EComponentError("the form has no component named " + stop.Component);
+      return IsStopDialog(*component, what, out) ? component : nullptr;
     } catch (const std::exception& e) {
       out << "   failed: " << e.what() << "\n";
-      return false;
+      return nullptr;
     }
+  }
+  return IsStopDialog(*root, what, out) ? root.get() : nullptr;
+}
+
+// The application's menus of the stop, built into `appMenu` and handed to the component.
+void MergeAppMenus(const Stop& stop, TComponent& component, TMainMenu& appMenu, std::ostream& out) {
+  for (const auto& m : stop.AppMenus) {
+    auto* top = new TMenuItem(&appMenu);
+    top->SetCaption(m.Captions[0]);
+    top->SetGroupIndex(static_cast<uint8_t>(m.Group));
+    for (size_t i = 1; i < m.Captions.size(); ++i) {
+      auto* item = new TMenuItem(&appMenu);
+      item->SetCaption(m.Captions[i]);
+      item->SetOnClick([&out, what = m.Captions[0] + " " + m.Captions[i]](TObject*) {
+        out << "   application menu " << what << " chosen\n";
+      });
+      top->Add(item);
+    }
+    appMenu.Items()->Add(top);
+  }
+  if (stop.AppMenus.empty()) return;
+  const TPropInfo* menus = component.ClassType().FindProperty("Menus");
+  if (!menus || !menus->SetObj) throw EInvalidOperation(stop.Class + " takes no application menu");
+  menus->SetObj(component, &appMenu);
+  out << "   application menu with " << stop.AppMenus.size() << " item(s) merged\n";
+}
+
+// Every published event of the component is traced; the stop's reactions act as its handlers.
+// Events whose handler would change the dialog are traced only when the stop reacts to them.
+void TraceEvents(const Stop& stop, TComponent& component, std::ostream& out) {
+  auto reacts = [&](const std::string& event) {
+    return std::any_of(stop.Reactions.begin(), stop.Reactions.end(),
+                       [&](const Stop::Reaction& r) { return SameText(r.Event, event); });
+  };
+  for (const TPropInfo* p : component.ClassType().Properties())
+    if (p->Kind == TTypeKind::Method && p->Bind && (!p->ChangesBehaviourFlag || reacts(p->Name)))
+      p->Bind(component, *p, [&stop, &component, &out](const std::string& event, const std::vector<TEventArg>& args) {
+        out << "   event " << event << "(" << ArgsText(args) << ")\n";
+        for (const auto& r : stop.Reactions)
+          if (SameText(r.Event, event)) {
+            out << "   handler sets " << r.Property << "=" << r.Value << "\n";
+            SetPropertyText(component, r.Property, r.Value);
+          }
+      });
+}
+
+// The scripted user of the stop, telling each window it acts in (and, with pictures, showing it).
+std::unique_ptr<TScriptedUser> StopUser(const Stop& stop, const fs::path& shots, bool pictures, std::ostream& out) {
+  TScript script = TScript::Parse(stop.Script);
+  for (auto& step : script.Steps) step.Line += stop.ScriptLine;
+  auto user = std::make_unique<TScriptedUser>(std::move(script));
+  user->OnStep = [&stop, shots, pictures, &out, picture = 0, lastWindow = static_cast<const TForm*>(nullptr),
+                  lastCaption = std::string()](const TScriptStep& step, TForm& window) mutable {
+    if (&window != lastWindow || window.Caption() != lastCaption) {
+      out << "   window " << DescribeForm(window) << "\n";
+      lastWindow = &window, lastCaption = window.Caption();
+    }
+    if (pictures) {
+#ifdef KEL_HAVE_QT
+      char name[64];
+      std::snprintf(name, sizeof name, "%s-stop-%02d.png", stop.Number.c_str(), ++picture);
+      const fs::path file = shots / name;
+      SaveFormScreenshot(window, file.string());
+      out << "   picture " << file.string() << "\n";
+#endif
+    }
+    out << "   step " << step.Describe(window) << "\n";
+  };
+  return user;
+}
+
+// What the stop does with the component: a verb of its component editor, or Execute.
+void ActOnComponent(const Stop& stop, TComponent& component, std::ostream& out) {
+  if (stop.Verb >= 0) {
+    // What the designer's context menu does with the component.
+    LoadDesignPackage();
+    auto editor = GetComponentEditor(&component, nullptr);
+    out << "   verb " << stop.Verb << " " << JsonQuote(editor->GetVerb(stop.Verb)) << "\n";
+    editor->ExecuteVerb(stop.Verb);
   } else {
-    const TClassInfo* classInfo = FindClass(stop.Class);
-    if (!classInfo) {
-      out << "   failed: no component class " << stop.Class << " is registered\n";
-      return false;
-    }
-    root.reset(dynamic_cast<TComponent*>(classInfo->Create(nullptr)));
-    component = root.get();
+    const bool result = *ExecuteDialog(component);
+    out << "   result " << (result ? "true" : "false") << "\n";
   }
-  const TClassInfo* info = &component->ClassType();
-  if (!IsDialog(*component)) {
-    out << "   failed: " << what << " is not a dialog component\n";
-    return false;
+}
+
+// The first page of what the stop printed to `printout`, as a picture beside the others.
+void PicturePrintout(const Stop& stop, const fs::path& shots, const fs::path& printout, std::ostream& out) {
+  const fs::path page = shots / (stop.Number + "-printed-page");
+  const std::string command = "pdftoppm -png -r 60 -singlefile '" + printout.string() + "' '" + page.string() + "'";
+  if (std::system(command.c_str()) == 0) {
+    out << "   picture " << page.string() << ".png (the printed page)\n";
+    fs::remove(printout);
   }
+}
+
+bool RunStop(const Stop& stop, const fs::path& shots, bool pictures, std::ostream& out) {
+  if (!stop.Designer.FormFile.empty()) return RunDesignerStop(stop, shots, pictures, out);
+  const std::string what =
+      stop.FormFile.empty() ? stop.Class : stop.Component + " of " + stop.FormFile.filename().string();
+  out << "\n== " << stop.Number << " " << (stop.Title.empty() ? what : stop.Title) << " (" << what << ")\n";
+  std::unique_ptr<TComponent> root;
+  TComponent* component = MakeStopComponent(stop, what, root, out);
+  if (!component) return false;
   ClearSysCalls();
-  int picture = 0;
-  const TForm* lastWindow = nullptr;
-  std::string lastCaption;
   auto previousListener = SetSysCallListener([&](const TSysCall& call) { out << "   call " << call.Json() << "\n"; });
   TScopeGuard restore([&] { SetSysCallListener(std::move(previousListener)); });
   TMainMenu appMenu(nullptr);
   try {
-    for (const auto& m : stop.AppMenus) {
-      auto* top = new TMenuItem(&appMenu);
-      top->SetCaption(m.Captions[0]);
-      top->SetGroupIndex(static_cast<uint8_t>(m.Group));
-      for (size_t i = 1; i < m.Captions.size(); ++i) {
-        auto* item = new TMenuItem(&appMenu);
-        item->SetCaption(m.Captions[i]);
-        item->SetOnClick([&out, what = m.Captions[0] + " " + m.Captions[i]](TObject*) {
-          out << "   application menu " << what << " chosen\n";
-        });
-        top->Add(item);
-      }
-      appMenu.Items()->Add(top);
-    }
-    if (!stop.AppMenus.empty()) {
-      const TPropInfo* menus = info->FindProperty("Menus");
-      if (!menus || !menus->SetObj) throw EInvalidOperation(stop.Class + " takes no application menu");
-      menus->SetObj(*component, &appMenu);
-      out << "   application menu with " << stop.AppMenus.size() << " item(s) merged\n";
-    }
+    MergeAppMenus(stop, *component, appMenu, out);
     for (const auto& [name, value] : stop.Sets) {
       SetPropertyText(*component, name, value);
       out << "   set " << name << "=" << value << "\n";
     }
-    // Every published event of the component is traced; the stop's reactions act as its handlers.
-    // Events whose handler would change the dialog are traced only when the stop reacts to them.
-    auto reacts = [&](const std::string& event) {
-      return std::any_of(stop.Reactions.begin(), stop.Reactions.end(),
-                         [&](const Stop::Reaction& r) { return SameText(r.Event, event); });
-    };
-    for (const TPropInfo* p : info->Properties())
-      if (p->Kind == TTypeKind::Method && p->Bind && (!p->ChangesBehaviourFlag || reacts(p->Name)))
-        p->Bind(*component, *p, [&](const std::string& event, const std::vector<TEventArg>& args) {
-          out << "   event " << event << "(" << ArgsText(args) << ")\n";
-          for (const auto& r : stop.Reactions)
-            if (SameText(r.Event, event)) {
-              out << "   handler sets " << r.Property << "=" << r.Value << "\n";
-              SetPropertyText(*component, r.Property, r.Value);
-            }
-        });
+    TraceEvents(stop, *component, out);
     if (!stop.Paints.empty()) AssignSamplePage(*component, stop.Paints, out);
-    TScript script = TScript::Parse(stop.Script);
-    for (auto& step : script.Steps) step.Line += stop.ScriptLine;
-    TScriptedUser user(std::move(script));
-    user.OnStep = [&](const TScriptStep& step, TForm& window) {
-      if (&window != lastWindow || window.Caption() != lastCaption) {
-        out << "   window " << DescribeForm(window) << "\n";
-        lastWindow = &window, lastCaption = window.Caption();
-      }
-      if (pictures) {
-#ifdef KEL_HAVE_QT
-        char name[64];
-        std::snprintf(name, sizeof name, "%s-stop-%02d.png", stop.Number.c_str(), ++picture);
-        const fs::path file = shots / name;
-        SaveFormScreenshot(window, file.string());
-        out << "   picture " << file.string() << "\n";
-#endif
-      }
-      out << "   step " << step.Describe(window) << "\n";
-    };
+    std::unique_ptr<TScriptedUser> user = StopUser(stop, shots, pictures, out);
     // What a stop prints goes to a PDF beside its pictures, where the platform offers that
     // printer; its first page becomes a picture too.
     const fs::path printout = shots / (stop.Number + "-printout.pdf");
     if (pictures && Printer()->Printers()->IndexOf("PDF file") >= 0)
       Printer()->SetPrinter("PDF file", "pdf", printout.string().c_str(), 0);
-    if (stop.Verb >= 0) {
-      // What the designer's context menu does with the component.
-      LoadDesignPackage();
-      auto editor = GetComponentEditor(component, nullptr);
-      out << "   verb " << stop.Verb << " " << JsonQuote(editor->GetVerb(stop.Verb)) << "\n";
-      editor->ExecuteVerb(stop.Verb);
-    } else {
-      const bool result = *ExecuteDialog(*component);
-      out << "   result " << (result ? "true" : "false") << "\n";
-    }
-    user.Finish();
-    if (pictures && fs::exists(printout)) {
-      const fs::path page = shots / (stop.Number + "-printed-page");
-      const std::string command = "pdftoppm -png -r 60 -singlefile '" + printout.string() + "' '" + page.string() + "'";
-      if (std::system(command.c_str()) == 0) {
-        out << "   picture " << page.string() << ".png (the printed page)\n";
-        fs::remove(printout);
-      }
-    }
+    ActOnComponent(stop, *component, out);
+    user->Finish();
+    if (pictures && fs::exists(printout)) PicturePrintout(stop, shots, printout, out);
   } catch (const std::exception& e) {
     out << "   failed: " << e.what() << "\n";
     return false;

@@ -30,7 +30,7 @@ namespace kel::pictures {
 namespace {
 
 // Pictures larger than this many pixels are refused before any memory is taken for them.
-constexpr int64_t MaxPixels = 64LL * 1024 * 1024;
+constexpr int64_t kMaxPixels = 64LL * 1024 * 1024;
 
 bool Decode(std::string_view bytes, TBitmap& into) {
   if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return false;
@@ -38,7 +38,7 @@ bool Decode(std::string_view bytes, TBitmap& into) {
   const int len = static_cast<int>(bytes.size());
   int w = 0, h = 0, comp = 0;
   if (!stbi_info_from_memory(data, len, &w, &h, &comp)) return false;  // not one of our formats
-  if (w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > MaxPixels)
+  if (w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > kMaxPixels)
     throw EInvalidGraphic("Picture too large: " + std::to_string(w) + " x " + std::to_string(h));
   std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load_from_memory(data, len, &w, &h, &comp, 3), stbi_image_free);
   if (!pixels) throw EInvalidGraphic(std::string("Damaged picture: ") + stbi_failure_reason());

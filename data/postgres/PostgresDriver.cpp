@@ -3,7 +3,6 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
-#include <charconv>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -14,6 +13,7 @@ namespace kel::postgres {
 
 namespace {
 
+using data::IsInteger;
 using data::QuoteName;
 using data::SqlParam;
 
@@ -24,12 +24,6 @@ struct TConnFinish {
   void operator()(PGconn* conn) const { PQfinish(conn); }
 };
 using TConnHandle = std::unique_ptr<PGconn, TConnFinish>;
-
-bool IsInteger(const std::string& s) {
-  int64_t i = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), i);
-  return !s.empty() && ec == std::errc() && end == s.data() + s.size();
-}
 
 std::string Trimmed(const char* message) {
   std::string s = message ? message : "";

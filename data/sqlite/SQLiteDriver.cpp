@@ -9,22 +9,19 @@
 #include <memory>
 
 #include "data/SqlText.h"
+#include "host/base/SysUtils.h"
 #include "host/objects/Strings.h"
 
 namespace kel::sqlite {
 
 namespace {
 
+using data::IsInteger;
 using data::QuoteName;
 using data::SqlParam;
 
 // How long a statement waits for another connection's lock before it reports the lock.
-constexpr int BusyTimeoutMs = 500;
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
+constexpr int kBusyTimeoutMs = 500;
 
 // The field type from a column's declared type, by the same rules that give SQLite columns
 // their affinity; a length in parentheses makes a bounded string.
@@ -32,7 +29,7 @@ TDBFieldDef FieldFromColumn(const std::string& name, const std::string& declared
   TDBFieldDef f;
   f.Name = name;
   f.Required = notNull;
-  const std::string t = Upper(declared);
+  const std::string t = UpperCase(declared);
   auto has = [&](const char* word) { return t.find(word) != std::string::npos; };
   if (has("INT")) {
     f.DataType = ftInteger;
@@ -115,11 +112,6 @@ class Statement {
     const unsigned char* p = sqlite3_column_text(FStmt, i);
     return p ? std::string(reinterpret_cast<const char*>(p)) : std::string();
   }
-  static bool IsInteger(const std::string& s) {
-    int64_t i = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), i);
-    return ec == std::errc() && end == s.data() + s.size() && !s.empty();
-  }
 
  private:
   sqlite3* FDb;
@@ -171,7 +163,7 @@ class Connection : public TDBConnection {
       std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
       throw EDatabaseError("Cannot open the database '" + name + "': " + message);
     }
-    sqlite3_busy_timeout(db, BusyTimeoutMs);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
     sqlite3_extended_result_codes(db, 1);
   }
   std::unique_ptr<TDBTable> OpenTable(const std::string& name) override { return std::make_unique<Table>(*this, name); }
@@ -249,7 +241,7 @@ Table::Table(Connection& c, std::string name) : FConnection(c), FName(std::move(
       while (cols.Step()) {
         if (!cols.Column(0)) onColumns = false;  // an expression: not an index of fields
         index.Fields.push_back(cols.Text(0));
-        index.Collations.push_back(Upper(cols.Text(1)));
+        index.Collations.push_back(UpperCase(cols.Text(1)));
       }
       if (onColumns && !index.Fields.empty()) FIndexes.push_back(std::move(index));
     }

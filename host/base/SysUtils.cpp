@@ -1,5 +1,6 @@
 #include "host/base/SysUtils.h"
 
+#include <string.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
 
 #include "host/base/Exceptions.h"
 
@@ -82,6 +84,74 @@ std::string EscapedText(const std::string& s) {
   return out;
 }
 
+namespace {
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+}  // namespace
+
+TQuotedText ReadQuotedText(std::string_view line, size_t open) {
+  TQuotedText q;
+  auto fault = [&q](std::string why, size_t at) {
+    q.Fault = std::move(why);
+    q.FaultAt = at;
+    return q;
+  };
+  auto unterminated = [&](size_t at) {
+    q.Unterminated = true;
+    return fault("no closing quote", at);
+  };
+  size_t i = open + 1;
+  for (;;) {
+    if (i >= line.size()) return unterminated(i);
+    const size_t at = i;
+    const char d = line[i++];
+    if (d == '"') break;
+    if (d != '\\') {
+      q.Text += d;
+      continue;
+    }
+    if (i >= line.size()) return unterminated(i);
+    const char e = line[i++];
+    switch (e) {
+      case 'n':
+        q.Text += '\n';
+        break;
+      case 't':
+        q.Text += '\t';
+        break;
+      case 'r':
+        q.Text += '\r';
+        break;
+      case '"':
+      case '\\':
+        q.Text += e;
+        break;
+      case 'x': {
+        const int high = i < line.size() ? HexDigit(line[i]) : -1;
+        const int low = i + 1 < line.size() ? HexDigit(line[i + 1]) : -1;
+        if (high < 0 || low < 0) return fault("\\x needs two hex digits", at);
+        q.Text += static_cast<char>(high * 16 + low);
+        i += 2;
+        break;
+      }
+      default:
+        return fault("unknown escape \\" + EscapedText(std::string(1, e)), at);
+    }
+  }
+  q.End = i;
+  return q;
+}
+
+std::string ReadAllBytes(std::istream& in) {
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return std::move(bytes).str();
+}
+
 std::string ReadFileBytes(const std::string& path) {
   auto fail = [&](const std::string& why) -> std::string {
     throw EInOutError("cannot read " + EscapedText(path) + ": " + why);
@@ -92,6 +162,12 @@ std::string ReadFileBytes(const std::string& path) {
   std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad()) fail("read error");
   return bytes;
+}
+
+void WipeSecret(std::string& s) {
+  // explicit_bzero: stores the compiler may not drop, though the string is about to change.
+  explicit_bzero(s.data(), s.capacity());
+  s.clear();
 }
 
 std::string IntToStr(long long v) { return std::to_string(v); }

@@ -1,5 +1,7 @@
 #include "host/controls/ChoiceCtrls.h"
 
+#include "host/base/ScopeGuard.h"
+
 namespace kel {
 
 KEL_DEFINE_CLASS(TComboBox, TWinControl,
@@ -102,10 +104,7 @@ void TPaintBox::Repaint() {
   {
     TDeviceContext dc(FRecorder.get());
     FCanvas->SetHandle(dc.Handle());
-    struct Detach {
-      TCanvas& canvas;
-      ~Detach() { canvas.SetHandle(0); }
-    } detach{*FCanvas};
+    TScopeGuard detach([this] { FCanvas->SetHandle(0); });
     FCanvas->Font()->Assign(Font());
     if (FOnPaint) FOnPaint(this);
   }

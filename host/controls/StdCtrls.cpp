@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/base/SysUtils.h"
 #include "host/base/Utf8.h"
 
 namespace kel {
@@ -93,20 +94,13 @@ TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner) {
 }
 
 namespace {
-void Wipe(std::string& s) {
-  // Through a volatile pointer, so that the stores are not optimised away.
-  volatile char* p = s.data();
-  for (size_t i = 0; i < s.capacity(); ++i) p[i] = 0;
-  s.clear();
-}
-
 // Makes room for `extra` more bytes without leaving a copy of the text in freed memory.
 void Reserve(std::string& s, size_t extra) {
   if (s.size() + extra <= s.capacity()) return;
   std::string bigger;
   bigger.reserve(std::max(2 * s.capacity(), s.size() + extra));
   bigger.assign(s);
-  Wipe(s);
+  WipeSecret(s);
   s.swap(bigger);
 }
 
@@ -123,7 +117,7 @@ bool Completes(std::string_view s, size_t pos, char c) {
 }
 }  // namespace
 
-TEdit::~TEdit() { Wipe(FText); }
+TEdit::~TEdit() { WipeSecret(FText); }
 
 void TEdit::SetText(const std::string& v) {
   if (v == FText) return;

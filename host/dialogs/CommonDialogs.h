@@ -1,6 +1,7 @@
 // Common dialogs: the base class that runs a dialog function modally (the print dialog is in
 // host/printing/PrintDialog.h, the desktop's own dialogs in DesktopDialogs.h).
 #pragma once
+#include "host/base/ScopeGuard.h"
 #include "host/controls/Forms.h"
 #include "host/objects/SysCallRecord.h"
 
@@ -25,10 +26,7 @@ class TCommonDialog : public TComponent {
   template <class Record>
   BOOL TaskModalDialog(BOOL (*DialogFunc)(Record*), Record& DialogData) {
     DoShow();
-    struct Closing {
-      TCommonDialog& dialog;
-      ~Closing() { dialog.DoClose(); }
-    } closing{*this};
+    TScopeGuard closing([this] { DoClose(); });
     return DialogFunc(&DialogData);
   }
   virtual void DoShow();

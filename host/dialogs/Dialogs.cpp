@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "host/controls/ExtCtrls.h"
+#include "host/controls/ModalRun.h"
 #include "host/dialogs/DialogReport.h"
 
 namespace kel {
@@ -68,7 +69,7 @@ const char* TitleOf(TMsgDlgType t) {
 }
 
 // Frees a window however the caller leaves.
-using FormPtr = std::unique_ptr<TForm>;
+using FormPtr = TModalRun<TForm>;
 
 }  // namespace
 

@@ -18,7 +18,7 @@ void TGraphicsObject::Changed() {
 
 KEL_DEFINE_CLASS(TFont, TGraphicsObject, Property("Color", &TFont::Color, &TFont::SetColor).Default(clWindowText),
                  Property("Name", &TFont::Name, &TFont::SetName),
-                 Property("Size", &TFont::Size, &TFont::SetSize).Default(TFont::DefaultSize),
+                 Property("Size", &TFont::Size, &TFont::SetSize).Default(TFont::kDefaultSize),
                  Property("Style", &TFont::Style, &TFont::SetStyle).Default(TFontStyles{}))
 
 void TFont::Assign(const TPersistent* Source) {

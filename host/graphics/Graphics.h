@@ -39,8 +39,8 @@ using TFontStyles = TSet<TFontStyle>;
 class TFont : public TGraphicsObject {
   KEL_CLASS(TFont)
  public:
-  static constexpr const char* DefaultName = "Sans Serif";
-  static constexpr int DefaultSize = 8;
+  static constexpr const char* kDefaultName = "Sans Serif";
+  static constexpr int kDefaultSize = 8;
 
   void Assign(const TPersistent* Source) override;
 
@@ -60,8 +60,8 @@ class TFont : public TGraphicsObject {
   }
 
  private:
-  std::string FName = DefaultName;
-  int FSize = DefaultSize;
+  std::string FName = kDefaultName;
+  int FSize = kDefaultSize;
   TColor FColor = clWindowText;
   TFontStyles FStyle;
 };

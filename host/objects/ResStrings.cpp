@@ -69,39 +69,14 @@ std::map<int, std::string> ParseCatalog(const std::string& text) {
     if (id > 65535) fail("identifier " + std::to_string(id) + " is above 65535");
     while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
     if (i >= line.size() || line[i] != '"') fail("expected a quoted text");
-    std::string value;
-    for (++i;; ++i) {
-      if (i >= line.size()) fail("unterminated text");
-      char c = line[i];
-      if (c == '"') break;
-      if (c != '\\') {
-        value += c;
-        continue;
-      }
-      if (++i >= line.size()) fail("unterminated text");
-      switch (line[i]) {
-        case 'n':
-          value += '\n';
-          break;
-        case 't':
-          value += '\t';
-          break;
-        case 'x':
-          if (i + 2 >= line.size() || !std::isxdigit(static_cast<unsigned char>(line[i + 1])) ||
-              !std::isxdigit(static_cast<unsigned char>(line[i + 2])))
-            fail("\\x needs two hex digits");
-          value += static_cast<char>(std::stoi(line.substr(i + 1, 2), nullptr, 16));
-          i += 2;
-          break;
-        default:
-          value += line[i];
-      }
-    }
+    const TQuotedText value = ReadQuotedText(line, i);
+    if (value.Unterminated) fail("unterminated text");
+    if (!value.Fault.empty()) fail(value.Fault);
     // Anything after the closing quote would be lost without a word (a second text, a stray
     // quote): refuse the line instead.
-    for (++i; i < line.size(); ++i)
+    for (i = value.End; i < line.size(); ++i)
       if (line[i] != ' ' && line[i] != '\t' && line[i] != '\r') fail("unexpected text after the closing quote");
-    out[id] = value;
+    out[id] = value.Text;
   }
   return out;
 }

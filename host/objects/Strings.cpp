@@ -1,10 +1,7 @@
 #include "host/objects/Strings.h"
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 #include "host/base/AtomicSave.h"
+#include "host/base/SysUtils.h"
 
 namespace kel {
 
@@ -85,18 +82,7 @@ void TStrings::SetText(const std::string& S) {
   Changed();
 }
 
-void TStrings::LoadFromFile(const std::string& FileName) {
-  // A folder opens as a stream that reads nothing: without this it would load as an empty list.
-  std::error_code ec;
-  if (std::filesystem::is_directory(FileName, ec))
-    throw EInOutError("cannot open file " + FileName + ": it is a folder");
-  std::ifstream in(FileName, std::ios::binary);
-  if (!in) throw EInOutError("cannot open file " + FileName);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) throw EInOutError("cannot read file " + FileName);
-  SetText(ss.str());
-}
+void TStrings::LoadFromFile(const std::string& FileName) { SetText(ReadFileBytes(FileName)); }
 
 void TStrings::SaveToFile(const std::string& FileName) const { SaveFileAtomically(FileName, Text()); }
 

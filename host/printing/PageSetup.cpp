@@ -8,6 +8,7 @@
 
 #include "host/base/SysUtils.h"
 #include "host/controls/ChoiceCtrls.h"
+#include "host/controls/ModalRun.h"
 #include "host/dialogs/Dialogs.h"
 #include "host/platform/Platform.h"
 #include "host/printing/PrintDevices.h"
@@ -279,7 +280,7 @@ class TPageSetupSession {
       return;
     // The printers as they are now: one may have come or gone since the dialog opened.
     FPrinters = CurrentPlatform().Printers();
-    std::unique_ptr<TForm> choice(new TPrinterChoiceForm(Application));
+    TModalRun<TForm> choice(new TPrinterChoiceForm(Application));
     choice->SetBorderStyle(bsDialog);
     choice->SetBorderIcons({biSystemMenu});
     choice->SetPosition(poScreenCenter);

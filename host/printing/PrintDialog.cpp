@@ -2,9 +2,11 @@
 
 #include <memory>
 
+#include "host/base/ScopeGuard.h"
 #include "host/base/SysUtils.h"
 #include "host/controls/ChoiceCtrls.h"
 #include "host/controls/DescribeForm.h"
+#include "host/controls/ModalRun.h"
 #include "host/dialogs/DialogReport.h"
 #include "host/dialogs/Dialogs.h"
 #include "host/printing/Printers.h"
@@ -36,131 +38,160 @@ bool ParsePage(const std::string& text, int& page) {
   }
 }
 
-}  // namespace
+// The controls of the print window that Execute reads back.
+struct TPrintControls {
+  TComboBox* Printers;
+  TRadioButton *Pages, *Selection;
+  TEdit *From, *To, *Copies;
+  TCheckBox* ToFile;
+  TButton* OK;
+};
 
-bool TPrintDialog::Execute() {
-  DoShow();
-  struct Closing {
-    TPrintDialog& dialog;
-    ~Closing() { dialog.DoClose(); }
-  } closing{*this};
+// The window for the dialog's settings and the printer's state.
+TPrintControls BuildPrintWindow(TForm& form, const TPrintDialog& dialog, TPrinter& printer) {
+  const TPrintDialogOptions options = dialog.Options();
+  TForm* f = &form;
+  f->SetBorderStyle(bsDialog);
+  f->SetBorderIcons({biSystemMenu});
+  f->SetPosition(poScreenCenter);
+  f->SetCaption("Print");
+  f->SetHelpContext(dialog.HelpContext());
+  f->SetClientWidth(352);
 
-  TPrinter& printer = *Printer();
-  std::unique_ptr<TForm> form(new TPrintForm(Application));
-  form->SetBorderStyle(bsDialog);
-  form->SetBorderIcons({biSystemMenu});
-  form->SetPosition(poScreenCenter);
-  form->SetCaption("Print");
-  form->SetHelpContext(HelpContext());
-  form->SetClientWidth(352);
-
-  auto* printerLabel = new TLabel(form.get());
-  Place(printerLabel, form.get(), "PrinterLabel", 12, 15, 60, 13);
+  auto* printerLabel = new TLabel(f);
+  Place(printerLabel, f, "PrinterLabel", 12, 15, 60, 13);
   printerLabel->SetCaption("&Printer:");
-  auto* printers = new TComboBox(form.get());
-  Place(printers, form.get(), "Printer", 76, 12, 264, 21);
+  auto* printers = new TComboBox(f);
+  Place(printers, f, "Printer", 76, 12, 264, 21);
   printers->Items()->Assign(printer.Printers());
   printers->SetItemIndex(printer.PrinterIndex());
 
-  auto* range = new TGroupBox(form.get());
-  Place(range, form.get(), "RangeGroup", 12, 44, 200, 100);
+  auto* range = new TGroupBox(f);
+  Place(range, f, "RangeGroup", 12, 44, 200, 100);
   range->SetCaption("Print range");
-  auto* all = new TRadioButton(form.get());
+  auto* all = new TRadioButton(f);
   Place(all, range, "AllPages", 10, 20, 120, 17);
   all->SetCaption("&All");
-  auto* pages = new TRadioButton(form.get());
+  auto* pages = new TRadioButton(f);
   Place(pages, range, "Pages", 10, 44, 60, 17);
   pages->SetCaption("Pa&ges");
-  pages->SetEnabled(FOptions.Contains(poPageNums));
-  auto* fromLabel = new TLabel(form.get());
+  pages->SetEnabled(options.Contains(poPageNums));
+  auto* fromLabel = new TLabel(f);
   Place(fromLabel, range, "FromLabel", 72, 46, 30, 13);
   fromLabel->SetCaption("&from:");
-  auto* from = new TEdit(form.get());
+  auto* from = new TEdit(f);
   Place(from, range, "FromPage", 104, 42, 32, 21);
-  auto* toLabel = new TLabel(form.get());
+  auto* toLabel = new TLabel(f);
   Place(toLabel, range, "ToLabel", 142, 46, 16, 13);
   toLabel->SetCaption("&to:");
-  auto* to = new TEdit(form.get());
+  auto* to = new TEdit(f);
   Place(to, range, "ToPage", 160, 42, 32, 21);
   for (TControl* c : std::initializer_list<TControl*>{fromLabel, from, toLabel, to})
-    c->SetEnabled(FOptions.Contains(poPageNums));
-  from->SetText(FFromPage ? IntToStr(FFromPage) : "");
-  to->SetText(FToPage ? IntToStr(FToPage) : "");
-  auto* selection = new TRadioButton(form.get());
+    c->SetEnabled(options.Contains(poPageNums));
+  from->SetText(dialog.FromPage() ? IntToStr(dialog.FromPage()) : "");
+  to->SetText(dialog.ToPage() ? IntToStr(dialog.ToPage()) : "");
+  auto* selection = new TRadioButton(f);
   Place(selection, range, "Selection", 10, 70, 120, 17);
   selection->SetCaption("&Selection");
-  selection->SetEnabled(FOptions.Contains(poSelection));
-  (FPrintRange == prPageNums && pages->Enabled()        ? pages
-   : FPrintRange == prSelection && selection->Enabled() ? selection
-                                                        : all)
+  selection->SetEnabled(options.Contains(poSelection));
+  (dialog.PrintRange() == prPageNums && pages->Enabled()        ? pages
+   : dialog.PrintRange() == prSelection && selection->Enabled() ? selection
+                                                                : all)
       ->SetChecked(true);
   // Typing a page number chooses the page range, as a person expects.
   from->SetOnChange([pages](TObject*) { pages->SetChecked(true); });
   to->SetOnChange([pages](TObject*) { pages->SetChecked(true); });
 
-  auto* copiesLabel = new TLabel(form.get());
-  Place(copiesLabel, form.get(), "CopiesLabel", 224, 64, 60, 13);
+  auto* copiesLabel = new TLabel(f);
+  Place(copiesLabel, f, "CopiesLabel", 224, 64, 60, 13);
   copiesLabel->SetCaption("&Copies:");
-  auto* copies = new TEdit(form.get());
-  Place(copies, form.get(), "Copies", 288, 60, 52, 21);
-  copies->SetText(IntToStr(FCopies > 0 ? FCopies : printer.Copies()));
-  auto* toFile = new TCheckBox(form.get());
-  Place(toFile, form.get(), "PrintToFile", 224, 92, 116, 17);
+  auto* copies = new TEdit(f);
+  Place(copies, f, "Copies", 288, 60, 52, 21);
+  copies->SetText(IntToStr(dialog.Copies() > 0 ? dialog.Copies() : printer.Copies()));
+  auto* toFile = new TCheckBox(f);
+  Place(toFile, f, "PrintToFile", 224, 92, 116, 17);
   toFile->SetCaption("Print to fi&le");
-  toFile->SetVisible(FOptions.Contains(poPrintToFile));
-  toFile->SetEnabled(!FOptions.Contains(poDisablePrintToFile));
-  toFile->SetChecked(FPrintToFile);
+  toFile->SetVisible(options.Contains(poPrintToFile));
+  toFile->SetEnabled(!options.Contains(poDisablePrintToFile));
+  toFile->SetChecked(dialog.PrintToFile());
 
   const int buttonTop = 156;
-  auto* ok = new TButton(form.get());
-  Place(ok, form.get(), "OK", 106, buttonTop, 75, 25);
+  auto* ok = new TButton(f);
+  Place(ok, f, "OK", 106, buttonTop, 75, 25);
   ok->SetCaption("OK");
   ok->SetDefault(true);
-  auto* cancel = new TButton(form.get());
-  Place(cancel, form.get(), "Cancel", 187, buttonTop, 75, 25);
+  auto* cancel = new TButton(f);
+  Place(cancel, f, "Cancel", 187, buttonTop, 75, 25);
   cancel->SetCaption("Cancel");
   cancel->SetModalResult(mrCancel);
   cancel->SetCancel(true);
-  auto* help = new TButton(form.get());
-  Place(help, form.get(), "Help", 268, buttonTop, 75, 25);
+  auto* help = new TButton(f);
+  Place(help, f, "Help", 268, buttonTop, 75, 25);
   help->SetCaption("&Help");
-  help->SetVisible(FOptions.Contains(poHelp));
-  form->SetClientHeight(buttonTop + 25 + 10);
+  help->SetVisible(options.Contains(poHelp));
+  f->SetClientHeight(buttonTop + 25 + 10);
+  return {printers, pages, selection, from, to, copies, toFile, ok};
+}
 
+// What was typed, as numbers.
+struct TPrintEntries {
+  int FromPage, ToPage, Copies;
+};
+
+// Reads the typed numbers into `entries`; empty when they will do, else what the user is told.
+std::string CheckEntries(const TPrintControls& c, const TPrintDialog& dialog, TPrintEntries& entries) {
+  if (!ParsePage(c.Copies->Text(), entries.Copies) || entries.Copies < 1 || entries.Copies > 9999)
+    return "The number of copies must be between 1 and 9999.";
+  if (!c.Pages->Checked()) return "";
+  const int minPage = dialog.MinPage(), maxPage = dialog.MaxPage();
+  if (!ParsePage(c.From->Text(), entries.FromPage) || !ParsePage(c.To->Text(), entries.ToPage) ||
+      entries.FromPage < 1 || entries.ToPage < entries.FromPage ||
+      (maxPage > 0 && (entries.FromPage < minPage || entries.ToPage > maxPage)))
+    return maxPage > 0 ? "The pages must lie between " + IntToStr(minPage) + " and " + IntToStr(maxPage) +
+                             ", the first not after the last."
+                       : "Enter the first and the last page to print, the first not after the last.";
+  return "";
+}
+
+// What the user chose, as the report gives it.
+std::string AnswerJson(const TPrintDialog& dialog, TPrinter& printer) {
+  return "{\"Printer\":" + JsonQuote(printer.Current().Name) +
+         ",\"PrintRange\":" + JsonQuote(EnumTraits<TPrintRange>::Info().NameOf(dialog.PrintRange())) +
+         ",\"FromPage\":" + std::to_string(dialog.FromPage()) + ",\"ToPage\":" + std::to_string(dialog.ToPage()) +
+         ",\"Copies\":" + std::to_string(dialog.Copies()) + "}";
+}
+
+}  // namespace
+
+bool TPrintDialog::Execute() {
+  DoShow();
+  TScopeGuard closing([this] { DoClose(); });
+
+  TPrinter& printer = *Printer();
+  TModalRun<TForm> form(new TPrintForm(Application));
+  const TPrintControls c = BuildPrintWindow(*form, *this, printer);
   // OK checks what was typed; the window stays open on a mistake.
-  int fromPage = FFromPage, toPage = FToPage, copyCount = 1;
-  ok->SetOnClick([&](TObject*) {
-    if (!ParsePage(copies->Text(), copyCount) || copyCount < 1 || copyCount > 9999)
-      return static_cast<void>(MessageDlg("The number of copies must be between 1 and 9999.", mtError, {mbOK}, 0));
-    if (pages->Checked()) {
-      if (!ParsePage(from->Text(), fromPage) || !ParsePage(to->Text(), toPage) || fromPage < 1 || toPage < fromPage ||
-          (FMaxPage > 0 && (fromPage < FMinPage || toPage > FMaxPage)))
-        return static_cast<void>(
-            MessageDlg(FMaxPage > 0 ? "The pages must lie between " + IntToStr(FMinPage) + " and " +
-                                          IntToStr(FMaxPage) + ", the first not after the last."
-                                    : "Enter the first and the last page to print, the first not after the last.",
-                       mtError, {mbOK}, 0));
-    }
+  TPrintEntries entries{FFromPage, FToPage, 1};
+  c.OK->SetOnClick([&](TObject*) {
+    if (const std::string mistake = CheckEntries(c, *this, entries); !mistake.empty())
+      return static_cast<void>(MessageDlg(mistake, mtError, {mbOK}, 0));
     form->SetModalResult(mrOk);
   });
   // One line for whoever follows the dialogs (the runner): the settings and the answer.
-  const std::string settings = ",\"Options\":" + SetJson(FOptions);
+  const std::string report = "{\"dialog\":\"print\",\"Options\":" + SetJson(FOptions) + ",\"answer\":";
   if (form->ShowModal() != mrOk) {
-    ReportDialog("{\"dialog\":\"print\"" + settings + ",\"answer\":null}");
+    ReportDialog(report + "null}");
     return false;
   }
 
-  if (printers->ItemIndex() >= 0 && printers->ItemIndex() != printer.PrinterIndex())
-    printer.SetPrinterIndex(printers->ItemIndex());
-  printer.SetCopies(copyCount);
-  FCopies = copyCount;
-  FPrintRange = pages->Checked() ? prPageNums : selection->Checked() ? prSelection : prAllPages;
-  if (FPrintRange == prPageNums) FFromPage = fromPage, FToPage = toPage;
-  FPrintToFile = toFile->Visible() && toFile->Checked();
-  ReportDialog("{\"dialog\":\"print\"" + settings + ",\"answer\":{\"Printer\":" + JsonQuote(printer.Current().Name) +
-               ",\"PrintRange\":" + JsonQuote(EnumTraits<TPrintRange>::Info().NameOf(FPrintRange)) +
-               ",\"FromPage\":" + std::to_string(FFromPage) + ",\"ToPage\":" + std::to_string(FToPage) +
-               ",\"Copies\":" + std::to_string(FCopies) + "}}");
+  if (c.Printers->ItemIndex() >= 0 && c.Printers->ItemIndex() != printer.PrinterIndex())
+    printer.SetPrinterIndex(c.Printers->ItemIndex());
+  printer.SetCopies(entries.Copies);
+  FCopies = entries.Copies;
+  FPrintRange = c.Pages->Checked() ? prPageNums : c.Selection->Checked() ? prSelection : prAllPages;
+  if (FPrintRange == prPageNums) FFromPage = entries.FromPage, FToPage = entries.ToPage;
+  FPrintToFile = c.ToFile->Visible() && c.ToFile->Checked();
+  ReportDialog(report + AnswerJson(*this, printer) + "}");
   return true;
 }
 

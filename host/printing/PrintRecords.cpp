@@ -28,12 +28,12 @@ HGLOBAL AllocDevMode(const DEVMODEA& mode) {
 
 bool ReadDevMode(HGLOBAL h, DEVMODEA& mode) {
   const SIZE_T size = GlobalSize(h);
-  if (size < DevModeMinimumSize) return false;
+  if (size < kDevModeMinimumSize) return false;
   TGlobalLock lock(h);
   if (!lock) return false;
   DEVMODEA read{};
-  std::memcpy(&read, lock.Data(), DevModeMinimumSize);
-  if (read.dmSize < DevModeMinimumSize || read.dmSize > sizeof(DEVMODEA)) return false;
+  std::memcpy(&read, lock.Data(), kDevModeMinimumSize);
+  if (read.dmSize < kDevModeMinimumSize || read.dmSize > sizeof(DEVMODEA)) return false;
   if (SIZE_T{read.dmSize} + read.dmDriverExtra > size) return false;
   std::memcpy(&read, lock.Data(), read.dmSize);
   mode = read;

@@ -73,14 +73,14 @@ static_assert(sizeof(DEVMODEA) == 156 && offsetof(DEVMODEA, dmOrientation) == 44
 static_assert(sizeof(DEVNAMES) == 8);
 
 // The smallest device mode read: everything up to and including the copies.
-constexpr size_t DevModeMinimumSize = offsetof(DEVMODEA, dmCopies) + sizeof(int16_t);
+constexpr size_t kDevModeMinimumSize = offsetof(DEVMODEA, dmCopies) + sizeof(int16_t);
 
 // A device mode for a printer with paper, orientation and copies set.
 DEVMODEA MakeDevMode(const std::string& device, int16_t paper, bool landscape, int16_t copies);
 // A new GHND block holding `mode` (0 when it cannot be allocated).
 HGLOBAL AllocDevMode(const DEVMODEA& mode);
 // Reads a device-mode block: False (and `mode` untouched) for an unknown handle, a size field
-// smaller than DevModeMinimumSize or larger than the record, or a block too small for what its
+// smaller than kDevModeMinimumSize or larger than the record, or a block too small for what its
 // size fields claim. Fields beyond a shorter record's size read as 0.
 bool ReadDevMode(HGLOBAL h, DEVMODEA& mode);
 

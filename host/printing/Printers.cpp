@@ -107,7 +107,7 @@ void TPrinter::GetPrinter(char* ADevice, char* ADriver, char* APort, HGLOBAL& AD
   const TPrinterInfo& p = FInfos.empty() ? none : FInfos[FIndex];
   auto copy = [](char* to, const std::string& from) {
     if (!to) return;
-    const size_t n = std::min(from.size(), NameBufferSize - 1);
+    const size_t n = std::min(from.size(), kNameBufferSize - 1);
     std::memcpy(to, from.data(), n);
     to[n] = '\0';
   };

@@ -39,7 +39,7 @@ class TPrinter : public TObject {
 
   // The current printer's device, driver and port names, each into a buffer of 80 bytes (longer
   // names are cut), and its device-mode block, which stays the printer object's.
-  static constexpr size_t NameBufferSize = 80;
+  static constexpr size_t kNameBufferSize = 80;
   void GetPrinter(char* ADevice, char* ADriver, char* APort, HGLOBAL& ADeviceMode);
   // Switches to the named printer and takes over ADeviceMode (0: the printer's defaults). Raises
   // EPrinter for an unknown printer or an unreadable device-mode block, which then stays the

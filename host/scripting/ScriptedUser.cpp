@@ -16,13 +16,6 @@ namespace {
 // Text in a message, as a script would write it.
 std::string Quote(const std::string& s) { return QuotedText(s); }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::vector<std::string> Tokenize(const std::string& line, int lineNo) {
   std::vector<std::string> out;
   size_t i = 0;
@@ -36,46 +29,11 @@ std::vector<std::string> Tokenize(const std::string& line, int lineNo) {
     } else if (c == '#') {
       break;
     } else if (c == '"') {
-      std::string tok;
-      ++i;
-      for (;;) {
-        if (i >= line.size()) fail("unterminated string", i);
-        const size_t at = i;
-        char d = line[i++];
-        if (d == '"') break;
-        if (d != '\\') {
-          tok += d;
-          continue;
-        }
-        if (i >= line.size()) fail("unterminated string", i);
-        char e = line[i++];
-        switch (e) {
-          case 'n':
-            tok += '\n';
-            break;
-          case 't':
-            tok += '\t';
-            break;
-          case 'r':
-            tok += '\r';
-            break;
-          case '"':
-          case '\\':
-            tok += e;
-            break;
-          case 'x': {
-            const int high = i < line.size() ? HexDigit(line[i]) : -1;
-            const int low = i + 1 < line.size() ? HexDigit(line[i + 1]) : -1;
-            if (high < 0 || low < 0) fail("\\x needs two hex digits", at);
-            tok += static_cast<char>(high * 16 + low);
-            i += 2;
-            break;
-          }
-          default:
-            fail("unknown escape \\" + EscapedText(std::string(1, e)), at);
-        }
-      }
-      out.push_back(tok);
+      const TQuotedText tok = ReadQuotedText(line, i);
+      if (tok.Unterminated) fail("unterminated string", tok.FaultAt);
+      if (!tok.Fault.empty()) fail(tok.Fault, tok.FaultAt);
+      out.push_back(tok.Text);
+      i = tok.End;
     } else {
       size_t start = i;
       while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;

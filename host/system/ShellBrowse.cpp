@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 
+#include "host/controls/ModalRun.h"
 #include "host/controls/StdCtrls.h"
 #include "host/system/ShellFolders.h"
 
@@ -237,7 +238,7 @@ LPITEMIDLIST SHBrowseForFolderA(BROWSEINFOA* lpbi) {
                   {"lParam", PointerJson(static_cast<uintptr_t>(lpbi->lParam))},
                   {"iImage", Num(lpbi->iImage)}}});
   // The title is read once here: the caller may change its own copy while the dialog is open.
-  std::unique_ptr<TBrowseForm> form(new TBrowseForm(Application, *lpbi));
+  TModalRun<TBrowseForm> form(new TBrowseForm(Application, *lpbi));
   if (form->ShowModal() != mrOk) return nullptr;
   const TFolderNode* node = form->SelectedNode();
   if (!node) return nullptr;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "host/controls/ExtCtrls.h"
+#include "host/controls/ModalRun.h"
 #include "host/dialogs/Dialogs.h"
 
 namespace kel {
@@ -53,7 +54,7 @@ int ShellAboutA(HWND hWnd, const char* szApp, const char* szOtherStuff, HICON hI
   const std::string title = hash == std::string::npos ? app : app.substr(0, hash);
   const std::string first = hash == std::string::npos ? app : app.substr(hash + 1);
 
-  std::unique_ptr<TForm> form(new TShellAboutForm(Application));
+  TModalRun<TForm> form(new TShellAboutForm(Application));
   form->SetBorderStyle(bsDialog);
   form->SetBorderIcons({biSystemMenu});
   form->SetPosition(poScreenCenter);

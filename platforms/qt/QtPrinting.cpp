@@ -19,9 +19,9 @@ namespace kel::qt {
 
 namespace {
 
-constexpr const char* PdfPrinterName = "PDF file";
-constexpr const char* PdfDefaultFile = "kel-printout.pdf";
-constexpr int PrinterDpi = 300;
+constexpr const char* kPdfPrinterName = "PDF file";
+constexpr const char* kPdfDefaultFile = "kel-printout.pdf";
+constexpr int kPrinterDpi = 300;
 
 TPaperInfo PaperOf(const QPageSize& size) {
   TPaperInfo p;
@@ -37,10 +37,10 @@ TPaperInfo PaperOf(const QPageSize& size) {
 
 TPrinterInfo PdfPrinter() {
   TPrinterInfo p;
-  p.Name = PdfPrinterName, p.Driver = "pdf", p.Port = PdfDefaultFile;
+  p.Name = kPdfPrinterName, p.Driver = "pdf", p.Port = kPdfDefaultFile;
   p.Papers = StandardPapers();
   p.DefaultPaper = DMPAPER_A4;
-  p.Dpi = PrinterDpi;
+  p.Dpi = kPrinterDpi;
   return p;
 }
 
@@ -55,7 +55,7 @@ class QtPrintJob : public TPrintJob {
   explicit QtPrintJob(const TPrintJobSettings& s) : FPdf(s.Printer.Driver == "pdf") {
     if (FPdf) {
       FPrinter.setOutputFormat(QPrinter::PdfFormat);
-      FFile = QString::fromStdString(s.OutputFile.empty() ? PdfDefaultFile : s.OutputFile);
+      FFile = QString::fromStdString(s.OutputFile.empty() ? kPdfDefaultFile : s.OutputFile);
       FPrinter.setOutputFileName(FFile);
     } else {
       FPrinter.setPrinterName(ToQ(s.Printer.Name));
@@ -153,7 +153,7 @@ std::vector<TPrinterInfo> QtPrinters() {
     p.DefaultPaper = static_cast<int16_t>(q.defaultPageSize().windowsId());
     if (!p.FindPaper(p.DefaultPaper)) p.DefaultPaper = p.Papers.front().Code;
     p.MinMarginUm = 4230;  // a sixth of an inch: what most printers cannot reach
-    p.Dpi = PrinterDpi;
+    p.Dpi = kPrinterDpi;
     p.IsDefault = q.printerName() == defaultName;
     out.push_back(std::move(p));
   }
