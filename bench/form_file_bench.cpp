@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "host/data/DBTables.h"
 #include "host/formfiles/FormFiles.h"
 #include "platforms/Select.h"
 
@@ -36,6 +37,28 @@ void BM_WriteChildren(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_WriteChildren)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// Many components referring to one: every data source asks the table for a free notification,
+// and each of them leaves the table's list again when freed. Reading and freeing must stay linear.
+std::string FormWithReferences(int count) {
+  std::string text = "object Root: TComponent\n  object Table1: TTable\n  end\n";
+  for (int i = 0; i < count; ++i)
+    text += "  object Source" + std::to_string(i) + ": TDataSource\n    DataSet = Table1\n  end\n";
+  return text + "end\n";
+}
+
+void BM_ReadReferencesToOne(benchmark::State& state) {
+  kel::RegisterClass(kel::TComponent::StaticClass());
+  kel::RegisterClass(kel::TTable::StaticClass());
+  kel::RegisterClass(kel::TDataSource::StaticClass());
+  const std::string text = FormWithReferences(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    std::unique_ptr<kel::TComponent> root(kel::ReadComponent(text, nullptr));
+    benchmark::DoNotOptimize(root.get());
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ReadReferencesToOne)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace
 

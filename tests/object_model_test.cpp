@@ -1,6 +1,7 @@
 // The object model: ownership, free notification, names, and published-property reflection.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,32 @@ TEST(ObjectModelFreeNotification, AcrossOwnersTheWatchersOwnedComponentsHearToo)
   journal.clear();
   delete elsewhere;
   EXPECT_EQ(journal, (std::vector<std::string>{"~source", "form -source", "child -source"}));
+}
+
+// Thousands of components may refer to one (data sources naming a table): links come and go in
+// any order, and the watched one's going is told to exactly those still linked, newest first.
+TEST(ObjectModelFreeNotification, ManyWatchersComeAndGoInAnyOrder) {
+  std::vector<std::string> journal;
+  auto* watched = new TWatcher(nullptr, "watched", journal);
+  std::vector<std::unique_ptr<TWatcher>> watchers;
+  for (int i = 0; i < 1000; ++i) {
+    watchers.push_back(std::make_unique<TWatcher>(nullptr, "w" + std::to_string(i), journal));
+    watched->FreeNotification(watchers.back().get());
+  }
+  // Every third leaves by asking, every third but one dies; the rest stay linked.
+  std::vector<std::string> expected;
+  for (int i = 0; i < 1000; ++i)
+    if (i % 3 == 0)
+      watched->RemoveFreeNotification(watchers[i].get());
+    else if (i % 3 == 1)
+      watchers[i].reset();
+  watched->FreeNotification(watchers[2].get());  // asking again changes nothing
+  for (int i = 999; i >= 0; --i)
+    if (i % 3 == 2) expected.push_back("w" + std::to_string(i) + " -watched");
+  journal.clear();
+  delete watched;
+  journal.erase(journal.begin());  // ~watched
+  EXPECT_EQ(journal, expected);
 }
 
 // ---------------------------------------------------------------------------------------------

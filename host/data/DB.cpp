@@ -266,8 +266,10 @@ TDataSource::~TDataSource() {
 void TDataSource::SetDataSet(TDataSet* v) {
   if (v == FDataSet) return;
   if (FDataSet) {
+    // From the back: data sources freed with their owner go newest first.
     auto& list = FDataSet->FDataSources;
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    const auto it = std::find(list.rbegin(), list.rend(), this);
+    if (it != list.rend()) list.erase(std::next(it).base());
     FDataSet->RemoveFreeNotification(this);
   }
   FDataSet = v;

@@ -46,9 +46,8 @@ TComponent::TComponent(TComponent* AOwner) {
 TComponent::~TComponent() {
   FDestroying = true;
   // Tell everyone who asked; they drop their references to this component.
-  while (!FFreeNotifies.empty()) {
-    TComponent* other = FFreeNotifies.back();
-    FFreeNotifies.pop_back();
+  while (!FFreeNotifies.Empty()) {
+    TComponent* other = FFreeNotifies.PopBack();
     other->RemoveFreeNotification(this);
     other->Notification(this, opRemove);
   }
@@ -58,7 +57,8 @@ TComponent::~TComponent() {
 
 // Components freed with their owner are not told of each other's going (one loss told to every
 // survivor would make freeing N components take N² steps); the owner still hears of each, and a
-// component linked by FreeNotification is announced to everyone as before.
+// component that others asked to hear about is announced to everyone as before. Those that asked
+// are told by it directly; a watcher's own going is told to what it watches the same way.
 void TComponent::DestroyComponents() {
   const bool outer = FFreeingOwned;
   FFreeingOwned = true;
@@ -120,24 +120,46 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
   KEL_ASSERT(FNamed.size() <= FComponents.size());
 }
 
+void TFreeNotifyList::Add(TComponent* c) {
+  if (!FIndex.emplace(c, FItems.size()).second) return;
+  FItems.push_back(c);
+}
+
+void TFreeNotifyList::Remove(TComponent* c) {
+  const auto it = FIndex.find(c);
+  if (it == FIndex.end()) return;
+  FItems[it->second] = nullptr;
+  FIndex.erase(it);
+  while (!FItems.empty() && !FItems.back()) FItems.pop_back();
+  // Close the gaps once they outnumber the living, so the list stays within twice its size.
+  if (FItems.size() > 2 * FIndex.size() + 16) {
+    std::erase(FItems, nullptr);
+    for (size_t i = 0; i < FItems.size(); ++i) FIndex[FItems[i]] = i;
+  }
+}
+
+TComponent* TFreeNotifyList::PopBack() {
+  KEL_ASSERT(!FItems.empty() && FItems.back());
+  TComponent* c = FItems.back();
+  Remove(c);
+  return c;
+}
+
 void TComponent::FreeNotification(TComponent* AComponent) {
   if (!AComponent || AComponent == this) return;
-  if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end())
-    FFreeNotifies.push_back(AComponent);
+  FFreeNotifies.Add(AComponent);
   // Both sides hold the link so that whichever dies first tells the other.
-  if (std::find(AComponent->FFreeNotifies.begin(), AComponent->FFreeNotifies.end(), this) ==
-      AComponent->FFreeNotifies.end())
-    AComponent->FFreeNotifies.push_back(this);
-  FWatched = AComponent->FWatched = true;
+  AComponent->FFreeNotifies.Add(this);
+  FWatched = true;
 }
 
 void TComponent::RemoveFreeNotification(TComponent* AComponent) {
-  std::erase(FFreeNotifies, AComponent);
-  std::erase(AComponent->FFreeNotifies, this);
+  FFreeNotifies.Remove(AComponent);
+  AComponent->FFreeNotifies.Remove(this);
 }
 
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
-  if (Operation == opRemove) std::erase(FFreeNotifies, AComponent);
+  if (Operation == opRemove) FFreeNotifies.Remove(AComponent);
   // Pass the news down to owned components, as they may hold references too; but not while a
   // form file is read into this one (they all hear Loaded at the end instead), nor while it frees
   // them all (see DestroyComponents): both would take N² steps for N components.

@@ -48,6 +48,22 @@ class TPersistent : public TObject {
 };
 
 enum TOperation : uint8_t { opInsert, opRemove };
+
+class TComponent;
+
+// The components linked to one by FreeNotification, in the order of linking. Adding, finding and
+// removing take constant time: one table may be referred to by thousands of data sources.
+class TFreeNotifyList {
+ public:
+  bool Empty() const { return FIndex.empty(); }
+  void Add(TComponent* c);  // once: a second Add of the same component changes nothing
+  void Remove(TComponent* c);
+  TComponent* PopBack();  // the newest, taken out of the list
+
+ private:
+  std::vector<TComponent*> FItems;                 // nullptr where one was removed
+  std::unordered_map<TComponent*, size_t> FIndex;  // where each lives in FItems
+};
 enum class TComponentStateFlag : uint8_t { csLoading, csReading, csDestroying, csDesigning };
 
 class TComponent : public TPersistent {
@@ -95,10 +111,10 @@ class TComponent : public TPersistent {
   int32_t FTag = 0;
   std::vector<TComponent*> FComponents;
   std::unordered_map<std::string, TComponent*> FNamed;  // owned components by lower-case name
-  std::vector<TComponent*> FFreeNotifies;
+  TFreeNotifyList FFreeNotifies;
   bool FLoading = false, FDestroying = false, FDesigning = false;
   bool FFreeingOwned = false;  // inside DestroyComponents
-  bool FWatched = false;       // ever linked by FreeNotification, either side
+  bool FWatched = false;       // ever asked to tell another of its going
 };
 
 bool IsValidIdent(const std::string& s);
