@@ -79,7 +79,9 @@ void TKELDBPasswordDlg::DoFormShow(TObject*) {
 void TKELDBPasswordDlg::DoBitBtn1Click(TObject*) {
   TPasswordForm* form = DBPassform;
   if (FOnOk) FOnOk(this);
-  if (VerifyLogin()) {
+  const bool verified = VerifyLogin();
+  if (FNoAnswer) return;  // the person may try again: nothing was checked
+  if (verified) {
     form->Close();
   } else if (form->Attempt() >= FNoOfRetries) {
     form->Close();
@@ -99,6 +101,7 @@ bool TKELDBPasswordDlg::PasswordMatches(const std::string& stored, const std::st
 
 bool TKELDBPasswordDlg::VerifyLogin() {
   bool result = false;
+  FNoAnswer = false;
   TDataSource* source = DataSource();
   if (!source || !source->DataSet()) return false;
   TPasswordForm* form = DBPassform;
@@ -125,6 +128,11 @@ bool TKELDBPasswordDlg::VerifyLogin() {
     if (!result) throw EDatabaseError(FErrorMessage);
   } catch (const EScriptError&) {
     throw;  // the scripted user's own failure, not the application's
+  } catch (const EDatabaseCancelled&) {
+    FNoAnswer = true;  // the person closed the window while it waited: nothing to tell
+  } catch (const EDatabaseTimeout& e) {
+    FNoAnswer = true;
+    Application->HandleException(e);
   } catch (const std::exception& e) {
     Application->HandleException(e);
   }

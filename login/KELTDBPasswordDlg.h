@@ -72,7 +72,8 @@ class TKELDBPasswordDlg : public TKELDataAwareDialog<TKELDataSourceLink> {
   // Shows the window; False without a data source, True once the window has closed.
   bool Execute() override;
   // Checks the running window's user name and password against the table. Every error is
-  // shown through the application's exception handler and makes the attempt fail.
+  // shown through the application's exception handler and makes the attempt fail; a server
+  // that did not answer in time (or a wait the person cancelled) is no attempt at all.
   bool VerifyLogin();
 
   // Attached to the window by Execute; they reach the window through DBPassform.
@@ -91,6 +92,7 @@ class TKELDBPasswordDlg : public TKELDataAwareDialog<TKELDataSourceLink> {
   std::string FErrorMessage;
   TNotifyEvent FAfterRetries;
   bool FHashedPasswords = false;
+  bool FNoAnswer = false;  // the last VerifyLogin got no answer from the server
 };
 
 // Whether `password` hashes to `hash` under crypt(3) (yescrypt, bcrypt, SHA-512, ... as the

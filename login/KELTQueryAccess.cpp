@@ -38,7 +38,7 @@ bool TKELQueryAccess::Execute() {
     WipeSecret(upperCode);
   });
   // Confirmed or cancelled makes no difference: a cancelled box leaves the answer empty.
-  InputQuery(FCaption, FQuery, answer);
+  InputQuery(FCaption, FQuery, answer, true);
   upperAnswer = UpperCase(answer);
   upperCode = UpperCase(FAccessCode);
   if (SecretEquals(upperAnswer, upperCode)) {

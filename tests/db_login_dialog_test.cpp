@@ -1,5 +1,13 @@
+#include <arpa/inet.h>
 #include <crypt.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
 
 #include "KELDialogs.h"
 #include "host/data/DBTables.h"
@@ -436,4 +444,98 @@ TEST(DBLoginDialogFile, ALockedDatabaseFailsTheAttemptAndTheNextOneWorks) {
   s.AnswerMessage("OK").Call([&](TForm&) { other->ExecSQL("ROLLBACK"); }).Key("Enter");
   EXPECT_TRUE(RunScripted(std::move(s), [&] { return dlg->Execute(); }));
   EXPECT_EQ(logins, 1);
+}
+
+// --- A server that accepts and never answers -------------------------------------------------
+
+namespace {
+
+// A TCP port on this machine whose connections the kernel accepts and nobody ever answers: what
+// a hung server or a black-holing firewall looks like to a client.
+class SilentServer {
+ public:
+  SilentServer() : FSocket(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof addr;
+    if (FSocket < 0 || ::bind(FSocket, reinterpret_cast<sockaddr*>(&addr), size) != 0 || ::listen(FSocket, 16) != 0 ||
+        ::getsockname(FSocket, reinterpret_cast<sockaddr*>(&addr), &size) != 0)
+      throw std::runtime_error("no listening socket");
+    FPort = ntohs(addr.sin_port);
+  }
+  ~SilentServer() { ::close(FSocket); }
+  SilentServer(const SilentServer&) = delete;
+  SilentServer& operator=(const SilentServer&) = delete;
+  int Port() const { return FPort; }
+
+ private:
+  int FSocket;
+  int FPort = 0;
+};
+
+const char* const kServerPassword = "Hunter2Secret";
+
+bool HasPostgresDriver() {
+  const std::vector<std::string> names = DatabaseDriverNames();
+  return std::find(names.begin(), names.end(), "postgres") != names.end();
+}
+
+}  // namespace
+
+TEST(DBLoginDialogServer, ASilentServerTimesOutClearlyAndTheWindowStaysUsable) {
+  if (!HasPostgresDriver()) GTEST_SKIP() << "no PostgreSQL driver";
+  SilentServer server;
+  const std::string address = "127.0.0.1:" + std::to_string(server.Port());
+  const std::string name = "host=127.0.0.1 port=" + std::to_string(server.Port()) +
+                           " dbname=users user=kel password=" + kServerPassword + " connect_timeout=2";
+  TComponent owner(nullptr);
+  const auto [table, source, dlg] = LoginOnUsers(owner, name);
+  dlg->SetNoOfRetries(1);  // a timeout counted as an attempt would close the window
+  int wrong = 0, after = 0;
+  dlg->SetOnWrongPassword([&](TObject*) { ++wrong; });
+  dlg->SetAfterRetries([&](TObject*) { ++after; });
+  std::vector<std::string> messages;
+  const auto started = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::duration waited{};
+  TScript s;
+  s.Type("UserEdit", "alice").Type("PassEdit", "typed").Key("Enter").Call([&](TForm& f) {
+    waited = std::chrono::steady_clock::now() - started;
+    messages.push_back(FindControl(f, "Message")->Caption());
+  });
+  s.AnswerMessage("OK").Call([&](TForm& f) {
+    EXPECT_EQ(Application->ActiveModalForm(), &f) << "the login window is still there";
+    EXPECT_TRUE(FindControl(f, "BitBtn1")->Enabled()) << "and usable again";
+  });
+  s.Click("BitBtn2");
+  EXPECT_TRUE(RunScripted(std::move(s), [&] { return dlg->Execute(); }));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("did not answer within 2 seconds"), std::string::npos) << messages[0];
+  EXPECT_NE(messages[0].find(address), std::string::npos) << "names the server: " << messages[0];
+  EXPECT_EQ(messages[0].find(kServerPassword), std::string::npos) << messages[0];
+  // The wait is the connection string's: two seconds, and the message within one more.
+  EXPECT_GE(waited, std::chrono::seconds(2));
+  EXPECT_LT(waited, std::chrono::seconds(3));
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(after, 0);
+  EXPECT_FALSE(table->Active());
+}
+
+TEST(DBLoginDialogServer, CancelWorksWhileTheWindowWaitsForTheServer) {
+  if (!HasPostgresDriver()) GTEST_SKIP() << "no PostgreSQL driver";
+  SilentServer server;
+  TComponent owner(nullptr);
+  const auto [table, source, dlg] =
+      LoginOnUsers(owner, "postgresql://kel:" + std::string(kServerPassword) +
+                              "@127.0.0.1:" + std::to_string(server.Port()) + "/users?connect_timeout=30");
+  int cancelled = 0;
+  dlg->SetOnCancel([&](TObject*) { ++cancelled; });
+  const auto started = std::chrono::steady_clock::now();
+  // Cancel is the step after Enter: it is taken while the login waits for the server, and the
+  // window closes without a message (none is answered here).
+  EXPECT_TRUE(RunScripted(TScript().Type("UserEdit", "alice").Type("PassEdit", "typed").Key("Enter").Click("BitBtn2"),
+                          [&] { return dlg->Execute(); }));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+  EXPECT_EQ(cancelled, 1);
+  EXPECT_FALSE(table->Active());
 }

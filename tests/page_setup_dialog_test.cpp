@@ -2,6 +2,7 @@
 // PageSetupDlgA shows, on both platforms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -555,4 +556,51 @@ TEST_F(PageSetupDialog, WithoutPrintersTheDialogWarnsUnlessTold) {
   d.SetOptions({poNoWarning});
   EXPECT_FALSE(RunScripted(TScript(), [&] { return d.Execute(); }));
   headless->PrinterList = HeadlessPrinters();
+}
+
+// Each bad margin is refused for its own reason, and only numbers can be typed.
+TEST_F(PageSetupDialog, BadMarginsAreRefusedForTheirOwnReasons) {
+  TKELPageSetupDialog d(nullptr);
+  d.SetMeasurements(pmMillimeters);
+  std::vector<std::string> messages;
+  auto message = [&](TForm& f) { messages.push_back(Named<TLabel>(f, "Message").Caption()); };
+  // What a paste or an application puts in the edit; typing could not.
+  auto put = [](const std::string& text) { return [text](TForm& f) { Named<TEdit>(f, "LeftMargin").SetText(text); }; };
+  TScript s;
+  for (const char* text : {"-2", "99999", "1e308", "", "1.2.3"})
+    s.Call(put(text)).Click("OK").Call(message).AnswerMessage("OK");
+  Retype(s, "LeftMargin", "a25b,5 x-");  // letters, spaces and signs are not taken
+  s.Expect("LeftMargin", "Text", "25,5");
+  s.Click("OK");
+  ASSERT_TRUE(RunScripted(s, [&] { return d.Execute(); }));
+  EXPECT_EQ(messages, (std::vector<std::string>{"The margin \"-2\" is negative. Enter a margin from 0 up.",
+                                                "The margin \"99999\" falls off the paper. Enter a smaller margin.",
+                                                "The margin \"1e308\" falls off the paper. Enter a smaller margin.",
+                                                "The margin \"\" is not a valid number.",
+                                                "The margin \"1.2.3\" is not a valid number."}));
+  EXPECT_DOUBLE_EQ(d.Margins()->Left(), 25.5);
+}
+
+// Margins wider than the paper end at its edges on the sample page, never over the dialog.
+TEST_F(PageSetupDialog, TheSamplePageClipsWhatLiesOutsideThePaper) {
+  TKELPageSetupDialog d(nullptr);
+  d.Margins()->SetLeft(1e308), d.Margins()->SetTop(40), d.Margins()->SetRight(30), d.Margins()->SetBottom(1e6);
+  TScript s;
+  s.Call([&](TForm& f) {
+    const auto& picture = Named<TPaintBox>(f, "Sample").Picture();
+    ASSERT_FALSE(picture.empty());
+    // The paper: the white rectangle.
+    const auto paper = std::find_if(picture.begin(), picture.end(), [](const TDrawOp& op) {
+      return op.Kind == TDrawOp::Rectangle && op.Brush == clWhite;
+    });
+    ASSERT_NE(paper, picture.end());
+    for (auto op = paper; op != picture.end(); ++op) {
+      EXPECT_GE(op->Rect.Left, paper->Rect.Left);
+      EXPECT_GE(op->Rect.Top, paper->Rect.Top);
+      EXPECT_LE(op->Rect.Right, paper->Rect.Right);
+      EXPECT_LE(op->Rect.Bottom, paper->Rect.Bottom);
+    }
+  });
+  s.Click("Cancel");
+  RunScripted(s, [&] { return d.Execute(); });
 }

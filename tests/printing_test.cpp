@@ -370,3 +370,23 @@ TEST_F(Printing, PrintDialogAnsweredLikeAPerson) {
   EXPECT_THROW(RunScripted(TScript().Call(answer({"selection"})).Click("Cancel"), [&] { return dialog.Execute(); }),
                EScriptError);
 }
+
+// Glyphs larger than any page would leave the pages blank while the job "succeeds".
+TEST_F(Printing, AFontTooLargeToDrawIsRefusedAndTheJobGivenUp) {
+  TextFile f;
+  AssignPrn(f);
+  Rewrite(f);
+  Printer()->Canvas()->Font()->SetSize(TFont::kMaxDrawnSize + 1);
+  try {
+    Writeln(f, "invisible");
+    CloseFile(f);
+    ADD_FAILURE() << "printed";
+  } catch (const EInOutError& e) {
+    EXPECT_NE(std::string(e.what()).find("font size 1639 is above 1638"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(Printer()->Printing());
+  Printer()->Canvas()->Font()->SetSize(TFont::kMaxDrawnSize);
+  Rewrite(f);
+  Writeln(f, "large");
+  CloseFile(f);
+}

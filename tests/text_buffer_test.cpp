@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +16,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "host/base/AtomicSave.h"
 #include "host/base/Exceptions.h"
@@ -454,6 +457,55 @@ TEST(TextBuffer, SavingToAPipeWritesIntoItAndKeepsIt) {
   EXPECT_EQ(std::string(got, n > 0 ? static_cast<size_t>(n) : 0), "through the pipe\n");
   EXPECT_TRUE(fs::is_fifo(fifo));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path), fs::directory_iterator()), 1);
+}
+
+// Opening a named pipe waits for a writer: one that nobody writes to is refused at once instead
+// of holding the window for ever; one with a writer is read to its end, as the kernel's files are.
+TEST(TextBuffer, APipeIsReadOnlyWhileSomeoneWritesAndASocketIsRefused) {
+  TempDir dir;
+  const std::string fifo = dir / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  TTextBuffer b;
+  b.SetText("unchanged");
+  try {
+    b.LoadFromFile(fifo);
+    ADD_FAILURE() << "read a pipe without a writer";
+  } catch (const EInOutError& e) {
+    EXPECT_NE(std::string(e.what()).find("named pipe (FIFO) that nobody writes to"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(b.Text(), "unchanged");
+
+  // A writer that has not written yet: the text comes when it does, and ends when it closes. (A
+  // reader of our own lets the writer open without waiting.)
+  const int keep = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(keep, 0);
+  const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  std::thread later([writer] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(::write(writer, "from the pipe\n", 14), 14);
+    ::close(writer);
+  });
+  b.LoadFromFile(fifo);
+  later.join();
+  ::close(keep);
+  EXPECT_EQ(b.Text(), "from the pipe\n");
+
+  const std::string socketPath = dir / "socket";
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof addr.sun_path);
+  std::copy(socketPath.begin(), socketPath.end(), addr.sun_path);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  try {
+    b.LoadFromFile(socketPath);
+    ADD_FAILURE() << "read a socket";
+  } catch (const EInOutError& e) {
+    EXPECT_NE(std::string(e.what()).find("it is a socket, not a file"), std::string::npos) << e.what();
+  }
+  ::close(sock);
 }
 
 TEST(TextBuffer, Utf8CharacterLengths) {

@@ -1,6 +1,7 @@
 // The text-file viewer: its window as built, the menu commands, the Execute-time file, menu
 // merging and the way failures reach the user. Runs on every platform.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -260,6 +261,22 @@ TEST(TextViewDialog, TheTwoMessagesOfTheExecuteTimeFile) {
     ASSERT_EQ(log.Lines.size(), 1u);
     EXPECT_EQ(log.Lines[0], "{\"message\":\"" + c.Message + "\",\"type\":\"mtCustom\",\"button\":\"OK\"}");
   }
+}
+
+// A named pipe is no missing file: the message says what it is, and nothing waits for a writer.
+TEST(TextViewDialog, AnExecuteTimeNameThatIsAPipeIsCalledOne) {
+  TempDir dir;
+  const std::string fifo = dir / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  TKELTextFileView v(nullptr);
+  v.SetOpenFilename(fifo);
+  v.SetOpenFileOnExecute(true);
+  DialogLog log;
+  EXPECT_TRUE(RunView(v, TScript().AnswerMessage("OK").Expect("Editor", "Text", "")));
+  ASSERT_EQ(log.Lines.size(), 1u);
+  EXPECT_EQ(log.Lines[0], "{\"message\":\"\\\"" + fifo +
+                              "\\\" is a named pipe (FIFO), not a file that can be opened.\",\"type\":\"mtCustom\","
+                              "\"button\":\"OK\"}");
 }
 
 TEST(TextViewDialog, OnExecuteDecidesTheSizeButNotTheCaption) {

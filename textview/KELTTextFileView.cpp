@@ -245,8 +245,11 @@ bool TKELTextFileView::Execute() {
   f.SetPosition(FWindowPosition);
 
   if (FOpenFileOnExecute) {
-    if (FOpenFilename.empty())
-      ShowMessage(LoadResString(SNoFileSpecified));
+    if (FOpenFilename.empty()) ShowMessage(LoadResString(SNoFileSpecified));
+    // A pipe, socket or device exists but cannot be opened as a text: said as such (a folder
+    // keeps the message of a missing file).
+    else if (const std::string kind = NonFileKind(FOpenFilename); !kind.empty() && !DirectoryExists(FOpenFilename))
+      ShowMessage("\"" + EscapedText(FOpenFilename) + "\" is " + kind + ", not a file that can be opened.");
     else if (!FileExists(FOpenFilename))
       ShowMessage(LoadResString(SFileNotFound));
     else

@@ -56,11 +56,11 @@ Options ParseOptions(const std::vector<std::string>& args, bool allowForm) {
     } else if (a == "--component" && allowForm) {
       o.ComponentName = value();
     } else if (!a.empty() && a[0] == '-' && a != "-") {
-      throw UsageError("unknown option " + a);
+      throw UsageError("unknown option " + BriefText(a));
     } else if (o.ClassName.empty()) {
       o.ClassName = a;
     } else {
-      throw UsageError("unexpected argument " + a);
+      throw UsageError("unexpected argument " + BriefText(a));
     }
   }
   if (o.FormFile.empty() && o.ClassName.empty()) throw UsageError("name a component class (see: keldialogs list)");
@@ -80,11 +80,11 @@ Subject MakeSubject(const Options& o) {
   if (!o.FormFile.empty()) {
     s.Root.reset(ReadComponent(ReadInput(o.FormFile), nullptr));
     s.Component = SameText(s.Root->Name(), o.ComponentName) ? s.Root.get() : s.Root->FindComponent(o.ComponentName);
-    if (!s.Component) throw UsageError("the form file has no component named " + o.ComponentName);
+    if (!s.Component) throw UsageError("the form file has no component named " + BriefText(o.ComponentName));
   } else {
     const TClassInfo* info = FindClass(o.ClassName);
     if (!info || !info->InheritsFrom(TComponent::StaticClass()) || !info->CanCreate())
-      throw UsageError("unknown component class " + o.ClassName + " (see: keldialogs list)");
+      throw UsageError("unknown component class " + BriefText(o.ClassName) + " (see: keldialogs list)");
     s.Root.reset(static_cast<TComponent*>(info->Create(nullptr)));
     s.Component = s.Root.get();
   }
@@ -158,7 +158,9 @@ std::string ReadInput(const std::string& path) {
 
 std::pair<std::string, std::string> ParseSetting(const std::string& kv) {
   const size_t eq = kv.find('=');
-  if (eq == std::string::npos || eq == 0) throw UsageError("--set takes PROP=VALUE, not '" + kv + "'");
+  // The value may be a secret: only a setting without one is quoted.
+  if (eq == 0) throw UsageError("--set takes PROP=VALUE: the property's name is missing");
+  if (eq == std::string::npos) throw UsageError("--set takes PROP=VALUE, not '" + BriefText(kv) + "'");
   return {kv.substr(0, eq), kv.substr(eq + 1)};
 }
 
@@ -210,14 +212,19 @@ void PrintEvents(TObject& component, std::ostream& out, const TSecrets* secrets,
 }
 
 int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  // Failures are told with the component's secrets masked, as everything else printed.
+  Subject subject;
+  std::unique_ptr<TSecrets> masking;
+  auto told = [&](const std::string& message) { return masking ? masking->Text(message) : message; };
   try {
     Options o = ParseOptions(args, true);
     platforms::Install(o.PlatformName);
     // Parse the script before anything runs, so a bad script shows no window.
     std::unique_ptr<TScriptedUser> user;
     if (!o.ScriptFile.empty()) user = std::make_unique<TScriptedUser>(TScript::Parse(ReadInput(o.ScriptFile)));
-    Subject subject = MakeSubject(o);
-    const TSecrets secrets(*subject.Component, o.ShowSecrets);
+    subject = MakeSubject(o);
+    masking = std::make_unique<TSecrets>(*subject.Component, o.ShowSecrets);
+    const TSecrets& secrets = *masking;
 
     PrintEvents(*subject.Component, out, &secrets, o.Handles);
     auto previous = SetSysCallListener([&](const TSysCall& call) { out << secrets.Line(call.Json()) << std::endl; });
@@ -244,11 +251,11 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         << std::endl;
     return result ? ExitTrue : ExitFalse;
   } catch (const UsageError& e) {
-    err << "keldialogs run: " << e.what() << "\n";
+    err << "keldialogs run: " << told(e.what()) << "\n";
   } catch (const EScriptError& e) {
-    err << "keldialogs run: script failed: " << e.what() << "\n";
+    err << "keldialogs run: script failed: " << told(e.what()) << "\n";
   } catch (const std::exception& e) {
-    err << "keldialogs run: " << e.what() << "\n";
+    err << "keldialogs run: " << told(e.what()) << "\n";
   }
   return ExitUsage;
 }

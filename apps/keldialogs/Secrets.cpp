@@ -1,5 +1,6 @@
 #include "apps/keldialogs/Secrets.h"
 
+#include "host/base/SysUtils.h"
 #include "host/objects/Classes.h"
 #include "host/objects/TypeInfo.h"
 
@@ -32,7 +33,29 @@ std::string MaskBody(std::string body, const std::vector<std::string>& secrets) 
   return body;
 }
 
+// Secret strings of `obj` as they are, and as a message quotes them (escaped).
+void CollectPlain(const TObject& obj, std::vector<std::string>& out, int depth) {
+  if (depth > 8) return;
+  for (const TPropInfo* p : obj.ClassType().Properties()) {
+    if (p->SecretFlag && p->Kind == TTypeKind::String) {
+      const std::string value = p->GetStr(obj);
+      if (value.empty()) continue;
+      out.push_back(value);
+      if (EscapedText(value) != value) out.push_back(EscapedText(value));
+    } else if (p->Kind == TTypeKind::Class && !p->IsComponentRef()) {
+      if (const TObject* nested = p->GetObj(obj)) CollectPlain(*nested, out, depth + 1);
+    }
+  }
+}
+
 }  // namespace
+
+std::string TSecrets::Text(const std::string& message) const {
+  if (FShow) return message;
+  std::vector<std::string> secrets;
+  CollectPlain(FSubject, secrets, 0);
+  return MaskBody(message, secrets);
+}
 
 bool TSecrets::Masks(const TPropInfo& prop) const { return prop.SecretFlag && !FShow; }
 

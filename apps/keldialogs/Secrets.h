@@ -25,6 +25,8 @@ class TSecrets {
   // A JSON line as it may be printed: every string in it that is a secret value is masked, and
   // so is a secret of four or more characters inside a longer string (a message quoting it).
   std::string Line(const std::string& json) const;
+  // A plain message as it may be printed: the secrets in it masked, as written or escaped.
+  std::string Text(const std::string& message) const;
 
  private:
   const TObject& FSubject;

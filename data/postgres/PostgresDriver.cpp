@@ -3,9 +3,13 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <sstream>
+#include <string_view>
 
 #include "data/SqlText.h"
 
@@ -38,12 +42,87 @@ std::vector<std::string> Words(const std::string& s) {
   return out;
 }
 
+// How long a connection may take unless the connection string says (its connect_timeout).
+constexpr int kConnectSeconds = 10;
+
+// Where the server is, for messages: its host (or socket folder) and port, never a password.
+std::string ServerOf(PGconn* conn) {
+  const char* host = PQhost(conn);
+  const char* port = PQport(conn);
+  std::string where = host && *host ? host : "localhost";
+  if (port && *port) where += where.front() == '/' ? " (port " + std::string(port) + ")" : ":" + std::string(port);
+  return where;
+}
+
+// The connect_timeout a connection string sets, in seconds; the default when it sets none (or
+// 0, which libpq takes as no limit at all).
+int ConnectSeconds(const std::string& conninfo) {
+  char* error = nullptr;
+  PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &error);
+  if (error) PQfreemem(error);
+  int seconds = 0;
+  for (const PQconninfoOption* o = options; o && o->keyword; ++o)
+    if (std::string_view(o->keyword) == "connect_timeout" && o->val) {
+      std::from_chars(o->val, o->val + std::strlen(o->val), seconds);
+    }
+  if (options) PQconninfoFree(options);
+  return seconds > 0 ? seconds : kConnectSeconds;
+}
+
+std::string ConnectError(PGconn* conn, const std::string& conninfo) {
+  return "Cannot connect to the database: " + WithoutPasswords(Trimmed(PQerrorMessage(conn)), conninfo);
+}
+
+// Drives a connection that PQconnectStartParams or PQresetStart began until it is made, waiting
+// for the socket through the host, so that the windows stay usable and no wait is unbounded.
+void FinishConnecting(PGconn* conn, const std::string& conninfo, PostgresPollingStatusType (*poll)(PGconn*)) {
+  if (PQstatus(conn) == CONNECTION_BAD) throw EDatabaseError(ConnectError(conn, conninfo));
+  const int seconds = ConnectSeconds(conninfo);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  for (PostgresPollingStatusType state = PGRES_POLLING_WRITING;;) {
+    if (state == PGRES_POLLING_OK) return;
+    if (state == PGRES_POLLING_FAILED || PQsocket(conn) < 0) throw EDatabaseError(ConnectError(conn, conninfo));
+    switch (WaitForDatabase(PQsocket(conn), state == PGRES_POLLING_WRITING, deadline)) {
+      case TDBWait::Ready:
+        break;
+      case TDBWait::TimedOut:
+        throw EDatabaseTimeout("The database server " + ServerOf(conn) + " did not answer within " +
+                               std::to_string(seconds) + (seconds == 1 ? " second" : " seconds"));
+      case TDBWait::Cancelled:
+        throw EDatabaseCancelled("The connection to the database server " + ServerOf(conn) + " was cancelled");
+    }
+    state = poll(conn);
+  }
+}
+
+// Connects with bounds that the connection string may override (it comes last): keepalives and
+// a TCP timeout notice a server that went away while a statement runs, and the server ends the
+// driver's own statements after 30 seconds.
+PGconn* ConnectWithin(const std::string& conninfo) {
+  const char* const keywords[] = {"keepalives",
+                                  "keepalives_idle",
+                                  "keepalives_interval",
+                                  "keepalives_count",
+                                  "tcp_user_timeout",
+                                  "options",
+                                  "dbname",
+                                  nullptr};
+  const char* const values[] = {"1", "10", "5", "3", "30000", "-c statement_timeout=30000", conninfo.c_str(), nullptr};
+  PGconn* conn = PQconnectStartParams(keywords, values, 1);
+  if (!conn) throw EDatabaseError("Cannot connect to the database: out of memory");
+  try {
+    FinishConnecting(conn, conninfo, &PQconnectPoll);
+  } catch (...) {
+    PQfinish(conn);
+    throw;
+  }
+  return conn;
+}
+
 class Connection : public TDBConnection {
  public:
-  explicit Connection(const std::string& conninfo) : FConn(PQconnectdb(conninfo.c_str())) {
-    if (!FConn) throw EDatabaseError("Cannot connect to the database: out of memory");
-    if (PQstatus(FConn.get()) != CONNECTION_OK)
-      throw EDatabaseError("Cannot connect to the database: " + Trimmed(PQerrorMessage(FConn.get())));
+  explicit Connection(const std::string& conninfo) : FConn(ConnectWithin(conninfo)), FConnInfo(conninfo) {
+    // ConnectWithin gives a connection that is made, or throws.
     PQsetClientEncoding(FConn.get(), "UTF8");
     // The server's notices (NOTICE, WARNING) are no errors; they are not printed either.
     PQsetNoticeProcessor(
@@ -92,10 +171,11 @@ class Connection : public TDBConnection {
   // statement; the statements prepared on the old one are gone with it.
   void Reconnect() {
     if (PQstatus(FConn.get()) == CONNECTION_OK) return;
-    PQreset(FConn.get());
     FPrepared.clear();
-    if (PQstatus(FConn.get()) != CONNECTION_OK)
-      throw EDatabaseError("The database server cannot be reached: " + Trimmed(PQerrorMessage(FConn.get())));
+    if (!PQresetStart(FConn.get()))
+      throw EDatabaseError("The database server cannot be reached: " +
+                           WithoutPasswords(Trimmed(PQerrorMessage(FConn.get())), FConnInfo));
+    FinishConnecting(FConn.get(), FConnInfo, &PQresetPoll);
     PQsetClientEncoding(FConn.get(), "UTF8");
   }
   void Check(PGresult* r, ExecStatusType expected) {
@@ -106,6 +186,7 @@ class Connection : public TDBConnection {
   }
 
   TConnHandle FConn;
+  std::string FConnInfo;                         // for reconnecting, and kept out of messages
   std::map<std::string, std::string> FPrepared;  // query text -> statement name
 };
 

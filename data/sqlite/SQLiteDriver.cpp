@@ -161,7 +161,7 @@ class Connection : public TDBConnection {
     FDb.reset(db);  // closed even when opening failed
     if (rc != SQLITE_OK) {
       std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-      throw EDatabaseError("Cannot open the database '" + name + "': " + message);
+      throw EDatabaseError("Cannot open the database '" + DatabaseNameForMessages(name) + "': " + message);
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     sqlite3_extended_result_codes(db, 1);
@@ -427,7 +427,14 @@ std::vector<TDBValue> Table::ReadLocator(const Statement& s) const {
 class Driver : public TDBDriver {
  public:
   std::string Name() const override { return "sqlite"; }
-  int Claims(const std::string& name) const override { return name.empty() ? 0 : 1; }
+  // A file path or a "file:" URI. A name in another driver's form ("key=value", "scheme://")
+  // is no file unless a file has that name: it is refused as such, not opened and quoted.
+  int Claims(const std::string& name) const override {
+    if (name.empty()) return 0;
+    if (name.rfind("file:", 0) == 0) return 1;
+    const bool connectionString = name.find('=') != std::string::npos || name.find("://") != std::string::npos;
+    return connectionString && !FileExists(name) ? 0 : 1;
+  }
   std::unique_ptr<TDBConnection> Connect(const std::string& name) override {
     if (name.find('\0') != std::string::npos) throw EDatabaseError("A database name cannot contain a NUL byte");
     return std::make_unique<Connection>(name);

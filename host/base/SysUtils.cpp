@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "host/base/Exceptions.h"
+#include "host/base/Utf8.h"
 
 namespace kel {
 
@@ -53,6 +54,16 @@ bool FileExists(const std::string& path) {
 bool DirectoryExists(const std::string& path) {
   struct stat st {};
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string NonFileKind(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return "";
+  if (S_ISDIR(st.st_mode)) return "a folder";
+  if (S_ISFIFO(st.st_mode)) return "a named pipe (FIFO)";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
+  return "not a file";
 }
 
 std::string EscapedText(const std::string& s) {
@@ -150,6 +161,13 @@ std::string ReadAllBytes(std::istream& in) {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return std::move(bytes).str();
+}
+
+std::string Shortened(const std::string& s, size_t limit) {
+  size_t end = 0;
+  for (size_t chars = 0; end < s.size() && chars < limit; ++chars) end += Utf8CharSize(s, end);
+  if (end >= s.size()) return s;
+  return s.substr(0, end) + "\xE2\x80\xA6";  // …
 }
 
 std::string ReadFileBytes(const std::string& path) {

@@ -26,8 +26,15 @@ struct TQuotedText {
   bool Unterminated = false;
 };
 TQuotedText ReadQuotedText(std::string_view line, size_t open);
+// `s` cut after `limit` characters with an ellipsis, so that a huge input makes a small message.
+std::string Shortened(const std::string& s, size_t limit = 80);
+// Outside input as a message quotes it: shortened and escaped.
+inline std::string BriefText(const std::string& s) { return EscapedText(Shortened(s)); }
 bool FileExists(const std::string& path);  // a regular file (not a folder)
 bool DirectoryExists(const std::string& path);
+// What a name is when it is no regular file, for messages: "a folder", "a named pipe (FIFO)",
+// "a socket", "a device"; "" for a regular file or a name that does not exist.
+std::string NonFileKind(const std::string& path);
 // The whole file as bytes. EInOutError "cannot read PATH: why" for a folder (which would
 // otherwise read as an empty file), a missing or unreadable file, or a failed read.
 std::string ReadFileBytes(const std::string& path);

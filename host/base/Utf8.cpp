@@ -107,4 +107,6 @@ std::string Utf8FoldCase(std::string_view s) {
   return out;
 }
 
+std::string_view WithoutByteOrderMark(std::string_view s) { return s.substr(0, 3) == "\xEF\xBB\xBF" ? s.substr(3) : s; }
+
 }  // namespace kel

@@ -29,6 +29,8 @@ size_t Utf8Length(std::string_view s);
 char32_t Utf8Decode(std::string_view s, size_t pos);
 // Appends code point `c` as UTF-8.
 void Utf8Append(std::string& out, char32_t c);
+// `s` without the UTF-8 byte order mark that some editors put at the start of a text file.
+std::string_view WithoutByteOrderMark(std::string_view s);
 // The lower-case form of one character for matching what a person types: ASCII, Latin-1,
 // Greek and Cyrillic capitals; other characters (and invalid bytes) stay as they are.
 std::string Utf8FoldCase(std::string_view s);

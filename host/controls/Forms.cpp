@@ -6,6 +6,7 @@
 
 #include "host/base/ScopeGuard.h"
 #include "host/controls/Menus.h"
+#include "host/controls/ServerWait.h"
 #include "host/controls/StdCtrls.h"
 
 namespace kel {
@@ -278,6 +279,7 @@ TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner), FIcon(new T
   FExeName = ec ? std::string() : exe.string();
   FTitle = ec ? std::string("Application") : exe.stem().string();
   MakeDefaultIcon(*FIcon);
+  SetDatabaseWaiter(&WaitKeepingWindowsUsable);
 }
 
 TApplication::~TApplication() { DestroyComponents(); }

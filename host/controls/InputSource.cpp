@@ -1,12 +1,13 @@
 #include "host/controls/InputSource.h"
 
+#include "host/base/SysUtils.h"
 #include "host/controls/Forms.h"
 
 namespace kel {
 
 TControl& NamedControl(TForm& form, const std::string& name) {
   TControl* c = FindControl(form, name);
-  if (!c) throw EStepRefused("there is no control named " + name);
+  if (!c) throw EStepRefused("there is no control named " + Shortened(name));
   return *c;
 }
 

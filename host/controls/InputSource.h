@@ -30,6 +30,12 @@ class TInputSource {
   virtual void NextInput(TForm& active) = 0;
   // Answers a dialog that the desktop shows by itself; true when it was confirmed.
   virtual bool AnswerDesktopDialog(IAnsweredDialog& dialog) = 0;
+  // Delivers input to `active` while the application waits for something else (a database
+  // server) and only the window's way out is usable; true when there was such input.
+  virtual bool NextInputWhileBusy(TForm& active) {
+    (void)active;
+    return false;
+  }
 };
 
 // A step a person could not take, with only the reason; whoever gave the step adds which step

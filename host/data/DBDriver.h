@@ -3,6 +3,7 @@
 // update and an insert) into the database's own language, always with bound values and quoted
 // names. The host holds no database code of its own; drivers register themselves.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/base/Exceptions.h"
 #include "host/base/Types.h"
 
 namespace kel {
@@ -103,6 +105,30 @@ class TDBDriver {
   virtual int Claims(const std::string& DatabaseName) const = 0;
   virtual std::unique_ptr<TDBConnection> Connect(const std::string& DatabaseName) = 0;
 };
+
+// A database server that did not answer in time (the message names the server, never its
+// password), and a wait that the person cancelled. Neither says anything about what was typed.
+KEL_EXCEPTION(EDatabaseTimeout, EDatabaseError);
+KEL_EXCEPTION(EDatabaseCancelled, EDatabaseError);
+
+// How a driver waits for its server's socket, so that no wait is unbounded and the windows stay
+// usable meanwhile. The modal loop installs a waiter that keeps the active window painting and
+// answering its Cancel button; without one the wait just blocks until the deadline.
+enum class TDBWait : uint8_t { Ready, TimedOut, Cancelled };
+using TDBWaiter = TDBWait (*)(int socket, bool forWriting, std::chrono::steady_clock::time_point deadline);
+void SetDatabaseWaiter(TDBWaiter waiter);
+TDBWait WaitForDatabase(int socket, bool forWriting, std::chrono::steady_clock::time_point deadline);
+// Whether `socket` is ready within `timeout` (a poll; EINTR retried).
+bool SocketReady(int socket, bool forWriting, std::chrono::milliseconds timeout);
+
+// A database name as a message may show it: a connection string or URI without its password
+// (and without whatever follows a password that cannot be told apart from it).
+std::string DatabaseNameForMessages(const std::string& DatabaseName);
+// The passwords a database name holds, as written and as decoded, for keeping them out of
+// messages that quote it (a driver's library may quote a malformed name whole).
+std::vector<std::string> PasswordsOf(const std::string& DatabaseName);
+// `message` with every password of `DatabaseName` in it masked.
+std::string WithoutPasswords(std::string message, const std::string& DatabaseName);
 
 // Makes a driver available (a second driver with the same name replaces the first).
 void RegisterDatabaseDriver(std::shared_ptr<TDBDriver> driver);

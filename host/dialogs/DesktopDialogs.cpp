@@ -1,5 +1,7 @@
 #include "host/dialogs/DesktopDialogs.h"
 
+#include <charconv>
+#include <cstdint>
 #include <filesystem>
 #include <utility>
 
@@ -16,18 +18,17 @@ namespace {
   throw EScriptError("the " + d.Kind() + " dialog refuses the answer: " + why);
 }
 
-int ParseNumber(const TDesktopDialog& d, const std::string& word) {
-  try {
-    size_t used = 0;
-    int base = 10;
-    std::string digits = word;
-    if (!digits.empty() && digits[0] == '$') digits.erase(0, 1), base = 16;
-    const long long v = std::stoll(digits, &used, base);
-    if (used != digits.size()) throw std::invalid_argument(word);
-    return static_cast<int>(v);
-  } catch (const std::logic_error&) {
-    Refuse(d, "'" + word + "' is not a number");
-  }
+// A whole number, decimal or $hex; one that does not fit in 64 bits is refused, never wrapped.
+int64_t ParseNumber(const TDesktopDialog& d, const std::string& word) {
+  const bool hex = !word.empty() && word[0] == '$';
+  const char* first = word.data() + (hex ? 1 : 0);
+  const char* last = word.data() + word.size();
+  int64_t v = 0;
+  const auto [end, ec] = std::from_chars(first, last, v, hex ? 16 : 10);
+  if (first == last || end != last || (ec != std::errc() && ec != std::errc::result_out_of_range))
+    Refuse(d, "'" + BriefText(word) + "' is not a number");
+  if (ec == std::errc::result_out_of_range) Refuse(d, "'" + BriefText(word) + "' is out of range");
+  return v;
 }
 
 }  // namespace
@@ -71,6 +72,8 @@ void TOpenDialog::Answer(const std::vector<std::string>& words) {
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   if ((FOptions.Contains(ofPathMustExist) || FOptions.Contains(ofFileMustExist)) && !fs::is_directory(folder, ec))
     Refuse(*this, "the folder " + folder.string() + " does not exist");
+  if (const std::string kind = NonFileKind(path.string()); !kind.empty() && FOptions.Contains(ofFileMustExist))
+    Refuse(*this, path.string() + " is " + kind + ", not a file");
   if (FOptions.Contains(ofFileMustExist) && !FileExists(path.string()))
     Refuse(*this, "the file " + path.string() + " does not exist");
   FFileName = path.string();
@@ -98,8 +101,11 @@ TFontDialog::~TFontDialog() = default;
 void TFontDialog::Answer(const std::vector<std::string>& words) {
   if (words.size() < 2 || words.size() > 4) Refuse(*this, "give a family, a size and optionally bold and italic");
   if (words[0].empty()) Refuse(*this, "the family is empty");
-  const int size = ParseNumber(*this, words[1]);
+  const int64_t size = ParseNumber(*this, words[1]);
   if (size <= 0) Refuse(*this, "the size must be above 0");
+  if (size > TFont::kMaxDrawnSize)
+    Refuse(*this, "the size " + std::to_string(size) + " is above " + std::to_string(TFont::kMaxDrawnSize) +
+                      ", the largest that text is drawn at");
   if (FOptions.Contains(fdLimitSize) &&
       ((FMinFontSize > 0 && size < FMinFontSize) || (FMaxFontSize > 0 && size > FMaxFontSize)))
     Refuse(*this, "the size is outside " + std::to_string(FMinFontSize) + " to " + std::to_string(FMaxFontSize));
@@ -113,7 +119,7 @@ void TFontDialog::Answer(const std::vector<std::string>& words) {
       Refuse(*this, "'" + words[i] + "' is neither bold nor italic");
   }
   FFont->SetName(words[0]);
-  FFont->SetSize(size);
+  FFont->SetSize(static_cast<int>(size));
   FFont->SetStyle(style);
 }
 
@@ -139,10 +145,15 @@ void TColorDialog::Answer(const std::vector<std::string>& words) {
   if (ColorIdents().ValueOf(w, named)) {
     FColor = static_cast<TColor>(named);
   } else if (w.size() == 7 && w[0] == '#') {
-    const int rgb = ParseNumber(*this, "$" + w.substr(1));
+    const int64_t rgb = ParseNumber(*this, "$" + w.substr(1));
     FColor = static_cast<TColor>(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
   } else {
-    FColor = static_cast<TColor>(ParseNumber(*this, w));
+    // A colour is 32 bits: a decimal Integer, or $hex up to $FFFFFFFF (the bit pattern of a
+    // negative system colour).
+    const int64_t v = ParseNumber(*this, w);
+    const bool fits = w[0] == '$' ? v <= int64_t{UINT32_MAX} : v >= INT32_MIN && v <= INT32_MAX;
+    if (!fits) Refuse(*this, "'" + BriefText(w) + "' is out of range for a colour");
+    FColor = static_cast<TColor>(static_cast<int32_t>(static_cast<uint32_t>(v)));
   }
 }
 

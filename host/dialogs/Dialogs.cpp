@@ -129,7 +129,7 @@ int MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Butto
 
 void ShowMessage(const std::string& Msg) { MessageDlg(Msg, mtCustom, {mbOK}, 0); }
 
-bool InputQuery(const std::string& ACaption, const std::string& APrompt, std::string& Value) {
+bool InputQuery(const std::string& ACaption, const std::string& APrompt, std::string& Value, bool SecretAnswer) {
   FormPtr form(new TInputQueryForm(Application));
   form->SetBorderStyle(bsDialog);
   form->SetBorderIcons({biSystemMenu});
@@ -148,6 +148,7 @@ bool InputQuery(const std::string& ACaption, const std::string& APrompt, std::st
   const int editTop = prompt->Top() + prompt->Height() + 6;
   edit->SetBounds(8, editTop, 224, 21);
   edit->SetText(Value);
+  edit->SetSecret(SecretAnswer);
 
   const int buttonTop = editTop + 21 + 14;
   auto* ok = new TButton(form.get());

@@ -25,7 +25,8 @@ using TMsgDlgButtons = TSet<TMsgDlgBtn>;
 int MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, THelpContext HelpCtx);
 void ShowMessage(const std::string& Msg);
 // Asks for one line of text; True and Value changed on OK, False and Value untouched otherwise.
-bool InputQuery(const std::string& ACaption, const std::string& APrompt, std::string& Value);
+// A secret answer (an access code) shows as typed but never appears in a trace or a message.
+bool InputQuery(const std::string& ACaption, const std::string& APrompt, std::string& Value, bool SecretAnswer = false);
 
 // Answered with the name of a button: `answer message OK`.
 class TMessageForm : public TForm, public IAnsweredDialog {

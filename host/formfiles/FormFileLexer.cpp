@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "host/base/Exceptions.h"
+#include "host/base/Utf8.h"
 #include "host/objects/TypeInfo.h"
 
 namespace kel::formfile {
@@ -35,7 +36,7 @@ std::string Shown(char c) {
 bool IsIdentStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool IsIdentChar(char c) { return IsIdentStart(c) || IsDigit(c); }
 
-std::string TValue::KindName() const {
+std::string TValue::KindName(bool secret) const {
   switch (Kind) {
     case Int:
       return "an integer";
@@ -44,6 +45,7 @@ std::string TValue::KindName() const {
     case String:
       return "a string";
     case Ident:
+      if (secret) return "an identifier of " + std::to_string(Text.size()) + " characters (not shown)";
       return "the identifier " + Text;
     case Set:
       return "a set";
@@ -84,6 +86,13 @@ std::string TFormLexer::Ident(const char* expected) {
   std::string out;
   while (!AtEnd() && IsIdentChar(Peek())) out += Next();
   return out;
+}
+
+size_t TFormLexer::RestOfLineLength() const {
+  size_t end = FText.find('\n', FAt);
+  if (end == std::string::npos) end = FText.size();
+  while (end > FAt && FText[end - 1] == '\r') --end;
+  return Utf8Length(std::string_view(FText).substr(FAt, end - FAt));
 }
 
 std::string TFormLexer::Found() const { return AtEnd() ? " but the text ends" : ", found " + Shown(Peek()); }

@@ -31,13 +31,15 @@ struct TValue {
   std::vector<std::pair<std::string, TTextPos>> Items;  // Set members, List strings
   std::vector<uint8_t> Bytes;
 
-  std::string KindName() const;
+  // "an integer", "the identifier X"; for a secret's value, the kind and length only.
+  std::string KindName(bool secret = false) const;
 };
 
 // Reads the text piece by piece, keeping the position. `text` must outlive the lexer.
 class TFormLexer {
  public:
-  explicit TFormLexer(const std::string& text) : FText(text) {}
+  // A byte order mark at the start is skipped: columns count from after it, as editors show them.
+  explicit TFormLexer(const std::string& text) : FText(text), FAt(text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0) {}
 
   bool AtEnd() const { return FAt >= FText.size(); }
   char Peek(size_t ahead = 0) const { return FAt + ahead < FText.size() ? FText[FAt + ahead] : '\0'; }
@@ -54,6 +56,8 @@ class TFormLexer {
   std::string Ident(const char* expected);
   // ", found 'x'" or " but the text ends", for error messages.
   std::string Found() const;
+  // The characters from here to the end of the line.
+  size_t RestOfLineLength() const;
 
   TValue Value();
   // 'quoted' pieces (with '' for a quote) and #N character codes, run together; a '+' at the end
@@ -67,7 +71,7 @@ class TFormLexer {
   void BinaryValue(TValue& v);
 
   const std::string& FText;
-  size_t FAt = 0;
+  size_t FAt;
   TTextPos FPos;
 };
 

@@ -145,11 +145,35 @@ TTarget Resolve(TObject& root, const std::vector<TSegment>& path, TUnknownProper
   return t;
 }
 
+TValue ReadValue(TFormLexer& in, const TTarget& t, bool wholeText) {
+  auto read = [&] {
+    TValue v = in.Value();
+    if (!wholeText) {
+      in.ExpectLineEnd("the value");
+    } else {
+      in.SkipBlanks();
+      if (!in.AtEnd()) Fail("unexpected " + Shown(in.Peek()) + " after the value", in.Pos());
+    }
+    return v;
+  };
+  if (!t.Prop || !t.Prop->SecretFlag) return read();
+  const TTextPos at = in.Pos();
+  const size_t length = in.RestOfLineLength();
+  try {
+    return read();
+  } catch (const EFormFileError&) {
+    // The lexer's message quotes what it found: a piece of the secret.
+    Fail(ExpectedFor(*t.Prop) + " expected for " + t.Prop->Name + ", found text that is none (" +
+             std::to_string(length) + " characters, not shown)",
+         at);
+  }
+}
+
 void Apply(const TTarget& t, const TValue& v, const std::string& written, std::vector<TPendingRef>& refs) {
   const std::string what = t.Prop ? t.Prop->Name : written;
   if (t.Special != TSpecial::None) return ApplySpecial(t, v, what);
   const TPropInfo& p = *t.Prop;
-  auto wrong = [&] { Fail(ExpectedFor(p) + " expected for " + p.Name + ", found " + v.KindName(), v.Pos); };
+  auto wrong = [&] { Fail(ExpectedFor(p) + " expected for " + p.Name + ", found " + v.KindName(p.SecretFlag), v.Pos); };
   auto needSetter = [&](bool has) {
     if (!has) Fail(p.Name + " is read-only", v.Pos);
   };
@@ -305,9 +329,7 @@ void SetPropertyText(TObject& obj, const std::string& path, const std::string& v
 
   TFormLexer in(valueText);
   in.SkipBlanks();
-  TValue v = in.Value();
-  in.SkipBlanks();
-  if (!in.AtEnd()) Fail("unexpected " + Shown(in.Peek()) + " after the value", in.Pos());
+  TValue v = ReadValue(in, t, true);
   std::vector<TPendingRef> refs;
   Apply(t, v, path, refs);
   for (const TPendingRef& ref : refs) {

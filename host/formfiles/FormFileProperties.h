@@ -44,6 +44,11 @@ struct TPendingRef {
   TTextPos Pos;
 };
 
+// Reads the value for the property `t` leads to, up to the end of the line (of the text when
+// `wholeText`). The value of a secret property never shows in an error: one that cannot be
+// read is told by its length only.
+TValue ReadValue(TFormLexer& in, const TTarget& t, bool wholeText = false);
+
 // Sets the property `t` leads to from `v` (`written` is the name as given, for messages).
 // A component name other than nil is appended to `refs` instead of being set.
 void Apply(const TTarget& t, const TValue& v, const std::string& written, std::vector<TPendingRef>& refs);

@@ -176,8 +176,7 @@ class TComponentReader {
     if (FIn.Peek() != '=') Fail("'=' expected after " + written + FIn.Found(), FIn.Pos());
     FIn.Next();
     FIn.SkipBlanks();
-    TValue v = FIn.Value();
-    FIn.ExpectLineEnd("the value");
+    TValue v = ReadValue(FIn, t);
     Apply(t, v, written, FRefs);
   }
 

@@ -95,7 +95,7 @@ void TGraphic::LoadFromBytes(const std::vector<uint8_t>& b) {
   if (bpp != 8 && bpp != 24 && bpp != 32) throw EInvalidOperation("unsupported bitmap depth");
   const bool topDown = rawHeight < 0;
   const int64_t height = topDown ? -int64_t{rawHeight} : rawHeight;
-  if (width < 0 || width > 16384 || height > 16384) throw EInvalidOperation("bitmap too large");
+  if (width < 0 || width > kMaxSide || height > kMaxSide) throw EInvalidOperation("bitmap too large");
   const size_t stride = ((static_cast<size_t>(width) * bpp + 31) / 32) * 4;
   // Check the size before allocating: a forged header must not make us reserve a gigabyte.
   if (static_cast<uint64_t>(offset) + static_cast<uint64_t>(stride) * static_cast<uint64_t>(height) > b.size())

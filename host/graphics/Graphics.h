@@ -41,6 +41,9 @@ class TFont : public TGraphicsObject {
  public:
   static constexpr const char* kDefaultName = "Sans Serif";
   static constexpr int kDefaultSize = 8;
+  // The largest size, in points, that text is drawn at: a font dialog accepts no more, and a
+  // printer refuses more, since larger glyphs fall off any page (some engines draw them blank).
+  static constexpr int kMaxDrawnSize = 1638;
 
   void Assign(const TPersistent* Source) override;
 
@@ -73,6 +76,8 @@ KEL_ENUM(TPixelFormat, "pfDevice", "pf1bit", "pf4bit", "pf8bit", "pf15bit", "pf1
 class TGraphic : public TGraphicsObject {
   KEL_CLASS(TGraphic)
  public:
+  // The widest and tallest bitmap image read from bytes.
+  static constexpr int kMaxSide = 16384;
   int Width() const { return FWidth; }
   int Height() const { return FHeight; }
   bool Empty() const { return FWidth == 0 || FHeight == 0; }

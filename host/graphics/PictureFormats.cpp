@@ -1,5 +1,6 @@
 #include "host/graphics/PictureFormats.h"
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,17 @@ void LoadPictureFromBytes(std::string_view bytes, TPicture& picture) {
     }
   if (!decoded) {
     if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M') throw EInvalidGraphic("Unknown picture format");
+    if (bytes.size() >= 26) {
+      // The bitmap reader's own limit is a size limit: said as such, with the size.
+      auto field = [&](size_t at) {
+        uint32_t v = 0;
+        for (size_t i = 4; i-- > 0;) v = v << 8 | static_cast<uint8_t>(bytes[at + i]);
+        return static_cast<int64_t>(static_cast<int32_t>(v));
+      };
+      const int64_t w = field(18), h = field(22) < 0 ? -field(22) : field(22);
+      if (w > TGraphic::kMaxSide || h > TGraphic::kMaxSide)
+        throw EInvalidGraphic("Picture too large: " + std::to_string(w) + " x " + std::to_string(h));
+    }
     try {
       bitmap.LoadFromBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));
     } catch (const EInvalidOperation& e) {

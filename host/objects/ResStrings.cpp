@@ -10,6 +10,7 @@
 
 #include "host/base/Exceptions.h"
 #include "host/base/SysUtils.h"
+#include "host/base/Utf8.h"
 
 namespace kel {
 
@@ -82,7 +83,7 @@ std::map<int, std::string> ParseCatalog(const std::string& text) {
 }
 
 void LoadLanguageModule(const std::string& path) {
-  auto table = ParseCatalog(ReadFileBytes(path));
+  auto table = ParseCatalog(std::string(WithoutByteOrderMark(ReadFileBytes(path))));
   State().initialised = true;
   State().language = std::move(table);
   State().languagePath = path;

@@ -154,16 +154,23 @@ class TPageSetupSession {
   std::string UnitText(int32_t v) const {
     return Inches() ? FormatFloat("0.00#", v / 1000.0) : FormatFloat("0.0#", v / 100.0);
   }
-  // A margin as typed, in the record's unit; False for anything but a number from 0 up.
-  bool ParseMargin(const std::string& text, int32_t& out) const {
+  enum class TMarginText { Valid, NotANumber, Negative, OffThePaper };
+  // A margin as typed, in the record's unit, for the edge `field`: a number from 0 up that
+  // leaves some of the paper between it and its own edge.
+  TMarginText ParseMargin(const std::string& text, int32_t RECT::*field, int32_t& out) const {
+    double v = 0;
     try {
-      const double v = StrToFloat(text) * (Inches() ? 1000 : 100);
-      if (!std::isfinite(v) || v < 0 || v > 1e7) return false;
-      out = static_cast<int32_t>(std::lround(v));
-      return true;
+      v = StrToFloat(text) * (Inches() ? 1000 : 100);
     } catch (const EConvertError&) {
-      return false;
+      return TMarginText::NotANumber;
     }
+    if (std::isnan(v)) return TMarginText::NotANumber;
+    if (v < 0) return TMarginText::Negative;
+    const POINT size = PaperSize();
+    const bool across = field == &RECT::left || field == &RECT::right;
+    if (v >= (across ? size.x : size.y)) return TMarginText::OffThePaper;
+    out = static_cast<int32_t>(std::lround(v));
+    return TMarginText::Valid;
   }
 
   void BuildForm() {
@@ -222,7 +229,13 @@ class TPageSetupSession {
       // A valid number shows at once on the sample page.
       edit->SetOnChange([this, edit, field = e.Field](TObject*) {
         int32_t v;
-        if (ParseMargin(edit->Text(), v) && v != FMargin.*field) FMargin.*field = v, FSample->Repaint();
+        if (ParseMargin(edit->Text(), field, v) == TMarginText::Valid && v != FMargin.*field)
+          FMargin.*field = v, FSample->Repaint();
+      });
+      // Only what a number is written with: digits and a decimal point, '.' or the locale's ','.
+      edit->SetOnKeyPress([](TObject*, char& key) {
+        const auto u = static_cast<unsigned char>(key);
+        if (u >= 0x20 && !(key >= '0' && key <= '9') && key != '.' && key != ',') key = 0;
       });
       FMarginEdits.push_back({edit, e.Field});
     }
@@ -311,11 +324,23 @@ class TPageSetupSession {
   // OK: every margin a number, none below the minimum (raised to it), the page not covered.
   void Confirm() {
     RECT typed = FMargin;
-    for (auto& [edit, field] : FMarginEdits)
-      if (!ParseMargin(edit->Text(), typed.*field)) {
-        MessageDlg("The margin \"" + edit->Text() + "\" is not a valid number.", mtError, {mbOK}, 0);
-        return edit->SetFocus();
+    for (auto& [edit, field] : FMarginEdits) {
+      const std::string shown = "The margin \"" + BriefText(edit->Text()) + "\" ";
+      switch (ParseMargin(edit->Text(), field, typed.*field)) {
+        case TMarginText::Valid:
+          continue;
+        case TMarginText::NotANumber:
+          MessageDlg(shown + "is not a valid number.", mtError, {mbOK}, 0);
+          break;
+        case TMarginText::Negative:
+          MessageDlg(shown + "is negative. Enter a margin from 0 up.", mtError, {mbOK}, 0);
+          break;
+        case TMarginText::OffThePaper:
+          MessageDlg(shown + "falls off the paper. Enter a smaller margin.", mtError, {mbOK}, 0);
+          break;
       }
+      return edit->SetFocus();
+    }
     FMargin = typed;
     RaiseToMinimum();
     ShowMargins();
@@ -361,13 +386,20 @@ class TPageSetupSession {
         std::min(boxW / static_cast<double>(std::max(size.x, 1)), boxH / static_cast<double>(std::max(size.y, 1)));
     const int w = std::max(static_cast<int>(size.x * scale), 8), h = std::max(static_cast<int>(size.y * scale), 8);
     const int x = (FSample->Width() - w) / 2, y = (FSample->Height() - h) / 2;
+    // What lies inside the paper: margins wider than the paper end at its edges, never on the dialog.
     auto inset = [&](const RECT& m) {
-      return RECT{x + static_cast<int32_t>(m.left * scale), y + static_cast<int32_t>(m.top * scale),
-                  x + w - static_cast<int32_t>(m.right * scale), y + h - static_cast<int32_t>(m.bottom * scale)};
+      auto along = [&](int32_t margin, int length) {
+        return static_cast<int32_t>(std::clamp(margin * scale, 0.0, static_cast<double>(length)));
+      };
+      const int32_t left = x + along(m.left, w), top = y + along(m.top, h);
+      return RECT{left, top, std::max(left, x + w - along(m.right, w)), std::max(top, y + h - along(m.bottom, h))};
     };
     const RECT page{x, y, x + w, y + h};
     const RECT minimum = inset(FMinimum), margins = inset(FMargin);
-    const RECT greek{margins.left + 2, margins.top + 2, margins.right - 2, margins.bottom - 2};
+    const int32_t greekLeft = std::min(margins.left + 2, margins.right),
+                  greekTop = std::min(margins.top + 2, margins.bottom);
+    const RECT greek{greekLeft, greekTop, std::max(greekLeft, margins.right - 2),
+                     std::max(greekTop, margins.bottom - 2)};
     const RECT stamp{page.right - w / 6 - 4, page.top + 4, page.right - 4, page.top + h / 5 + 4};
 
     // The page's shadow is the dialog's own; what lies on the page may be the application's.

@@ -51,6 +51,10 @@ class TTextDevice {
     Guard([&] {
       TPrinter& p = *Printer();
       TCanvas& canvas = *p.Canvas();
+      // Larger glyphs fall off any page: the job would "succeed" with blank pages.
+      if (const int size = canvas.Font()->Size(); size > TFont::kMaxDrawnSize)
+        throw EPrinter("the font size " + std::to_string(size) + " is above " + std::to_string(TFont::kMaxDrawnSize) +
+                       ", the largest that text is printed at");
       const int height = std::max(canvas.TextHeight("Wg"), 1);
       if (FPageBreak || (FY > 0 && FY + height > p.PageHeight())) {
         p.NewPage();

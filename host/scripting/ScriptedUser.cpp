@@ -7,14 +7,15 @@
 #include "host/controls/Buttons.h"
 #include "host/controls/DescribeForm.h"
 #include "host/controls/Menus.h"
+#include "host/controls/ServerWait.h"
 #include "host/objects/PropertyText.h"
 
 namespace kel {
 
 namespace {
 
-// Text in a message, as a script would write it.
-std::string Quote(const std::string& s) { return QuotedText(s); }
+// Text in a message, as a script would write it; a long one cut short.
+std::string Quote(const std::string& s) { return QuotedText(Shortened(s)); }
 
 std::vector<std::string> Tokenize(const std::string& line, int lineNo) {
   std::vector<std::string> out;
@@ -139,10 +140,10 @@ void ApplyExpect(const TScriptStep& step, TForm& form) {
   // control may be another part of the window, such as a menu item.
   TComponent* part = a[0] == "window" ? &form : FindControl(form, a[0]);
   if (!part) part = form.FindComponent(a[0]);
-  if (!part) Fail(step, form, "there is no control named " + a[0]);
+  if (!part) Fail(step, form, "there is no control named " + Shortened(a[0]));
   TComponent& c = *part;
   const TPropInfo* p = c.ClassType().FindProperty(a[1]);
-  if (!p) Fail(step, form, a[0] + " has no property " + a[1]);
+  if (!p) Fail(step, form, Shortened(a[0]) + " has no property " + Shortened(a[1]));
   std::string actual = PropertyDisplayText(c, *p);
   if (actual != a[2]) {
     // A secret edit's text stays out of the message, as in DescribeForm.
@@ -174,7 +175,7 @@ void CheckAnswer(const TScriptStep& step) {
                                                   {"color", {1, 1}}};
   const std::string where = "script line " + std::to_string(step.Line) + ": ";
   auto kind = kinds.find(step.Args[0]);
-  if (kind == kinds.end()) throw EScriptError(where + "unknown kind of answer '" + step.Args[0] + "'");
+  if (kind == kinds.end()) throw EScriptError(where + "unknown kind of answer '" + BriefText(step.Args[0]) + "'");
   const size_t words = step.Args.size() - 1;
   if (words < kind->second.Min || words > kind->second.Max)
     throw EScriptError(where + "wrong number of words for 'answer " + step.Args[0] + "'");
@@ -231,15 +232,23 @@ void Apply(const TScriptStep& step, TForm& form) {
 std::string TScriptStep::Describe() const {
   const StepKind* kind = FindStep(Verb);
   std::string out = Verb;
-  for (size_t i = 0; i < Args.size(); ++i) out += " " + (kind && kind->Bare(*this, i) ? Args[i] : Quote(Args[i]));
+  for (size_t i = 0; i < Args.size(); ++i)
+    out += " " + (kind && kind->Bare(*this, i) ? Shortened(Args[i]) : Quote(Args[i]));
   return out;
 }
 
 std::string TScriptStep::Describe(const TForm& form) const {
-  if (Verb != "type" || Args.empty()) return Describe();
-  const TControl* target = Args.size() == 2 ? FindControl(form, Args[0]) : form.ActiveControl();
+  // Text typed into a secret edit, or into no control at all (so nobody can say it was no
+  // secret), is not shown.
+  const TControl* target = nullptr;
+  if (Verb == "type" && !Args.empty())
+    target = Args.size() == 2 ? FindControl(form, Args[0]) : form.ActiveControl();
+  else if (Verb == "answer" && Args.size() == 2 && Args[0] == "input" && Args[1] != "cancel")
+    target = FindControl(form, "Edit");  // the input box's
+  else
+    return Describe();
   auto* edit = dynamic_cast<const TEdit*>(target);
-  if (!edit || !edit->Secret()) return Describe();
+  if (target && (!edit || !edit->Secret())) return Describe();
   TScriptStep masked = *this;
   masked.Args.back() = std::to_string(Utf8Length(Args.back())) + " characters, not shown";
   return masked.Describe();
@@ -248,7 +257,7 @@ std::string TScriptStep::Describe(const TForm& form) const {
 TScript TScript::Parse(const std::string& text) {
   TScript script;
   int lineNo = 0;
-  size_t start = 0;
+  size_t start = text.size() - WithoutByteOrderMark(text).size();
   while (start <= text.size()) {
     size_t nl = text.find('\n', start);
     std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
@@ -261,7 +270,7 @@ TScript TScript::Parse(const std::string& text) {
       step.Line = lineNo;
       const StepKind* kind = FindStep(step.Verb);
       if (!kind || !kind->InText)
-        throw EScriptError("script line " + std::to_string(lineNo) + ": unknown step '" + EscapedText(step.Verb) + "'");
+        throw EScriptError("script line " + std::to_string(lineNo) + ": unknown step '" + BriefText(step.Verb) + "'");
       if (step.Args.size() < kind->MinArgs || step.Args.size() > kind->MaxArgs)
         throw EScriptError("script line " + std::to_string(lineNo) + ": wrong number of arguments for '" + step.Verb +
                            "'");
@@ -333,7 +342,23 @@ bool TScriptedUser::AnswerDesktopDialog(IAnsweredDialog& dialog) {
                        " dialog is showing and waits for 'answer " + kind + " ...'" + opener);
   const std::vector<std::string> words(step.Args.begin() + 1, step.Args.end());
   if (words.size() == 1 && words[0] == "cancel") return false;
-  dialog.Answer(words);
+  try {
+    dialog.Answer(words);
+  } catch (const EScriptError& e) {
+    if (!step.Line) throw;
+    throw EScriptError("script line " + std::to_string(step.Line) + ": " + e.what());
+  }
+  return true;
+}
+
+bool TScriptedUser::NextInputWhileBusy(TForm& active) {
+  if (FNext >= FScript.Steps.size()) return false;
+  const TScriptStep& step = FScript.Steps[FNext];
+  const TControl* target = step.Verb == "click" && step.Args.size() == 1 ? FindControl(active, step.Args[0]) : nullptr;
+  const bool wayOut = (target && IsWayOut(*target)) || step.Verb == "close" ||
+                      (step.Verb == "key" && step.Args.size() == 1 && SameText(step.Args[0], "Escape"));
+  if (!wayOut) return false;
+  NextInput(active);
   return true;
 }
 
@@ -344,7 +369,8 @@ void TScriptedUser::Finish() const {
     // The window these steps were meant for is gone, so nobody can say whether a typed text was
     // a secret: none is shown.
     TScriptStep step = FScript.Steps[i];
-    if (step.Verb == "type" && !step.Args.empty())
+    if ((step.Verb == "type" && !step.Args.empty()) ||
+        (step.Verb == "answer" && step.Args.size() == 2 && step.Args[0] == "input" && step.Args[1] != "cancel"))
       step.Args.back() = std::to_string(step.Args.back().size()) + " characters, not shown";
     left += (left.empty() ? "" : "; ") + step.Describe();
   }
@@ -368,7 +394,7 @@ TKey ParseKey(const std::string& name) {
   std::string lower;
   for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   auto it = keys.find(lower);
-  if (it == keys.end()) throw EScriptError("unknown key '" + EscapedText(name) + "'");
+  if (it == keys.end()) throw EScriptError("unknown key '" + BriefText(name) + "'");
   return it->second;
 }
 

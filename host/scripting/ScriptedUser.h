@@ -65,6 +65,9 @@ class TScriptedUser : public TInputSource {
   // Answers a standard dialog (open, save, font, ...) with the next step, which must be
   // "answer KIND ..."; false for "answer KIND cancel".
   bool AnswerDesktopDialog(IAnsweredDialog& dialog) override;
+  // Only a step that leaves the window (a click on its Cancel button, Escape, its close box)
+  // is taken while the application waits; any other waits for the next wait of the window.
+  bool NextInputWhileBusy(TForm& active) override;
   // Called with each step just before it is applied (for transcripts and screenshots).
   std::function<void(const TScriptStep&, TForm&)> OnStep;
 

@@ -61,7 +61,10 @@ void TTextBuffer::SetText(std::string_view bytes) {
 }
 
 void TTextBuffer::LoadFromFile(const std::string& path) {
-  Fd fd{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  // Opened without waiting: a named pipe that nobody writes to would hold the open for ever.
+  Fd fd{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+  if (fd.Value < 0 && errno == ENXIO)
+    throw EInOutError("Cannot open file \"" + path + "\": it is a socket, not a file");
   if (fd.Value < 0) Fail("Cannot open file", path, errno);
   struct stat st {};
   if (::fstat(fd.Value, &st) != 0) Fail("Cannot open file", path, errno);
@@ -82,6 +85,18 @@ void TTextBuffer::LoadFromFile(const std::string& path) {
     // A pipe or a device has no size to map: its bytes are read as they come.
     std::string bytes;
     std::vector<char> block(kBlock);
+    if (S_ISFIFO(st.st_mode)) {
+      // A pipe is read while someone writes to it (EAGAIN: a writer, nothing written yet); one
+      // without a writer is refused rather than read as an empty text.
+      ssize_t n;
+      do n = ::read(fd.Value, block.data(), block.size());
+      while (n < 0 && errno == EINTR);
+      if (n == 0)
+        throw EInOutError("Cannot open file \"" + path + "\": it is a named pipe (FIFO) that nobody writes to");
+      if (n < 0 && errno != EAGAIN) Fail("Cannot read file", path, errno);
+      if (n > 0) bytes.append(block.data(), static_cast<size_t>(n));
+    }
+    ::fcntl(fd.Value, F_SETFL, ::fcntl(fd.Value, F_GETFL) & ~O_NONBLOCK);
     for (;;) {
       const ssize_t n = ::read(fd.Value, block.data(), block.size());
       if (n < 0 && errno == EINTR) continue;
