@@ -12,10 +12,10 @@
 #include "host/controls/StdCtrls.h"
 #include "host/dialogs/Dialogs.h"
 #include "host/scripting/ScriptedUser.h"
+#include "tests/scripted_run.h"
 
 #ifdef KEL_HAVE_QT
 #include "platforms/qt/QtPlatform.h"
-#include "tests/scripted_run.h"
 #endif
 
 using namespace kel;

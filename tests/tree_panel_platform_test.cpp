@@ -14,11 +14,11 @@
 #include "host/controls/StdCtrls.h"
 #include "host/scripting/ScriptedUser.h"
 #include "host/system/ShellFolders.h"
+#include "tests/scripted_run.h"
 
 #ifdef KEL_HAVE_QT
 #include "platforms/qt/QtInspect.h"
 #include "platforms/qt/QtPlatform.h"
-#include "tests/scripted_run.h"
 #endif
 
 using namespace kel;
@@ -27,7 +27,7 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-bool OnQt() { return CurrentPlatform().Name() == "qt"; }
+[[maybe_unused]] bool OnQt() { return CurrentPlatform().Name() == "qt"; }  // used only with Qt built in
 
 //   top (listed when opened: a, b, lazy (listed when opened: c0, c1, c2))
 //   other (x, y made from the start)
