@@ -248,6 +248,7 @@ TEST_F(ShellFolders, SpecialFoldersMapOntoTheUserFolders) {
   struct PathCase {
     std::string id, path;
   } paths[] = {{"::desktop", Home + "/Desk"},
+               {"::bitbucket", Home + "/.local/share/Trash"},  // the desktop's trash, even before first use
                {"::controls", ""},
                {"::computer", ""},
                {Tree + "/a", Tree + "/a"},
@@ -689,6 +690,16 @@ TEST_F(FolderBrowserDialog, EnablesOKForItemsWithAPathOrAsTheHandlerSays) {
     EXPECT_EQ(browser.DisplayName(), "Control Panel");
     EXPECT_EQ(browser.ImageIndex(), siControlPanel);
   }
+}
+
+TEST_F(FolderBrowserDialog, TheTrashIsTheDesktopsTrashFolder) {
+  TKELFolderBrowser browser(nullptr);
+  TScriptedUser user(TScript().Select("Desktop/Trash").Click("OK"));
+  EXPECT_TRUE(browser.Execute()) << "a folder of the file system, so OK takes it";
+  user.Finish();
+  EXPECT_EQ(browser.ReturnPath(), Home + "/.local/share/Trash");
+  EXPECT_EQ(browser.DisplayName(), "Trash");
+  EXPECT_EQ(browser.ImageIndex(), siRecycleBin);
 }
 
 TEST_F(FolderBrowserDialog, CancelKeepsTheLastSelectionAndTheImageIndex) {

@@ -164,14 +164,14 @@ bool SpecialFolderId(int csidl, std::string& id) {
 
 std::string ItemPath(const std::string& id) {
   if (id == "::desktop") return UserDir("DESKTOP");
+  if (id == "::bitbucket") return DataHome() + "/Trash";  // the desktop's trash, made on first use
   return !id.empty() && id[0] == '/' ? id : std::string();
 }
 
 std::string ItemDisplayName(const std::string& id) {
   static const std::pair<const char*, const char*> names[] = {
-      {"::desktop", "Desktop"},         {"::computer", "Computer"}, {"::network", "Network"},
-      {"::controls", "Control Panel"},  {"::printers", "Printers"}, {"::bitbucket", "Recycle Bin"},
-      {"::recent", "Recent Documents"}, {"::sendto", "Send To"}};
+      {"::desktop", "Desktop"},   {"::computer", "Computer"}, {"::network", "Network"}, {"::controls", "Control Panel"},
+      {"::printers", "Printers"}, {"::bitbucket", "Trash"},   {"::recent", "Recent"},   {"::sendto", "Send To"}};
   for (auto& [i, n] : names)
     if (id == i) return n;
   if (id == "/") return "File System";
