@@ -29,9 +29,18 @@ class TKELDBImageView : public TKELDataAwareDialog<TFieldDataLink> {
 
   const std::string& DataField() const { return FDataLink->FieldName(); }
   void SetDataField(const std::string& v) { FDataLink->SetFieldName(v); }
+  // Shows the whole picture: one larger than the window is scaled down to fit, centred, its
+  // aspect kept; with FormWidth and FormHeight left at their defaults the window opens at the
+  // picture's size (within the screen). Off: the picture as the image control shows it.
+  bool FitPicture() const { return FFitPicture; }
+  void SetFitPicture(bool v) { FFitPicture = v; }
 
   // False without a data source; otherwise shows the window and returns True once it closed.
   bool Execute() override;
+
+ private:
+  void FitWindow(TKELImageViewForm& form) const;
+  bool FFitPicture = false;
 };
 
 }  // namespace kel

@@ -8,6 +8,8 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #endif
 #include <stb/stb_image_write.h>
+
+#include <cstdlib>
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
@@ -128,6 +130,54 @@ TEST_P(DataViewDialog, ImageViewerShowsThePictureOfTheField) {
                                 .Close(),
                             [&] { return view.Execute(); }));
     EXPECT_EQ(table->State(), dsBrowse) << "the image viewer leaves the data set alone";
+  }
+}
+
+TEST_P(DataViewDialog, FitPictureShowsTheWholePictureCentredWithItsAspect) {
+  struct Case {
+    const char* name;
+    int pictureW, pictureH;
+    int formW, formH;      // the application's size; 500 x 350 are the defaults
+    int clientW, clientH;  // the window's client area then
+    TRect shown;           // where the picture lands in the image control
+  } cases[] = {
+      // 400 x 200 into a client of 232 x 170 (240 x 200 less the headless frame).
+      {"larger: scaled down", 400, 200, 240, 200, 232, 170, {0, 27, 232, 143}},
+      {"smaller: never scaled up", 40, 20, 240, 200, 232, 170, {96, 75, 136, 95}},
+      {"no size set: the picture's", 300, 100, 500, 350, 300, 100, {0, 0, 300, 100}},
+      {"no size set, larger than the screen", 2000, 1000, 500, 350, 1016, 738, {0, 115, 1016, 623}},
+  };
+  const bool headless = CurrentPlatform().Name() == "headless";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetPhoto(EncodePicture("png", c.pictureW, c.pictureH));
+    TKELDBImageView view(nullptr);
+    view.SetDataSource(source);
+    view.SetDataField("photo");
+    view.SetBorderStyle(bsSizeable);
+    view.SetFormWidth(c.formW);
+    view.SetFormHeight(c.formH);
+    view.SetFitPicture(true);
+    RunScripted(TScript()
+                    .Call([&](TForm& f) {
+                      TDBImage& image = ImageOf(f);
+                      const TRect r = image.PictureRect();
+                      // The aspect is kept to the pixel and the picture lies within the control.
+                      EXPECT_LE(std::abs(r.Width() * c.pictureH - r.Height() * c.pictureW), c.pictureW);
+                      EXPECT_GE(r.Left, 0);
+                      EXPECT_GE(r.Top, 0);
+                      EXPECT_LE(r.Right, image.Width());
+                      EXPECT_LE(r.Bottom, image.Height());
+                      EXPECT_LE(std::abs((r.Left + r.Right) - image.Width()), 1) << "centred";
+                      EXPECT_LE(std::abs((r.Top + r.Bottom) - image.Height()), 1) << "centred";
+                      if (headless) {  // the frame and the screen are the headless platform's
+                        EXPECT_EQ(f.ClientWidth(), c.clientW);
+                        EXPECT_EQ(f.ClientHeight(), c.clientH);
+                        EXPECT_EQ(r, c.shown);
+                      }
+                    })
+                    .Close(),
+                [&] { return view.Execute(); });
   }
 }
 

@@ -1,10 +1,13 @@
 #include "host/controls/ExtCtrls.h"
 
+#include <cstdint>
+
 namespace kel {
 
 KEL_DEFINE_CLASS(TImage, TGraphicControl, Property("AutoSize", &TImage::AutoSize, &TImage::SetAutoSize).Default(false),
                  Property("Center", &TImage::Center, &TImage::SetCenter).Default(false),
                  Property("Picture", &TImage::Picture, &TImage::SetPicture),
+                 Property("Proportional", &TImage::Proportional, &TImage::SetProportional).Default(false),
                  Property("Stretch", &TImage::Stretch, &TImage::SetStretch).Default(false),
                  Property("Transparent", &TImage::Transparent, &TImage::SetTransparent).Default(false))
 
@@ -28,10 +31,20 @@ void TImage::SetAutoSize(bool v) {
 TRect TImage::PictureRect() const {
   const TGraphic* g = FPicture->Graphic();
   if (!g) return {};
-  if (FStretch) return {0, 0, Width(), Height()};
+  int w = g->Width(), h = g->Height();
+  if (FProportional && w > 0 && h > 0 && (FStretch || w > Width() || h > Height())) {
+    // The largest size of the picture's shape that fits, in whole pixels.
+    const int64_t byWidth = static_cast<int64_t>(Width()) * h, byHeight = static_cast<int64_t>(Height()) * w;
+    if (byWidth <= byHeight)
+      h = static_cast<int>(byWidth / w), w = Width();
+    else
+      w = static_cast<int>(byHeight / h), h = Height();
+  } else if (FStretch) {
+    return {0, 0, Width(), Height()};
+  }
   int x = 0, y = 0;
-  if (FCenter) x = (Width() - g->Width()) / 2, y = (Height() - g->Height()) / 2;
-  return {x, y, x + g->Width(), y + g->Height()};
+  if (FCenter) x = (Width() - w) / 2, y = (Height() - h) / 2;
+  return {x, y, x + w, y + h};
 }
 
 KEL_DEFINE_CLASS(TBevel, TGraphicControl, Property("Shape", &TBevel::Shape, &TBevel::SetShape).Default(bsBox),

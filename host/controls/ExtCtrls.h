@@ -17,6 +17,10 @@ class TImage : public TGraphicControl {
   void SetCenter(bool v) { Update(FCenter, v, TAspect::Image); }
   bool Stretch() const { return FStretch; }
   void SetStretch(bool v) { Update(FStretch, v, TAspect::Image); }
+  // Scales a picture larger than the control down to fit, its aspect kept (with Stretch, a
+  // smaller one up as well).
+  bool Proportional() const { return FProportional; }
+  void SetProportional(bool v) { Update(FProportional, v, TAspect::Image); }
   bool AutoSize() const { return FAutoSize; }
   void SetAutoSize(bool v);
   bool Transparent() const { return FTransparent; }
@@ -27,7 +31,7 @@ class TImage : public TGraphicControl {
  private:
   void PictureChanged();
   std::unique_ptr<TPicture> FPicture;
-  bool FCenter = false, FStretch = false, FAutoSize = false, FTransparent = false;
+  bool FCenter = false, FStretch = false, FProportional = false, FAutoSize = false, FTransparent = false;
 };
 
 enum TBevelShape : uint8_t { bsBox, bsFrame, bsTopLine, bsBottomLine, bsLeftLine, bsRightLine, bsSpacer };
