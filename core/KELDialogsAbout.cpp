@@ -64,6 +64,7 @@ bool ShowDialogsAbout() {
   button->SetCaption(kButton.Decipher());
   button->SetModalResult(mrCancel);
   button->SetDefault(true);
+  button->SetCancel(true);  // its result is Cancel: Escape answers it
 
   auto label = [&](const char* name, int left, int top, int width, int height, const std::string& caption) {
     auto* l = Place(new TLabel(f), f, name, left, top, width, height);

@@ -55,8 +55,11 @@ bool TKELDBPasswordDlg::Execute() {
 
   SetFormProperties(form.get());
   form->SetupForm();
+  // First in the tab order, as it is on screen: the cycle Tab goes round is the same, but a
+  // screen reader lists the user name before the password.
+  form->UserEdit->SetTabOrder(0);
   form->SetFont(FFonts.get());
-  form->Image1->Picture()->SetGraphic(Application->Icon());
+  LoadApplicationIcon(*form->Image1->Picture(), "dialog-password");
   form->BitBtn2->SetOnClick([this](TObject* Sender) { DoBitBtn2Click(Sender); });
   form->BitBtn1->SetOnClick([this](TObject* Sender) { DoBitBtn1Click(Sender); });
   form->SetOnShow([this](TObject* Sender) { DoFormShow(Sender); });
@@ -86,8 +89,18 @@ void TKELDBPasswordDlg::DoBitBtn1Click(TObject*) {
   } else if (form->Attempt() >= FNoOfRetries) {
     form->Close();
     if (FAfterRetries) FAfterRetries(this);
+  } else {
+    SelectWrongText(*form);
   }
   form->SetAttempt(static_cast<uint8_t>(form->Attempt() + 1));
+}
+
+void TKELDBPasswordDlg::SelectWrongText(TPasswordForm& form) {
+  // The message does not say which of the two was wrong: both are selected, so that typing in
+  // either replaces it, and a person who clicked OK is taken back to the password.
+  form.UserEdit->SelectAll();
+  form.PassEdit->SelectAll();
+  if (!form.UserEdit->Focused() && !form.PassEdit->Focused() && form.PassEdit->CanFocus()) form.PassEdit->SetFocus();
 }
 
 void TKELDBPasswordDlg::DoBitBtn2Click(TObject*) {

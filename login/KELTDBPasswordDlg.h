@@ -83,6 +83,7 @@ class TKELDBPasswordDlg : public TKELDataAwareDialog<TKELDataSourceLink> {
 
  private:
   bool PasswordMatches(const std::string& stored, const std::string& typed) const;
+  static void SelectWrongText(TPasswordForm& form);
   std::string FDataUserName, FDataPassword;
   std::unique_ptr<TFont> FFonts;
   char FPasswordchar = 0;

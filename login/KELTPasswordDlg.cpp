@@ -89,6 +89,10 @@ void TPasswordForm::SetupForm() {
   UserEdit->SetOnChange(change);
   UserEdit->SetOnKeyPress(keyPress);
 
+  // Screen readers name each edit by the label above it.
+  FPasswordLabel->SetFocusControl(PassEdit);
+  FUserLabel->SetFocusControl(UserEdit);
+
   SetActiveControl(PassEdit);
 }
 
@@ -176,7 +180,7 @@ bool TKELPasswordDlg::Execute() {
   SetFormProperties(form.get());
   form->SetupForm();
   form->SetFont(FFonts.get());
-  form->Image1->Picture()->SetGraphic(Application->Icon());
+  LoadApplicationIcon(*form->Image1->Picture(), "dialog-password");
   form->SetOnShow([this](TObject* Sender) { DoFormShow(Sender); });
   form->PassEdit->SetPasswordChar(FPasswordchar);
   form->FUserLabel->SetVisible(false);

@@ -6,7 +6,8 @@ packages=(g++ cmake make pkg-config libgtest-dev libbenchmark-dev libsqlite3-dev
           clang-format-14 dpkg-dev
           poppler-utils openbox python3
           libpq-dev postgresql libcrypt-dev libstb-dev sqlite3
-          locales file lintian man-db)
+          locales file lintian man-db
+          dbus at-spi2-core python3-pyatspi adwaita-icon-theme)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -155,6 +155,17 @@ TEST(AboutDialog, FontsColoursAndCursorsOfItsLabels) {
   EXPECT_EQ(looks["Picture"].cursor, crHandPoint);
 }
 
+TEST(AboutDialog, EscapeAnswersItsCancelButton) {
+  bool cancel = false;
+  EXPECT_TRUE(
+      RunScripted(TScript()
+                      .Call([&](TForm& f) { cancel = static_cast<TBitBtn*>(FindControl(f, "OkButton"))->Cancel(); })
+                      .Key("Escape"),
+                  [] { return ShowDialogsAbout(); }))
+      << "closed with the button's result, Cancel";
+  EXPECT_TRUE(cancel);
+}
+
 TEST(AboutDialog, PictureAndFirstLinkOpenTheSameTargetAndTheBoxStaysOpen) {
   ClearSysCalls();
   std::string homeCaption;

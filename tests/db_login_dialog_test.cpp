@@ -174,6 +174,30 @@ TEST_P(DBLoginDialog, FailedAttemptsShowTheErrorAndUseUpTheRetries) {
             (std::vector<std::string>{"OnOk", "OnOk", "OnWrongPassword", "OnOk", "OnWrongPassword", "AfterRetries"}));
 }
 
+TEST_P(DBLoginDialog, AFailedAttemptSelectsTheWrongTextSoTypingReplacesIt) {
+  // Sent with Enter from the password (the focus stays there), or with a click on OK (the focus
+  // goes back to the password).
+  for (const bool click : {false, true}) {
+    SCOPED_TRACE(click ? "OK clicked" : "Enter");
+    events.clear();
+    TScript s;
+    s.Type("UserEdit", "alice").Type("PassEdit", "wrong");
+    click ? s.Click("BitBtn1") : s.Key("Enter");
+    Message(s, kInvalid);
+    s.Call([](TForm& f) {
+      auto& w = dynamic_cast<TPasswordForm&>(f);
+      EXPECT_TRUE(w.PassEdit->Focused());
+      EXPECT_EQ(w.PassEdit->Text(), "wrong") << "the text is kept, selected";
+      EXPECT_EQ(w.PassEdit->SelStart(), 0);
+      EXPECT_EQ(w.PassEdit->SelLength(), 5);
+      EXPECT_EQ(w.UserEdit->SelLength(), 5);
+    });
+    s.Type("PassEdit", "secret").Key("Enter");
+    EXPECT_TRUE(Run(std::move(s)));
+    EXPECT_EQ(events, (std::vector<std::string>{"OnOk", "OnWrongPassword", "OnOk", "OnRightPassword"}));
+  }
+}
+
 TEST_P(DBLoginDialog, NoRetriesCloseAfterTheFirstFailure) {
   for (int retries : {0, 1}) {
     events.clear();

@@ -141,6 +141,81 @@ TEST(EditOnPlatform, CaretKeysAndDeleteStepOverWholeCharacters) {
                                             "ab|1", "a|1"}));
 }
 
+TEST(EditOnPlatform, TypingReplacesTheSelectionAndDeletingRemovesIt) {
+  // The edit holds a€日b; the selection is made by the application, then keys act on it.
+  struct Case {
+    const char* name;
+    int start, length;  // length < 0 selects backwards from start
+    const char* key;    // a key name, or text to type
+    std::string text;
+    int caret;
+  } cases[] = {
+      {"all, then typing", 0, 4, "x", "x", 1},
+      {"the middle, then typing", 1, 2, "XY", "aXYb", 3},
+      {"backwards, then typing", 3, -2, "X", "aXb", 2},
+      {"Backspace", 1, 2, "Backspace", "ab", 1},
+      {"Delete", 0, 3, "Delete", "b", 0},
+      {"Left goes to the start", 1, 2, "Left",
+       "a\xE2\x82\xAC\xE6\x97\xA5"
+       "b",
+       1},
+      {"Right goes to the end", 1, 2, "Right",
+       "a\xE2\x82\xAC\xE6\x97\xA5"
+       "b",
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextForm f;
+    f.edit->SetPasswordChar(0);
+    std::string shownSelected;
+    int selected = -1;
+    TScript s;
+    s.Type("Edit",
+           "a\xE2\x82\xAC\xE6\x97\xA5"
+           "b")
+        .Call([&](TForm&) {
+          f.edit->SetSelStart(c.start);
+          f.edit->SetSelLength(c.length);
+          selected = f.edit->SelLength();
+#ifdef KEL_HAVE_QT
+          if (OnQt()) shownSelected = InspectQtPeer(*f.edit).Selected;
+#endif
+        });
+    const std::string key = c.key;
+    if (key == "Backspace" || key == "Delete" || key == "Left" || key == "Right")
+      s.Key(key);
+    else
+      s.Type(key);
+    f.Run(std::move(s));
+    EXPECT_EQ(selected, std::abs(c.length));
+    if (OnQt()) {
+      EXPECT_EQ(Utf8Length(shownSelected), static_cast<size_t>(std::abs(c.length))) << "Qt shows the model's selection";
+    }
+    EXPECT_EQ(f.edit->Text(), c.text);
+    EXPECT_EQ(f.edit->SelStart(), c.caret);
+    EXPECT_EQ(f.edit->SelLength(), 0);
+  }
+}
+
+TEST(EditOnPlatform, SelectAllAndMaxLength) {
+  TextForm f;
+  f.edit->SetMaxLength(3);
+  std::string shown;
+  f.Run(TScript().Type("Edit", "abc").Call([&](TForm&) { f.edit->SelectAll(); }).Type("Z").Call([&](TForm&) {
+    EXPECT_EQ(f.edit->Text(), "Z") << "a full edit still takes what replaces its selection";
+    f.edit->SelectAll();
+#ifdef KEL_HAVE_QT
+    if (OnQt()) shown = InspectQtPeer(*f.edit).Selected;
+#endif
+  }));
+  EXPECT_EQ(f.edit->SelStart(), 0);
+  EXPECT_EQ(f.edit->SelLength(), 1);
+  if (OnQt()) {
+    EXPECT_EQ(shown, "*") << "a password's selection is of its shown characters";
+  }
+}
+
 TEST(EditOnPlatform, MaxLengthCountsCharacters) {
   TextForm f;
   f.edit->SetMaxLength(3);

@@ -6,9 +6,13 @@
 //                                    SHOTS/focus-cancel.png is taken once Cancel has the focus
 //   xvfb_probe folder ROOT SHOTS     the folder browser over ROOT; a picture SHOTS/folder.png is
 //                                    taken once a folder whose name starts with "Ü" is selected
+//   xvfb_probe tabs HOME             dialogs one after another, each walked with the Tab key (see
+//                                    WalkWithTab); HOME is the folder browser's home folder
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -17,7 +21,9 @@
 #include "KELDialogs.h"
 #include "host/controls/ComCtrls.h"
 #include "host/controls/StdCtrls.h"
+#include "host/dialogs/Dialogs.h"
 #include "host/objects/TypeInfo.h"
+#include "host/printing/PrintDialog.h"
 #include "host/system/SysCalls.h"
 #include "platforms/Select.h"
 #include "platforms/qt/Screenshot.h"
@@ -103,6 +109,94 @@ bool Folder(const std::string& root, const std::string& shots) {
   return result;
 }
 
+// Walks the next dialog that opens with the Tab key: prints "tabs N" (its number of stops) when it
+// shows, notes where the focus is after each real Tab press, and after N presses prints "walked
+// ok" when every stop had the focus once and the focus is back where it started, else what it
+// saw. A dialog without an Escape (`close` set) is then closed here; the others wait for Escape.
+class WalkWithTab : public QObject {
+ public:
+  WalkWithTab(const char* name, bool close) : FName(name), FClose(close) {
+    qApp->installEventFilter(this);
+    When([](TForm&) { return true; },
+         [this](TForm& form) {
+           FForm = &form;
+           for (TWinControl* w : form.TabStops()) FStops.push_back(w->Name());
+           FSeen.push_back(Focus());
+           std::cout << "tabs " << FName << " " << FStops.size() << std::endl;
+         });
+  }
+  ~WalkWithTab() override { qApp->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress || !FForm || FSeen.size() > FStops.size()) return false;
+    auto* key = static_cast<QKeyEvent*>(e);
+    // One press reaches the widget and its parents: count it once.
+    if (key->key() != Qt::Key_Tab || key->modifiers() || key->timestamp() == FLastPress) return false;
+    FLastPress = key->timestamp();
+    QTimer::singleShot(0, this, [this] { Pressed(); });
+    return false;
+  }
+
+ private:
+  std::string Focus() const { return FForm->ActiveControl() ? FForm->ActiveControl()->Name() : "(none)"; }
+  void Pressed() {
+    FSeen.push_back(Focus());
+    if (FSeen.size() <= FStops.size()) return;
+    std::vector<std::string> visited(FSeen.begin(), FSeen.end() - 1), stops = FStops;
+    std::sort(visited.begin(), visited.end());
+    std::sort(stops.begin(), stops.end());
+    const bool ok = visited == stops && FSeen.back() == FSeen.front();
+    std::cout << "walked " << FName << (ok ? " ok" : " FAILED:");
+    if (!ok)
+      for (const auto& s : FSeen) std::cout << " " << s;
+    std::cout << std::endl;
+    if (FClose) FForm->Close();
+  }
+  std::string FName;
+  bool FClose;
+  TForm* FForm = nullptr;
+  std::vector<std::string> FStops, FSeen;
+  quint64 FLastPress = 0;
+};
+
+// Every dialog of the tour that needs no database, walked with Tab one after another.
+bool Tabs(const std::string& home) {
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+  auto walk = [&](const char* name, bool close, const std::function<bool()>& run) {
+    WalkWithTab walker(name, close);
+    const bool result = run();
+    std::cout << "closed " << name << " " << (result ? "true" : "false") << std::endl;
+  };
+  walk("suite-about", false, [] { return ShowDialogsAbout(); });
+  walk("password", true, [] {
+    TKELPasswordDlg dlg(nullptr);
+    dlg.SetPassword("x");
+    return dlg.Execute();
+  });
+  walk("page-setup", false, [] {
+    TKELPageSetupDialog dlg(nullptr);
+    return dlg.Execute();
+  });
+  walk("print", false, [] {
+    TPrintDialog dlg(nullptr);
+    dlg.SetOptions({poPageNums});
+    return dlg.Execute();
+  });
+  walk("folder", false, [] {
+    TKELFolderBrowser browser(nullptr);
+    browser.SetCaption("Pick a folder");
+    return browser.Execute();
+  });
+  walk("input", false, [] {
+    std::string value = "text";
+    return InputQuery("Input", "Your name:", value);
+  });
+  walk("message", false, [] { return MessageDlg("Save?", mtConfirmation, {mbYes, mbNo, mbCancel}, 0) == mrCancel; });
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,8 +211,10 @@ int main(int argc, char** argv) {
       result = Password(argv[2]);
     else if (mode == "folder" && argc > 3)
       result = Folder(argv[2], argv[3]);
+    else if (mode == "tabs" && argc > 2)
+      result = Tabs(argv[2]);
     else
-      throw std::invalid_argument("usage: xvfb_probe [about | password SHOTS | folder ROOT SHOTS]");
+      throw std::invalid_argument("usage: xvfb_probe [about | password SHOTS | folder ROOT SHOTS | tabs HOME]");
     for (const auto& call : kel::RecordedSysCalls()) std::cout << call.Json() << "\n";
     std::cout << "result " << (result ? "true" : "false") << std::endl;
     return 0;

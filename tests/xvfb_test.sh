@@ -8,7 +8,11 @@
 #   - the password dialog again: Shift+Tab moves the focus to Cancel (a picture shows it) and
 #     Return then cancels;
 #   - the folder browser over a folder with non-ASCII names: typing "Üb" selects "Überweisungen"
-#     (a picture shows it), Return chooses it.
+#     (a picture shows it), Return chooses it;
+#   - the suite about box, the password, page setup, print, folder, input and message dialogs
+#     walked with Tab alone: the focus visits every control that takes it once and comes back;
+#     Escape then closes each (the suite about box among them) but the password dialog, which
+#     has no Escape.
 # Exit 77 (skipped) when Xvfb, xdotool or openbox is missing. Pictures go to $KEL_XVFB_SHOTS
 # when set (kept), else to a temporary folder.
 set -uo pipefail
@@ -170,3 +174,29 @@ finish "folder"
 expect "folder" "path \"$root/Überweisungen\""
 expect "folder" "result true"
 echo "ok: typing the first letters of a non-ASCII folder name selects it (picture $shots/folder.png)"
+
+# Tab alone, dialog after dialog: the probe says how many stops each has, the keys come from here.
+mkdir -p "$work/tabs"
+: >"$out"
+"$probe" tabs "$work/tabs" >"$out" 2>&1 &
+ppid=$!
+waitline() {  # waitline PATTERN: until the probe printed a line matching PATTERN
+  for _ in $(seq 300); do grep -qE -- "$1" "$out" && return 0; kill -0 "$ppid" 2>/dev/null || break; sleep 0.1; done
+  grep -qE -- "$1" "$out"
+}
+for dialog in suite-about password page-setup print folder input message; do
+  waitline "^tabs $dialog [0-9]+$" || fail "tabs: the $dialog dialog did not open"
+  stops=$(grep -E "^tabs $dialog " "$out" | awk '{print $3}')
+  sleep 0.3
+  wid=$(xdotool search --onlyvisible --pid "$ppid" 2>/dev/null | tail -1)
+  [ -n "$wid" ] && { xdotool windowactivate --sync "$wid" >/dev/null 2>&1 || xdotool windowfocus --sync "$wid"; }
+  for _ in $(seq "$stops"); do xdotool key --delay 150 Tab; done
+  waitline "^walked $dialog " || fail "tabs: $dialog: no result after $stops Tab presses"
+  grep -qxF "walked $dialog ok" "$out" || fail "tabs: $dialog: $(grep "^walked $dialog" "$out")"
+  [ "$dialog" = password ] || xdotool key Escape
+  waitline "^closed $dialog " || fail "tabs: $dialog did not close"
+  echo "ok: $dialog walked with Tab alone ($stops stops), then closed"
+done
+grep -qxF "closed suite-about true" "$out" || fail "tabs: Escape did not answer the suite about box's button"
+finish "tabs"
+echo "ok: Escape closes the suite about box with its button's result"

@@ -1,5 +1,6 @@
 #include "apps/keldialogs/Tour.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -303,15 +304,33 @@ void TraceEvents(const Stop& stop, TComponent& component, std::ostream& out) {
       });
 }
 
-// The scripted user of the stop, telling each window it acts in (and, with pictures, showing it).
-std::unique_ptr<TScriptedUser> StopUser(const Stop& stop, const fs::path& shots, bool pictures, std::ostream& out) {
+// Keeps the window on screen, answering the desktop (screen readers included), until a line
+// arrives on standard input.
+void Hold(std::ostream& out) {
+  out << "   hold" << std::endl;
+  for (;;) {
+    CurrentPlatform().Settle();
+    pollfd in{0, POLLIN, 0};
+    if (poll(&in, 1, 20) <= 0) continue;
+    char c = 0;
+    while (read(0, &c, 1) == 1 && c != '\n') {
+    }
+    return;
+  }
+}
+
+// The scripted user of the stop, telling each window it acts in (and, with pictures, showing it;
+// with `hold`, keeping each new window until told to go on).
+std::unique_ptr<TScriptedUser> StopUser(const Stop& stop, const fs::path& shots, bool pictures, bool hold,
+                                        std::ostream& out) {
   TScript script = TScript::Parse(stop.Script);
   for (auto& step : script.Steps) step.Line += stop.ScriptLine;
   auto user = std::make_unique<TScriptedUser>(std::move(script));
-  user->OnStep = [&stop, shots, pictures, &out, picture = 0, lastWindow = static_cast<const TForm*>(nullptr),
+  user->OnStep = [&stop, shots, pictures, hold, &out, picture = 0, lastWindow = static_cast<const TForm*>(nullptr),
                   lastCaption = std::string()](const TScriptStep& step, TForm& window) mutable {
     if (&window != lastWindow || window.Caption() != lastCaption) {
       out << "   window " << DescribeForm(window) << "\n";
+      if (hold && &window != lastWindow) Hold(out);
       lastWindow = &window, lastCaption = window.Caption();
     }
     if (pictures) {
@@ -352,7 +371,7 @@ void PicturePrintout(const Stop& stop, const fs::path& shots, const fs::path& pr
   }
 }
 
-bool RunStop(const Stop& stop, const fs::path& shots, bool pictures, std::ostream& out) {
+bool RunStop(const Stop& stop, const fs::path& shots, bool pictures, bool hold, std::ostream& out) {
   if (!stop.Designer.FormFile.empty()) return RunDesignerStop(stop, shots, pictures, out);
   const std::string what =
       stop.FormFile.empty() ? stop.Class : stop.Component + " of " + stop.FormFile.filename().string();
@@ -372,7 +391,7 @@ bool RunStop(const Stop& stop, const fs::path& shots, bool pictures, std::ostrea
     }
     TraceEvents(stop, *component, out);
     if (!stop.Paints.empty()) AssignSamplePage(*component, stop.Paints, out);
-    std::unique_ptr<TScriptedUser> user = StopUser(stop, shots, pictures, out);
+    std::unique_ptr<TScriptedUser> user = StopUser(stop, shots, pictures, hold, out);
     // What a stop prints goes to a PDF beside its pictures, where the platform offers that
     // printer; its first page becomes a picture too.
     const fs::path printout = shots / (stop.Number + "-printout.pdf");
@@ -397,12 +416,14 @@ fs::path DefaultStops() {
 }
 
 void Usage(std::ostream& out) {
-  out << "usage: keldialogs tour [--platform NAME] [--shots DIR] [--stops DIR]\n"
+  out << "usage: keldialogs tour [--platform NAME] [--shots DIR] [--stops DIR] [--hold]\n"
          "  Runs every stop of the tour (a *.tour file) with its scripted user, prints what happens\n"
          "  and, on the qt platform, writes a picture of the active window before every step.\n"
          "  --platform  headless or qt (default qt when this build has it; offscreen without a display)\n"
          "  --shots     folder for the pictures (default out/tour)\n"
-         "  --stops     folder of the *.tour files (default the source tree's, else the installed one)\n";
+         "  --stops     folder of the *.tour files (default the source tree's, else the installed one)\n"
+         "  --hold      prints \"hold\" when a window first shows and keeps it on screen until a line\n"
+         "              arrives on standard input (for tools that inspect the windows)\n";
 }
 
 }  // namespace
@@ -413,6 +434,7 @@ int RunTour(const std::vector<std::string>& args) {
   const std::string available = platforms::Available();
   std::string platform = available.find("qt") != std::string::npos ? "qt" : "headless";
   fs::path shots = "out/tour", stops = DefaultStops();
+  bool hold = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&]() -> std::string {
@@ -428,6 +450,8 @@ int RunTour(const std::vector<std::string>& args) {
       shots = value();
     } else if (a == "--stops") {
       stops = value();
+    } else if (a == "--hold") {
+      hold = true;
     } else {
       Usage(std::cerr);
       std::cerr << "keldialogs tour: unknown argument " << a << "\n";
@@ -463,7 +487,7 @@ int RunTour(const std::vector<std::string>& args) {
   int failed = 0;
   for (size_t i = 0; i < files.size(); ++i) {
     try {
-      if (!RunStop(ReadStop(files[i], static_cast<int>(i + 1)), shots, pictures, std::cout)) ++failed;
+      if (!RunStop(ReadStop(files[i], static_cast<int>(i + 1)), shots, pictures, hold, std::cout)) ++failed;
     } catch (const std::exception& e) {
       std::cout << "\n== " << files[i].filename().string() << "\n   failed: " << e.what() << "\n";
       ++failed;

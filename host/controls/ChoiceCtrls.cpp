@@ -1,5 +1,8 @@
 #include "host/controls/ChoiceCtrls.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "host/base/ScopeGuard.h"
 
 namespace kel {
@@ -42,6 +45,26 @@ bool TComboBox::SelectItem(const std::string& path) {
   return true;
 }
 
+bool TComboBox::HandleKey(TKey key) {
+  const int last = FItems->Count() - 1;
+  switch (key) {
+    case TKey::Up:
+      Choose(std::max(FItemIndex - 1, 0));
+      return true;
+    case TKey::Down:
+      Choose(std::min(FItemIndex + 1, last));
+      return true;
+    case TKey::Home:
+      Choose(0);
+      return true;
+    case TKey::End:
+      Choose(last);
+      return true;
+    default:
+      return false;
+  }
+}
+
 void TComboBox::HandleChar(char Key) {
   // Typing a letter moves to the next item that starts with it, as a closed drop-down list does.
   const int n = FItems->Count();
@@ -75,6 +98,38 @@ void TRadioButton::SetChecked(bool v) {
 
 void TRadioButton::Click() {
   if (!FChecked) SetChecked(true);
+}
+
+namespace {
+// The radio buttons of `button`'s group a person can reach, in tab order.
+std::vector<TRadioButton*> Group(const TRadioButton& button) {
+  std::vector<TRadioButton*> out;
+  if (TWinControl* parent = button.Parent())
+    for (TWinControl* w : parent->TabList())
+      if (auto* r = dynamic_cast<TRadioButton*>(w); r && r->Parent() == parent && r->CanFocus()) out.push_back(r);
+  return out;
+}
+}  // namespace
+
+bool TRadioButton::HandleKey(TKey key) {
+  const bool back = key == TKey::Up || key == TKey::Left;
+  if (!back && key != TKey::Down && key != TKey::Right) return false;
+  const auto group = Group(*this);
+  const auto it = std::find(group.begin(), group.end(), this);
+  if (it == group.end() || group.size() < 2) return true;
+  const size_t at = static_cast<size_t>(it - group.begin());
+  TRadioButton* next = group[(at + (back ? group.size() - 1 : 1)) % group.size()];
+  next->SetFocus();
+  next->Click();
+  return true;
+}
+
+bool TRadioButton::IsGroupTabStop() const {
+  if (FChecked || Focused()) return true;
+  const auto group = Group(*this);
+  for (const TRadioButton* r : group)
+    if (r->Checked() || r->Focused()) return false;
+  return !group.empty() && group.front() == this;
 }
 
 KEL_DEFINE_CLASS(TGroupBox, TWinControl)

@@ -26,6 +26,9 @@ class TComboBox : public TWinControl {
   // A person picks the item of that text: chosen, then OnChange.
   bool SelectItem(const std::string& path) override;
   void Choose(int index);
+  // Up and Down choose the item before or after, Home and End the first or last, as a closed
+  // drop-down list does.
+  bool HandleKey(TKey key) override;
 
  protected:
   void HandleChar(char Key) override;
@@ -45,6 +48,10 @@ class TRadioButton : public TWinControl {
   // Checking raises OnClick (as a person's click does); unchecking is silent.
   void SetChecked(bool v);
   void Click() override;
+  // The arrows move to the radio button before or after in the group and check it.
+  bool HandleKey(TKey key) override;
+  // The group is one stop of the Tab key: its checked button, or its first when none is.
+  bool IsGroupTabStop() const;
 
  private:
   bool FChecked = false;

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "host/base/ScopeGuard.h"
+#include "host/controls/ChoiceCtrls.h"
 #include "host/controls/Menus.h"
 #include "host/controls/ServerWait.h"
 #include "host/controls/StdCtrls.h"
@@ -113,6 +114,15 @@ TControl* FindButton(const TForm& form, bool wantDefault) {
 }  // namespace
 
 TControl* TForm::DefaultButton() const { return FindButton(*this, true); }
+
+std::vector<TWinControl*> TForm::TabStops() const {
+  auto list = TabList();
+  std::erase_if(list, [](TWinControl* w) {
+    auto* radio = dynamic_cast<TRadioButton*>(w);
+    return !w->CanFocus() || (radio && !radio->IsGroupTabStop());
+  });
+  return list;
+}
 TControl* TForm::CancelButton() const { return FindButton(*this, false); }
 
 void TForm::PlaceOnScreen() {
@@ -240,6 +250,7 @@ void TForm::KeyDown(TKey key) {
   if (focus && focus->HandleKey(key)) return;
   auto* focusedButton = focus ? dynamic_cast<IDialogButton*>(focus) : nullptr;
   auto* focusedCheck = focus ? dynamic_cast<TCheckBox*>(focus) : nullptr;
+  auto* focusedRadio = focus ? dynamic_cast<TRadioButton*>(focus) : nullptr;
   switch (key) {
     case TKey::Enter:
       if (focusedButton) return focus->Click();
@@ -249,13 +260,12 @@ void TForm::KeyDown(TKey key) {
       if (TControl* b = CancelButton()) return b->Click();
       break;
     case TKey::Space:
-      if (focusedButton || focusedCheck) return focus->Click();
+      if (focusedButton || focusedCheck || focusedRadio) return focus->Click();
       break;
     case TKey::Backspace:
       break;  // the focused edit deletes a character
     case TKey::Tab: {
-      auto list = TabList();
-      std::erase_if(list, [](TWinControl* w) { return !w->CanFocus(); });
+      const auto list = TabStops();
       if (list.empty()) return;
       auto it = std::find(list.begin(), list.end(), focus);
       SetActiveControl(it == list.end() || ++it == list.end() ? list.front() : *it);
@@ -324,6 +334,22 @@ void MakeDefaultIcon(TIcon& icon) {
       if ((x == 2 || x == 29 || y == 4 || y == 27) && x >= 2 && x < 30 && y >= 4 && y < 28) px = 0x202020;
       icon.SetPixel(x, y, px);
     }
+}
+
+void LoadThemeIcon(TIcon& icon, const std::string& name, int size) {
+  if (!PlatformInstalled() || !CurrentPlatform().ThemeIcon(name, size, icon)) MakeDefaultIcon(icon);
+  icon.SetThemeName(name);
+}
+
+void LoadApplicationIcon(TPicture& picture, const std::string& name) {
+  TIcon generic;
+  MakeDefaultIcon(generic);
+  const TIcon* own = Application->Icon();
+  if (own->Width() != generic.Width() || own->Height() != generic.Height() || own->Pixels() != generic.Pixels())
+    return picture.SetGraphic(own);
+  TIcon themed;
+  LoadThemeIcon(themed, name);
+  picture.SetGraphic(&themed);
 }
 
 }  // namespace kel

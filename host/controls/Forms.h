@@ -86,6 +86,8 @@ class TForm : public TWinControl {
   void SetActiveControl(TWinControl* v);
   // The enabled, visible button marked Default (or Cancel), if any.
   TControl* DefaultButton() const;
+  // The controls Tab visits, in order: those that can take the focus, a radio group once.
+  std::vector<TWinControl*> TabStops() const;
   TControl* CancelButton() const;
 
   TModalResult ModalResult() const { return FModalResult; }
@@ -204,5 +206,10 @@ extern TScreen* Screen;
 
 // Draws the default application icon (32 x 32) into `icon`.
 void MakeDefaultIcon(TIcon& icon);
+// The desktop icon theme's icon `name` at `size` pixels, as the platform gives it; the generic
+// program icon when it gives none. Either way the icon remembers the name.
+void LoadThemeIcon(TIcon& icon, const std::string& name, int size = 32);
+// The application's icon, or the theme's icon `name` while the application kept the generic one.
+void LoadApplicationIcon(TPicture& picture, const std::string& name);
 
 }  // namespace kel

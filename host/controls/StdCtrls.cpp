@@ -16,6 +16,19 @@ KEL_DEFINE_CLASS(TLabel, TGraphicControl,
 
 TLabel::TLabel(TComponent* AOwner) : TGraphicControl(AOwner) { SetBounds(0, 0, 65, 17); }
 
+void TLabel::SetFocusControl(TWinControl* v) {
+  if (v == FFocusControl) return;
+  if (FFocusControl) FFocusControl->RemoveFreeNotification(this);
+  FFocusControl = v;
+  if (v) v->FreeNotification(this);
+  Changed(TAspect::Hint);  // what a screen reader is told of the label and the control
+}
+
+void TLabel::Notification(TComponent* AComponent, TOperation Operation) {
+  TGraphicControl::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FFocusControl) FFocusControl = nullptr;
+}
+
 void TLabel::SetAutoSize(bool v) {
   FAutoSize = v;
   AdjustSize();
@@ -129,7 +142,7 @@ void TEdit::SetText(const std::string& v) {
     volatile char* p = FText.data();
     for (size_t i = v.size() + 1; i <= old; ++i) p[i] = 0;
   }
-  FCaret = FText.size();
+  FCaret = FAnchor = FText.size();
   TextEdited();
 }
 
@@ -139,13 +152,45 @@ void TEdit::TextEdited() {
   if (FOnChange) FOnChange(this);
 }
 
-int TEdit::SelStart() const { return static_cast<int>(Utf8Length(std::string_view(FText).substr(0, FCaret))); }
+int TEdit::SelStart() const {
+  return static_cast<int>(Utf8Length(std::string_view(FText).substr(0, std::min(FCaret, FAnchor))));
+}
 
-void TEdit::SetSelStart(int v) {
-  size_t at = 0;
-  for (int i = 0; i < v && at < FText.size(); ++i) at += Utf8CharSize(FText, at);
-  if (at == FCaret) return;
-  FCaret = at;
+int TEdit::SelLength() const {
+  const auto [from, to] = std::minmax(FCaret, FAnchor);
+  return static_cast<int>(Utf8Length(std::string_view(FText).substr(from, to - from)));
+}
+
+namespace {
+// The byte offset `n` characters after (or before, when negative) `from`, clamped to the text.
+size_t CharsFrom(std::string_view s, size_t from, int n) {
+  for (; n > 0 && from < s.size(); --n) from += Utf8CharSize(s, from);
+  for (; n < 0 && from > 0; ++n) from = Utf8PreviousChar(s, from);
+  return from;
+}
+}  // namespace
+
+void TEdit::SetSelStart(int v) { MoveCaret(CharsFrom(FText, 0, std::max(v, 0))); }
+
+void TEdit::SetSelLength(int v) {
+  const size_t start = std::min(FCaret, FAnchor);
+  const size_t caret = CharsFrom(FText, start, v);
+  if (start == FAnchor && caret == FCaret) return;
+  FAnchor = start;
+  FCaret = caret;
+  Changed(TAspect::Selection);
+}
+
+void TEdit::SelectAll() {
+  if (FAnchor == 0 && FCaret == FText.size()) return;
+  FAnchor = 0;
+  FCaret = FText.size();
+  Changed(TAspect::Selection);
+}
+
+void TEdit::MoveCaret(size_t at) {
+  if (at == FCaret && at == FAnchor) return;
+  FCaret = FAnchor = at;
   Changed(TAspect::Selection);
 }
 
@@ -154,7 +199,7 @@ std::string TEdit::DisplayText() const { return FPasswordChar ? std::string(Utf8
 void TEdit::Insert(char c) {
   Reserve(FText, 1);
   FText.insert(FText.begin() + static_cast<std::ptrdiff_t>(FCaret), c);
-  ++FCaret;
+  FAnchor = ++FCaret;
   TextEdited();
 }
 
@@ -164,18 +209,34 @@ void TEdit::Erase(size_t from, size_t to) {
   // The bytes moved down leave their old copies behind the end of the text.
   volatile char* p = FText.data();
   for (size_t i = FText.size() + 1; i <= old; ++i) p[i] = 0;
-  FCaret = from;
-  TextEdited();
+  FCaret = FAnchor = from;
+}
+
+bool TEdit::EraseSelection() {
+  if (FCaret == FAnchor) return false;
+  const auto [from, to] = std::minmax(FCaret, FAnchor);
+  Erase(from, to);
+  return true;
 }
 
 void TEdit::HandleChar(char Key) {
   if (FReadOnly) return;
   if (Key == 8) {
-    if (FCaret > 0) Erase(Utf8PreviousChar(FText, FCaret), FCaret);
+    if (EraseSelection()) {
+      TextEdited();
+    } else if (FCaret > 0) {
+      Erase(Utf8PreviousChar(FText, FCaret), FCaret);
+      TextEdited();
+    }
   } else if (static_cast<unsigned char>(Key) >= 32) {  // control characters are not text
+    // A selection goes first: what is typed replaces it.
+    const bool erased = EraseSelection();
     // MaxLength counts characters: the bytes that complete the character before the caret
     // still go in.
-    if (!Completes(FText, FCaret, Key) && Full()) return;
+    if (!Completes(FText, FCaret, Key) && Full()) {
+      if (erased) TextEdited();
+      return;
+    }
     Insert(Key);
   }
 }
@@ -185,11 +246,18 @@ bool TEdit::Full() const { return FMaxLength > 0 && CountUpTo(FText, FMaxLength)
 bool TEdit::HandleKey(TKey key) {
   size_t at = FCaret;
   switch (key) {
+    // With a selection, Left and Right go to its ends.
     case TKey::Left:
-      if (at > 0) at = Utf8PreviousChar(FText, at);
+      if (FAnchor != FCaret)
+        at = std::min(FAnchor, FCaret);
+      else if (at > 0)
+        at = Utf8PreviousChar(FText, at);
       break;
     case TKey::Right:
-      if (at < FText.size()) at += Utf8CharSize(FText, at);
+      if (FAnchor != FCaret)
+        at = std::max(FAnchor, FCaret);
+      else if (at < FText.size())
+        at += Utf8CharSize(FText, at);
       break;
     case TKey::Home:
       at = 0;
@@ -198,15 +266,18 @@ bool TEdit::HandleKey(TKey key) {
       at = FText.size();
       break;
     case TKey::Delete:
-      if (!FReadOnly && at < FText.size()) Erase(at, at + Utf8CharSize(FText, at));
+      if (FReadOnly) return true;
+      if (EraseSelection()) {
+        TextEdited();
+      } else if (at < FText.size()) {
+        Erase(at, at + Utf8CharSize(FText, at));
+        TextEdited();
+      }
       return true;
     default:
       return false;
   }
-  if (at != FCaret) {
-    FCaret = at;
-    Changed(TAspect::Selection);
-  }
+  MoveCaret(at);
   return true;
 }
 

@@ -28,13 +28,19 @@ class TLabel : public TGraphicControl {
   // The caption broken into the lines the label shows (word wrap within Width, less the text
   // margins, when set).
   std::vector<std::string> Lines() const;
+  // The control the label describes: a screen reader names that control by the label (not
+  // stored: the window that builds the label links it).
+  TWinControl* FocusControl() const { return FFocusControl; }
+  void SetFocusControl(TWinControl* v);
 
  protected:
   void CaptionChanged() override { AdjustSize(); }
   void FontChanged() override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
   void AdjustSize();
+  TWinControl* FFocusControl = nullptr;
   bool FAutoSize = true, FWordWrap = false, FTransparent = false;
   int FTextMargin = 0;
   TAlignment FAlignment = taLeftJustify;
@@ -57,11 +63,19 @@ class TEdit : public TWinControl {
   // A secret edit (a password): its text never appears in traces.
   bool Secret() const { return FSecret || FPasswordChar != 0; }
   void SetSecret(bool v) { FSecret = v; }
-  // The caret, in characters from the start of the text.
+  // The selection, in characters: SelStart is where it begins (the caret when nothing is
+  // selected). Setting SelStart puts the caret there and selects nothing; SetSelLength then
+  // selects from there (backwards when negative), the caret at the far end. Typing replaces
+  // the selection; Backspace and Delete remove it.
   int SelStart() const;
   void SetSelStart(int v);
-  // The caret as a byte offset into Text(); always between two characters.
+  int SelLength() const;
+  void SetSelLength(int v);
+  void SelectAll();
+  // The caret and the selection's other end as byte offsets into Text(); always between two
+  // characters, equal when nothing is selected.
   size_t CaretOffset() const { return FCaret; }
+  size_t AnchorOffset() const { return FAnchor; }
   // The text as the screen shows it: one PasswordChar per character when one is set.
   std::string DisplayText() const;
   const TNotifyEvent& OnChange() const { return FOnChange; }
@@ -82,11 +96,14 @@ class TEdit : public TWinControl {
  private:
   void Insert(char c);
   void Erase(size_t from, size_t to);
+  // Removes the selected text without telling anyone yet; false when nothing was selected.
+  bool EraseSelection();
+  void MoveCaret(size_t at);
   void TextEdited();
   // Every copy of the text lives in FText's buffer: it grows by doubling, and a buffer given up
   // is wiped first, so no text is left behind in freed memory (a password least of all).
   std::string FText;
-  size_t FCaret = 0;
+  size_t FCaret = 0, FAnchor = 0;
   char FPasswordChar = 0;
   int FMaxLength = 0;
   uint64_t FEditCount = 0;

@@ -92,7 +92,10 @@ int MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Butto
   if (DlgType != mtCustom) {
     auto* icon = new TImage(form.get());
     Place(icon, form.get(), "Image", 8, 8, 32, 32);
-    icon->Picture()->SetGraphic(Application->Icon());
+    static const char* const kIcons[] = {"dialog-warning", "dialog-error", "dialog-information", "dialog-question"};
+    TIcon themed;
+    LoadThemeIcon(themed, kIcons[DlgType]);
+    icon->Picture()->SetGraphic(&themed);
   }
 
   std::vector<const ButtonKind*> kinds;
@@ -149,6 +152,7 @@ bool InputQuery(const std::string& ACaption, const std::string& APrompt, std::st
   edit->SetBounds(8, editTop, 224, 21);
   edit->SetText(Value);
   edit->SetSecret(SecretAnswer);
+  prompt->SetFocusControl(edit);
 
   const int buttonTop = editTop + 21 + 14;
   auto* ok = new TButton(form.get());

@@ -170,7 +170,9 @@ void TBitmap::LoadFromResourceName(const std::string& Name) {
 KEL_DEFINE_CLASS(TIcon, TGraphic)
 
 void TIcon::Assign(const TPersistent* Source) {
+  FThemeName.clear();
   if (!Source) return SetSize(0, 0);
+  if (auto* i = dynamic_cast<const TIcon*>(Source)) FThemeName = i->FThemeName;
   if (auto* g = dynamic_cast<const TGraphic*>(Source)) return CopyImage(*g);
   TGraphic::Assign(Source);
 }

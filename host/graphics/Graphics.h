@@ -121,6 +121,12 @@ class TIcon : public TGraphic {
   KEL_CLASS(TIcon)
  public:
   void Assign(const TPersistent* Source) override;
+  // The desktop icon theme's name of the picture ("dialog-error"), when it came from there.
+  const std::string& ThemeName() const { return FThemeName; }
+  void SetThemeName(const std::string& v) { FThemeName = v; }
+
+ private:
+  std::string FThemeName;
 };
 
 // Holds one graphic of any kind.

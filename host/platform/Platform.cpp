@@ -16,6 +16,8 @@ Platform& CurrentPlatform() {
   return *Installed();
 }
 
+bool Platform::ThemeIcon(const std::string&, int, TIcon&) { return false; }
+
 bool PlatformInstalled() { return Installed() != nullptr; }
 
 std::unique_ptr<Platform> InstallPlatform(std::unique_ptr<Platform> platform) {

@@ -14,6 +14,7 @@ class TControl;
 class TWinControl;
 class TForm;
 class TFont;
+class TIcon;
 class TMenuItem;
 class TDesktopDialog;
 // Printing (host/printing/PrintDevices.h), which a platform provides.
@@ -97,6 +98,9 @@ class Platform {
   // The desktop's own open, save, font or colour dialog for a person to answer; true when
   // confirmed. A platform without a person there fails with EScriptError.
   virtual bool RunCommonDialog(TDesktopDialog& dialog);
+  // Fills `into` with the desktop icon theme's icon `name` (a freedesktop name such as
+  // "dialog-error") at `size` pixels square; false when the platform has none to give.
+  virtual bool ThemeIcon(const std::string& name, int size, TIcon& into);
   // The clipboard; a platform without a desktop keeps one for the process.
   virtual std::string ClipboardText() { return FClipboard; }
   virtual void SetClipboardText(const std::string& text) { FClipboard = text; }

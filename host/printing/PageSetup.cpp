@@ -192,6 +192,7 @@ class TPageSetupSession {
     auto* sizeLabel = Place(new TLabel(f), paperGroup, "PaperSizeLabel", 10, 24, 36, 13);
     sizeLabel->SetCaption("Si&ze:");
     FPaperBox = Place(new TComboBox(f), paperGroup, "PaperSize", 56, 20, 344, 21);
+    sizeLabel->SetFocusControl(FPaperBox);
     FPaperBox->SetOnChange([this](TObject*) {
       FPaper = FPrinter.Papers.at(static_cast<size_t>(FPaperBox->ItemIndex())).Code;
       FSample->Repaint();
@@ -224,6 +225,7 @@ class TPageSetupSession {
       auto* label = Place(new TLabel(f), margins, std::string(e.Name) + "Label", e.Left, e.Top + 4, 48, 13);
       label->SetCaption(e.Caption);
       auto* edit = Place(new TEdit(f), margins, e.Name, e.Left + 56, e.Top, 66, 21);
+      label->SetFocusControl(edit);
       edit->SetText(UnitText(FMargin.*e.Field));
       edit->SetEnabled(!(FRecord.Flags & PSD_DISABLEMARGINS));
       // A valid number shows at once on the sample page.
@@ -303,6 +305,7 @@ class TPageSetupSession {
     auto* label = Place(new TLabel(choice.get()), choice.get(), "PrintersLabel", 8, 12, 40, 13);
     label->SetCaption("&Name:");
     auto* list = Place(new TComboBox(choice.get()), choice.get(), "Printers", 56, 8, 236, 21);
+    label->SetFocusControl(list);
     for (const auto& p : FPrinters) list->Items()->Add(p.Name);
     list->SetItemIndex(list->Items()->IndexOf(FPrinter.Name));
     auto* ok = Place(new TButton(choice.get()), choice.get(), "OK", 136, 48, 75, 25);

@@ -63,6 +63,7 @@ TPrintControls BuildPrintWindow(TForm& form, const TPrintDialog& dialog, TPrinte
   printerLabel->SetCaption("&Printer:");
   auto* printers = new TComboBox(f);
   Place(printers, f, "Printer", 76, 12, 264, 21);
+  printerLabel->SetFocusControl(printers);
   printers->Items()->Assign(printer.Printers());
   printers->SetItemIndex(printer.PrinterIndex());
 
@@ -86,6 +87,8 @@ TPrintControls BuildPrintWindow(TForm& form, const TPrintDialog& dialog, TPrinte
   toLabel->SetCaption("&to:");
   auto* to = new TEdit(f);
   Place(to, range, "ToPage", 160, 42, 32, 21);
+  fromLabel->SetFocusControl(from);
+  toLabel->SetFocusControl(to);
   for (TControl* c : std::initializer_list<TControl*>{fromLabel, from, toLabel, to})
     c->SetEnabled(options.Contains(poPageNums));
   from->SetText(dialog.FromPage() ? IntToStr(dialog.FromPage()) : "");
@@ -107,6 +110,7 @@ TPrintControls BuildPrintWindow(TForm& form, const TPrintDialog& dialog, TPrinte
   copiesLabel->SetCaption("&Copies:");
   auto* copies = new TEdit(f);
   Place(copies, f, "Copies", 288, 60, 52, 21);
+  copiesLabel->SetFocusControl(copies);
   copies->SetText(IntToStr(dialog.Copies() > 0 ? dialog.Copies() : printer.Copies()));
   auto* toFile = new TCheckBox(f);
   Place(toFile, f, "PrintToFile", 224, 92, 116, 17);

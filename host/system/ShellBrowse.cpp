@@ -86,6 +86,7 @@ class TBrowseForm : public TForm, public IMessageTarget {
     FTree->SetRoot(info.pidlRoot ? ItemIDListId(info.pidlRoot) : std::string());
     FTree->SetSelected(FTree->RootNode());
     FTree->SetOnChange([this](TObject*, TTreeNode* node) { SelectionChanged(node); });
+    if (!FTitle->Caption().empty()) FTitle->SetFocusControl(FTree);  // what the tree is for
 
     FOK = new TButton(this);
     Place(FOK, this, "OK", 172, treeTop + FTree->Height() + 10, 75, 25);

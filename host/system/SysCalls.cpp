@@ -63,8 +63,9 @@ int ShellAboutA(HWND hWnd, const char* szApp, const char* szOtherStuff, HICON hI
 
   auto* icon = new TImage(form.get());
   Place(icon, form.get(), "Icon", 12, 12, 32, 32);
+  // No icon given: the desktop's own about icon.
   TIcon defaultIcon;
-  MakeDefaultIcon(defaultIcon);
+  LoadThemeIcon(defaultIcon, "help-about");
   icon->Picture()->SetGraphic(&defaultIcon);
 
   int top = 12;

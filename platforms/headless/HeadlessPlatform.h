@@ -49,10 +49,17 @@ class HeadlessPlatform : public Platform {
   void OpenDocument(const std::string&) override {}
   std::vector<TPrinterInfo> Printers() override;
   std::unique_ptr<TPrintJob> StartPrintJob(const TPrintJobSettings& settings) override;
+  // Gives no pixels (the host draws its generic icon) but notes the name asked for.
+  bool ThemeIcon(const std::string& name, int, TIcon&) override {
+    ThemeIconsAsked.push_back(name);
+    return false;
+  }
 
   // The printers offered (tests may change them) and the jobs printed so far.
   std::vector<THeadlessPrinter> PrinterList = HeadlessPrinters();
   std::vector<TPrintJobRecord> Jobs;
+  // The theme icons asked for, in order.
+  std::vector<std::string> ThemeIconsAsked;
 };
 
 }  // namespace kel

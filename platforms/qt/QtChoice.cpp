@@ -24,7 +24,8 @@ class ComboWidget : public Linked<QComboBox> {
 class RadioWidget : public Linked<QRadioButton> {
  public:
   RadioWidget() {
-    setAutoExclusive(false);  // the model unchecks the others of the group
+    // Exclusive, so that screen readers know it as a radio button; the model still decides
+    // which one is checked (see the peer).
     QObject::connect(this, &QAbstractButton::clicked, this, [this] {
       if (Control) Guarded([this] { Control->Click(); });
     });
@@ -68,7 +69,13 @@ class RadioPeer : public QtPeer {
   void Update(TAspect a) override {
     auto& r = static_cast<TRadioButton&>(FControl);
     if (a == TAspect::Caption) Radio()->setText(ToQ(r.Caption()));
-    if (a == TAspect::State) Radio()->setChecked(r.Checked());
+    if (a == TAspect::State) {
+      // An exclusive button refuses to be unchecked while it is its group's checked one; the
+      // model may leave a group with none checked.
+      Radio()->setAutoExclusive(r.Checked());
+      Radio()->setChecked(r.Checked());
+      Radio()->setAutoExclusive(true);
+    }
   }
 };
 

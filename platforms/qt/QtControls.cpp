@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -43,6 +44,20 @@ void ShowFocus(QStyleOption& opt) {
   if (opt.state & QStyle::State_HasFocus) opt.state |= QStyle::State_KeyboardFocusChange;
 }
 
+// Draws a password edit's characters as the model's PasswordChar, so that the edit can be a
+// password field to Qt (which screen readers never read) and still look as the model says.
+class MaskStyle : public QProxyStyle {
+ public:
+  explicit MaskStyle(char mask) : Mask(static_cast<unsigned char>(mask)) {}
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* answer) const override {
+    if (hint == SH_LineEdit_PasswordCharacter) return Mask;
+    if (hint == SH_LineEdit_PasswordMaskDelay) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, answer);
+  }
+  const int Mask;
+};
+
 class EditWidget : public LinkedText<QLineEdit> {
  public:
   EditWidget() {
@@ -50,16 +65,40 @@ class EditWidget : public LinkedText<QLineEdit> {
     setContextMenuPolicy(Qt::NoContextMenu);
     setAcceptDrops(false);
     setDragEnabled(false);
-    // A click in the text moves the caret there: the model's caret follows, so that typing
-    // goes where the person sees the caret.
-    connect(this, &QLineEdit::cursorPositionChanged, this, [this](int, int now) {
-      auto* edit = dynamic_cast<TEdit*>(Control);
-      if (FromModel || !edit) return;
-      const int characters = static_cast<int>(Utf8Length(FromQ(text().left(now))));
-      Guarded([&] { edit->SetSelStart(characters); });
-    });
+    // A click or a drag in the text moves the caret and the selection there: the model follows,
+    // so that typing goes where the person sees the caret and replaces what they see selected.
+    connect(this, &QLineEdit::cursorPositionChanged, this, [this] { SelectionToModel(); });
+    connect(this, &QLineEdit::selectionChanged, this, [this] { SelectionToModel(); });
   }
   bool FromModel = false;  // the peer is applying the model's state
+
+  void SetMask(char mask) {
+    const int want = static_cast<unsigned char>(mask);
+    if (FMask ? FMask->Mask == want : want == 0) return;
+    QPointer<MaskStyle> old = FMask;
+    if (want) {
+      FMask = new MaskStyle(mask);
+      FMask->setParent(this);
+    }
+    setEchoMode(want ? QLineEdit::Password : QLineEdit::Normal);
+    setStyle(want ? FMask.data() : nullptr);
+    if (!want) FMask = nullptr;
+    delete old;
+  }
+
+ private:
+  QPointer<MaskStyle> FMask;
+  int Characters(int position) const { return static_cast<int>(Utf8Length(FromQ(text().left(position)))); }
+  void SelectionToModel() {
+    auto* edit = dynamic_cast<TEdit*>(Control);
+    if (FromModel || !edit) return;
+    const int caret = cursorPosition();
+    const int anchor = !hasSelectedText() ? caret : selectionStart() == caret ? selectionEnd() : selectionStart();
+    Guarded([&] {
+      edit->SetSelStart(Characters(anchor));
+      edit->SetSelLength(Characters(caret) - Characters(anchor));
+    });
+  }
 };
 
 class ButtonWidget : public Linked<QPushButton> {
@@ -131,11 +170,21 @@ class EditPeer : public QtPeer {
     auto& e = static_cast<TEdit&>(FControl);
     const bool old = std::exchange(static_cast<EditWidget*>(Edit())->FromModel, true);
     // The model's display text: a password shows its own PasswordChar, not Qt's echo dots.
-    if (a == TAspect::Text) Edit()->setText(ToQ(e.DisplayText()));
+    if (a == TAspect::Text) {
+      static_cast<EditWidget*>(Edit())->SetMask(e.PasswordChar());
+      Edit()->setText(ToQ(e.DisplayText()));
+    }
     if (a == TAspect::Text || a == TAspect::Selection) {
-      const qsizetype caret =
-          e.PasswordChar() ? e.SelStart() : ToQ(std::string_view(e.Text()).substr(0, e.CaretOffset())).size();
-      Edit()->setCursorPosition(static_cast<int>(caret));
+      // Qt counts UTF-16 units; a password shows one character per character.
+      auto position = [&e](size_t offset) {
+        const std::string_view before = std::string_view(e.Text()).substr(0, offset);
+        return static_cast<int>(e.PasswordChar() ? static_cast<qsizetype>(Utf8Length(before)) : ToQ(before).size());
+      };
+      const int caret = position(e.CaretOffset()), anchor = position(e.AnchorOffset());
+      if (caret == anchor)
+        Edit()->setCursorPosition(caret);
+      else
+        Edit()->setSelection(anchor, caret - anchor);
     }
     if (a == TAspect::Style) Edit()->setReadOnly(e.ReadOnly());
     static_cast<EditWidget*>(Edit())->FromModel = old;

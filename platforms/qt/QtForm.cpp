@@ -1,6 +1,7 @@
 // The peer of a form: its window, with the menu bar above the client area, kept in step with
 // the form both ways.
 #include <QAbstractNativeEventFilter>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -76,6 +77,12 @@ class DestroyWatch : public QAbstractNativeEventFilter {
 };
 #endif
 
+// A form's window is a dialog to screen readers (named by its title), not a plain pane.
+QAccessibleInterface* FormAccessible(const QString&, QObject* object) {
+  auto* w = dynamic_cast<FormWindow*>(object);
+  return w ? new QAccessibleWidget(w, QAccessible::Dialog) : nullptr;
+}
+
 void WatchForDestroyedWindows() {
 #ifdef KEL_HAVE_XCB
   if (QGuiApplication::platformName() != "xcb") return;
@@ -105,7 +112,12 @@ class MenuWatch : public TComponent {
 
 FormPeer::FormPeer(TForm& form) : QtPeer(form) {
   WatchForDestroyedWindows();
+  static const bool accessible = (QAccessible::installFactory(FormAccessible), InstallEditorAccessible(), true);
+  (void)accessible;
   FWindow = new FormWindow;
+  // The style marks the focused control only after keyboard navigation; in a dialog the
+  // control that takes the keys is always marked.
+  FWindow->setAttribute(Qt::WA_KeyboardFocusChange);
   FWindow->Peer = this;
   FMenuWatch = new MenuWatch(this);
   FClient = new QWidget(FWindow);
@@ -308,6 +320,20 @@ void FormPeer::RebuildMenu() {
     FActions[item] = action;
   };
   for (TMenuItem* top : menu->ShownItems()) add(FMenuBar, top);
+}
+
+void OrderLikeTabs(const TWinControl& parent) {
+  std::vector<TWinControl*> kids;
+  for (int i = 0; i < parent.ControlCount(); ++i)
+    if (auto* w = dynamic_cast<TWinControl*>(parent.Controls(i))) kids.push_back(w);
+  std::stable_sort(kids.begin(), kids.end(),
+                   [](TWinControl* a, TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
+  for (TWinControl* w : kids) {
+    // Raising moves the widget to the end of its parent's children, which is the order screen
+    // readers walk; windowed controls lie above the painted ones anyway.
+    if (QtPeer* p = PeerOf(*w); p && p->Widget()) p->Widget()->raise();
+    OrderLikeTabs(*w);
+  }
 }
 
 int MenuBarHeight() {

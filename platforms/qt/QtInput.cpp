@@ -50,8 +50,7 @@ std::optional<TKey> KeyOf(int qtKey) {
 
 // Shift+Tab: the model moves forward only, so step back through its tab list here.
 void FocusPrevious(TForm& form) {
-  auto list = form.TabList();
-  std::erase_if(list, [](TWinControl* w) { return !w->CanFocus(); });
+  const auto list = form.TabStops();
   if (list.empty()) return;
   auto it = std::find(list.begin(), list.end(), form.ActiveControl());
   form.SetActiveControl(it == list.end() || it == list.begin() ? list.back() : *(it - 1));

@@ -74,6 +74,8 @@ class QtPeer : public TControlPeer {
   virtual std::string ShownText() const { return {}; }
   // Brings the widget in step with the model at once, before it is looked at.
   virtual void CatchUp() {}
+  // The name a screen reader gives the control, from the model.
+  void UpdateAccessibleName();
 
  protected:
   // Puts `w` under the parent's container and applies every aspect once.
@@ -140,6 +142,12 @@ std::unique_ptr<TControlPeer> CreatePaintedPeer(TControl& control);
 // button and clicks the row. False when the control has no tree peer.
 bool UserSelectInTree(TControl& control, const std::string& path);
 int MenuBarHeight();
+// What screen readers see of the multi-line editor (QtAccessible.cpp): installed before any
+// window shows, told when its text or caret changed.
+void InstallEditorAccessible();
+void EditorChanged(QWidget* view, bool text);
+// Puts the widgets of `parent`'s controls, at every depth, in the model's tab order.
+void OrderLikeTabs(const TWinControl& parent);
 // Runs the desktop's own dialog for a standard dialog; true when the person confirmed it.
 bool RunQtCommonDialog(TDesktopDialog& dialog);
 

@@ -1,5 +1,6 @@
 // Peers of the controls without a window of their own (labels, images, bevels): a plain widget
 // that draws them from the model.
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -11,10 +12,13 @@ namespace kel::qt {
 
 namespace {
 
-class PaintedWidget : public QWidget, public ModelLink {
+// A label is a QLabel to screen readers (its text, and its buddy: the control it names), but
+// draws itself from the model like the others.
+template <class Base>
+class PaintedWidget : public Base, public ModelLink {
  protected:
   void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && Control)
+    if (e->button() == Qt::LeftButton && this->rect().contains(e->position().toPoint()) && Control)
       Guarded([this] { Control->Click(); });
   }
   void paintEvent(QPaintEvent*) override {
@@ -30,18 +34,18 @@ class PaintedWidget : public QWidget, public ModelLink {
     // The model breaks the lines (its word wrap measures with the same metrics), so the
     // screen shows exactly the lines the model reports.
     const auto lines = l.Lines();
-    QFontMetrics fm(font());
+    QFontMetrics fm(this->font());
     const int lineHeight = fm.height();
     const int total = lineHeight * static_cast<int>(lines.size());
     int y = 0;
-    if (l.Layout() == tlCenter) y = (height() - total) / 2;
-    if (l.Layout() == tlBottom) y = height() - total;
-    p.setPen(palette().color(QPalette::WindowText));
-    p.setFont(font());
+    if (l.Layout() == tlCenter) y = (this->height() - total) / 2;
+    if (l.Layout() == tlBottom) y = this->height() - total;
+    p.setPen(this->palette().color(QPalette::WindowText));
+    p.setFont(this->font());
     for (const auto& line : lines) {
       const QString text = ToQ(line);
       const int w = fm.horizontalAdvance(text);
-      const int m = l.TextMargin(), room = width() - 2 * m;
+      const int m = l.TextMargin(), room = this->width() - 2 * m;
       int x = m;
       if (l.Alignment() == taCenter) x = m + (room - w) / 2;
       if (l.Alignment() == taRightJustify) x = m + room - w;
@@ -58,7 +62,7 @@ class PaintedWidget : public QWidget, public ModelLink {
   void PaintBevel(QPainter& p, const TBevel& b) {
     const QColor shadow = ToQColor(clBtnShadow), light = ToQColor(clBtnHighlight);
     const QColor first = b.Style() == bsLowered ? shadow : light, second = b.Style() == bsLowered ? light : shadow;
-    const int w = width(), h = height();
+    const int w = this->width(), h = this->height();
     auto box = [&](int x, int y, int bw, int bh, const QColor& tl, const QColor& br) {
       p.setPen(tl);
       p.drawLine(x, y, x + bw - 1, y), p.drawLine(x, y, x, y + bh - 1);
@@ -93,7 +97,15 @@ class PaintedWidget : public QWidget, public ModelLink {
 
 class PaintedPeer : public QtPeer {
  public:
-  explicit PaintedPeer(TControl& c) : QtPeer(c) { Attach(new PaintedWidget); }
+  explicit PaintedPeer(TControl& c) : QtPeer(c) {
+    if (dynamic_cast<TLabel*>(&c)) {
+      auto* label = new PaintedWidget<QLabel>;
+      label->setTextFormat(Qt::PlainText);
+      Attach(label);
+    } else {
+      Attach(new PaintedWidget<QWidget>);
+    }
+  }
   std::string ShownText() const override {
     if (auto* l = dynamic_cast<TLabel*>(&FControl)) {
       std::string out;
@@ -108,7 +120,15 @@ class PaintedPeer : public QtPeer {
     auto* l = dynamic_cast<TLabel*>(&FControl);
     return l && !l->Transparent();
   }
-  void Update(TAspect) override { FWidget->update(); }
+  void Update(TAspect a) override {
+    FWidget->update();
+    auto* l = dynamic_cast<TLabel*>(&FControl);
+    if (!l || (a != TAspect::Caption && a != TAspect::Hint)) return;
+    // The text is for screen readers only; a lone '&' would make a shortcut of the next letter.
+    static_cast<QLabel*>(FWidget.data())->setText(ToQ(TControl::StripAccelerator(l->Caption())).replace('&', "&&"));
+    if (TWinControl* target = l->FocusControl())
+      if (QtPeer* tp = PeerOf(*target)) tp->UpdateAccessibleName();
+  }
 };
 
 }  // namespace

@@ -1,14 +1,51 @@
 // The base of every peer: one Qt widget per control, kept in step with the model both ways.
 #include <QImage>
+#include <QLabel>
 #include <QPalette>
 #include <algorithm>
 
+#include "host/controls/StdCtrls.h"
 #include "platforms/qt/QtInspect.h"
 #include "platforms/qt/QtInternal.h"
 
 namespace kel::qt {
 
 QtPeer* PeerOf(const TControl& control) { return dynamic_cast<QtPeer*>(control.Peer()); }
+
+namespace {
+// The label that describes `c` (its FocusControl), if any.
+const TLabel* LabelOf(const TControl& c) {
+  TForm* form = c.ParentForm();
+  if (!form || form == &c) return nullptr;
+  for (TControl* other : AllControls(*form))
+    if (auto* l = dynamic_cast<TLabel*>(other); l && l->FocusControl() == &c) return l;
+  return nullptr;
+}
+}  // namespace
+
+void QtPeer::UpdateAccessibleName() {
+  // What a screen reader calls the control: the label that describes it, else its own caption
+  // (a button's, a window's), else its hint. A window without a caption is the application's.
+  std::string name;
+  if (dynamic_cast<TForm*>(&FControl)) {
+    name = FControl.Caption().empty() ? Application->Title() : FControl.Caption();
+  } else if (const TLabel* label = dynamic_cast<TWinControl*>(&FControl) ? LabelOf(FControl) : nullptr) {
+    name = TControl::StripAccelerator(label->Caption());
+    // Qt relates a label to the control it names through the label's buddy, both ways.
+    if (QtPeer* lp = PeerOf(*label))
+      if (auto* q = qobject_cast<QLabel*>(lp->Widget()); q && q->buddy() != FWidget) q->setBuddy(FWidget);
+  } else if (!dynamic_cast<TEdit*>(&FControl) && !FControl.Caption().empty()) {
+    name = TControl::StripAccelerator(FControl.Caption());
+  } else {
+    name = FControl.Hint();
+  }
+  // A control that takes the keys is never nameless: it is what its window is for (a text
+  // viewer's editor, a folder tree with no title).
+  if (name.empty() && dynamic_cast<TWinControl*>(&FControl) && !dynamic_cast<TForm*>(&FControl))
+    if (TForm* form = FControl.ParentForm()) name = form->Caption().empty() ? Application->Title() : form->Caption();
+  const QString q = ToQ(name);
+  if (FWidget->accessibleName() != q) FWidget->setAccessibleName(q);
+}
 
 QtPeer::~QtPeer() {
   if (!FWidget) return;
@@ -71,6 +108,10 @@ void QtPeer::Changed(TAspect aspect) {
       break;
     case TAspect::Hint:
       FWidget->setToolTip(FControl.ShowHint() ? ToQ(FControl.Hint()) : QString());
+      UpdateAccessibleName();
+      break;
+    case TAspect::Caption:
+      UpdateAccessibleName();
       break;
     case TAspect::Cursor:
       if (FControl.Cursor() == crHandPoint)
@@ -79,8 +120,10 @@ void QtPeer::Changed(TAspect aspect) {
         FWidget->unsetCursor();
       break;
     case TAspect::Focus:
-      if (auto* w = dynamic_cast<TWinControl*>(&FControl); w && w->Focused() && !FWidget->hasFocus())
+      if (auto* w = dynamic_cast<TWinControl*>(&FControl); w && w->Focused() && !FWidget->hasFocus()) {
         FWidget->setFocus(Qt::OtherFocusReason);
+        FWidget->window()->setAttribute(Qt::WA_KeyboardFocusChange);  // a click may have cleared it
+      }
       break;
     default:
       break;

@@ -10,8 +10,11 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFontMetrics>
+#include <QIcon>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QProcess>
 #include <QRadioButton>
 #include <QScreen>
@@ -159,6 +162,7 @@ void ShowPendingWindows() {
     if (w && !w->isVisible()) {
       auto* link = dynamic_cast<ModelLink*>(w.data());
       if (link && link->Control && !link->Control->Visible()) continue;
+      if (auto* form = link ? dynamic_cast<TForm*>(link->Control) : nullptr) OrderLikeTabs(*form);
       w->show();
       w->activateWindow();  // a window that has just opened takes the keyboard
     }
@@ -415,6 +419,32 @@ class QtPlatform : public Platform {
     if (NoOneThere()) return Platform::RunCommonDialog(dialog);
     return RunQtCommonDialog(dialog);
   }
+  bool ThemeIcon(const std::string& name, int size, TIcon& into) override {
+    QIcon icon = QIcon::fromTheme(ToQ(name));
+    if (icon.isNull()) {
+      // The style's own pictures where the desktop's theme has none.
+      static const std::pair<const char*, QStyle::StandardPixmap> kStandard[] = {
+          {"dialog-error", QStyle::SP_MessageBoxCritical},
+          {"dialog-warning", QStyle::SP_MessageBoxWarning},
+          {"dialog-information", QStyle::SP_MessageBoxInformation},
+          {"dialog-question", QStyle::SP_MessageBoxQuestion},
+          {"help-about", QStyle::SP_MessageBoxInformation}};
+      for (const auto& [n, standard] : kStandard)
+        if (name == n) icon = QApplication::style()->standardIcon(standard);
+    }
+    if (icon.isNull()) return false;
+    // On the window's colour: the model's pictures have no alpha channel.
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(QApplication::palette().color(QPalette::Window));
+    {
+      QPainter p(&image);
+      icon.paint(&p, QRect(0, 0, size, size));
+    }
+    into.SetSize(size, size);
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) into.SetPixel(x, y, image.pixel(x, y) & 0xFFFFFFu);
+    return true;
+  }
   std::string ClipboardText() override { return FromQ(QGuiApplication::clipboard()->text()); }
   void SetClipboardText(const std::string& text) override { QGuiApplication::clipboard()->setText(ToQ(text)); }
 
@@ -569,6 +599,7 @@ TQtPeerInfo InspectQtPeer(const TControl& control) {
   info.Enabled = w->isEnabled();
   info.Focused = w->window()->focusWidget() == w;
   if (auto* b = qobject_cast<QAbstractButton*>(w)) info.Checked = b->isChecked();
+  if (auto* e = qobject_cast<QLineEdit*>(w)) info.Selected = FromQ(e->selectedText());
   return info;
 }
 

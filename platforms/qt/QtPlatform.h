@@ -19,8 +19,9 @@ bool QtDisplayAvailable();
 // What the Qt peer of a control shows, for tests that check the two stay in step.
 struct TQtPeerInfo {
   bool Exists = false;
-  TRect Bounds;      // a form: its client area on screen; a control: relative to its parent's client area
-  std::string Text;  // what the widget shows (title, caption, edit text), as bytes
+  TRect Bounds;          // a form: its client area on screen; a control: relative to its parent's client area
+  std::string Text;      // what the widget shows (title, caption, edit text), as bytes
+  std::string Selected;  // the part of an edit's text shown selected
   bool Visible = false, Enabled = false, Focused = false, Checked = false;
 };
 TQtPeerInfo InspectQtPeer(const TControl& control);

@@ -400,6 +400,7 @@ class RichEditPeer : public QtPeer {
       case TAspect::Text:
       case TAspect::Selection:
         View()->Refresh(true);
+        EditorChanged(View(), a == TAspect::Text);
         break;
       case TAspect::Font:
       case TAspect::Color:
