@@ -420,6 +420,11 @@ class QtPlatform : public Platform {
     return RunQtCommonDialog(dialog);
   }
   bool ThemeIcon(const std::string& name, int size, TIcon& into) override {
+    // Without a desktop session Qt searches hicolor only; the system's default theme (which
+    // inherits the installed one) has the dialog icons.
+    static const bool fallback =
+        (QIcon::fallbackThemeName() == "hicolor" ? QIcon::setFallbackThemeName("default") : void(), true);
+    (void)fallback;
     QIcon icon = QIcon::fromTheme(ToQ(name));
     if (icon.isNull()) {
       // The style's own pictures where the desktop's theme has none.
