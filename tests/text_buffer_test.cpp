@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "host/base/AtomicSave.h"
 #include "host/base/Exceptions.h"
@@ -516,4 +517,155 @@ TEST(TextBuffer, Utf8CharacterLengths) {
                {"\xC3(", 1}, {"\xE0\x80\x80", 1}, {"\xED\xA0\x80", 1}, {"\xF4\x90\x80\x80", 1},
                {"\xFF", 1},  {"\xC0\xAF", 1},     {"\xE2\x82", 1},     {std::string(1, '\0'), 1}};
   for (const auto& c : cases) EXPECT_EQ(Utf8CharLength(c.Bytes, 0), c.Length) << c.Bytes;
+}
+
+// Undo and redo: which edits make a step, and that every step comes back byte for byte.
+TEST(TextBuffer, UndoStepsAndTypingRuns) {
+  using K = TTextBuffer::TEditKind;
+  struct Edit {
+    uint64_t At, Erase;
+    std::string Bytes;
+    K Kind;
+    bool CloseBefore;
+  };
+  const struct {
+    const char* Name;
+    std::vector<Edit> Edits;
+    size_t Steps;
+  } cases[] = {
+      {"a run of typing is one step",
+       {{5, 0, "a", K::Typing, false}, {6, 0, "b", K::Typing, false}, {7, 0, "\r\n", K::Typing, false}},
+       1},
+      {"typing elsewhere starts a step", {{5, 0, "a", K::Typing, false}, {0, 0, "b", K::Typing, false}}, 2},
+      {"a closed run starts a step", {{5, 0, "a", K::Typing, false}, {6, 0, "b", K::Typing, true}}, 2},
+      {"typing over a selection, then on", {{1, 3, "x", K::Typing, false}, {2, 0, "y", K::Typing, false}}, 1},
+      {"each delete and paste is a step",
+       {{1, 1, "", K::Other, false}, {1, 1, "", K::Other, false}, {0, 0, "pp", K::Other, false}},
+       3},
+      {"a paste ends a run",
+       {{5, 0, "a", K::Typing, false}, {6, 0, "pp", K::Other, false}, {8, 0, "b", K::Typing, false}},
+       3},
+  };
+  for (const auto& c : cases) {
+    TTextBuffer b;
+    const std::string original = "one\r\ntwo\nthree\r\n";
+    b.SetText(original);
+    EXPECT_FALSE(b.CanUndo()) << c.Name;
+    std::vector<std::string> states{original};
+    for (const Edit& e : c.Edits) {
+      if (e.CloseBefore) b.CloseStep();
+      b.Replace(e.At, e.Erase, e.Bytes, e.Kind);
+      states.push_back(b.Text());
+    }
+    EXPECT_EQ(b.UndoSteps(), c.Steps) << c.Name;
+    const std::string last = b.Text();
+    while (b.Undo()) {
+    }
+    EXPECT_EQ(b.Text(), original) << c.Name;
+    EXPECT_EQ(b.LineCount(), 4u) << c.Name;
+    EXPECT_EQ(b.LineEnd(0), 3u) << c.Name;  // the "\r\n" is still whole
+    while (b.Redo()) {
+    }
+    EXPECT_EQ(b.Text(), last) << c.Name;
+    EXPECT_FALSE(b.CanRedo()) << c.Name;
+  }
+}
+
+TEST(TextBuffer, UndoTellsWhatChangedAndANewEditDropsTheRedo) {
+  TTextBuffer b;
+  b.SetText("hello world");
+  b.Replace(6, 5, "there");
+  TTextBuffer::TRange changed;
+  ASSERT_TRUE(b.Undo(&changed));
+  EXPECT_EQ(changed.At, 6u);
+  EXPECT_EQ(changed.Length, 5u);  // "world" is back there
+  ASSERT_TRUE(b.Redo(&changed));
+  EXPECT_EQ(b.Text(), "hello there");
+  ASSERT_TRUE(b.Undo());
+  b.Insert(0, ">");
+  EXPECT_FALSE(b.CanRedo());
+  EXPECT_FALSE(b.Redo());
+  EXPECT_EQ(b.Text(), ">hello world");
+}
+
+// Opening a file and a new text start a new history: nothing of the old text comes back.
+TEST(TextBuffer, OpenAndNewStartANewHistory) {
+  TempDir dir;
+  Write(dir / "f", "file\r\ntext\r\n");
+  TTextBuffer b;
+  b.SetText("typed");
+  b.Insert(5, "!");
+  b.LoadFromFile(dir / "f");
+  EXPECT_FALSE(b.CanUndo());
+  b.Erase(0, 6);
+  ASSERT_TRUE(b.Undo());
+  EXPECT_EQ(b.Text(), "file\r\ntext\r\n");
+  b.Erase(0, 6);
+  b.Clear();
+  EXPECT_FALSE(b.CanUndo());
+  EXPECT_FALSE(b.CanRedo());
+  b.Erase(0, 1);
+  b.SetText("new");
+  EXPECT_FALSE(b.Undo());
+  EXPECT_EQ(b.Text(), "new");
+}
+
+// Matches that straddle pieces and line breaks, in either case, whole words or not, both ways.
+TEST(TextBuffer, FindAcrossPiecesAndLineBreaks) {
+  TempDir dir;
+  Write(dir / "f", "first Line\r\nsecond \xC3\x89t\xC3\xA9 line\nthird_line line\n");
+  TTextBuffer b;
+  b.LoadFromFile(dir / "f");
+  b.Insert(8, "NE");  // "first LiNEne": a piece of typed text inside the file's
+  b.Erase(10, 2);     // "first LiNE\r\n" again, over three pieces
+  ASSERT_EQ(b.Text(), "first LiNE\r\nsecond \xC3\x89t\xC3\xA9 line\nthird_line line\n");
+  const struct {
+    const char* What;
+    uint64_t From;
+    bool Forward, MatchCase, WholeWord;
+    int64_t At;  // -1: none
+  } cases[] = {
+      {"line", 0, true, true, false, 25},
+      {"line", 0, true, false, false, 6},         // "LiNE" across the typed piece
+      {"LINE\r\nSEC", 0, true, false, false, 6},  // across pieces and the line break
+      {"ne\nth", 0, true, true, false, 27},
+      {"\xC3\xA9t\xC3\xA9", 0, true, false, false, 19},  // "Été" folds to "été"
+      {"\xC3\xA9t\xC3\xA9", 0, true, true, false, -1},
+      {"line", 26, true, false, true, 41},  // "third_line" is no whole "line"
+      {"line", 41, false, false, true, 25},
+      {"line", 25, false, false, false, 6},
+      {"line", 6, false, false, false, -1},
+      {"first", 1, true, true, false, -1},
+  };
+  for (const auto& c : cases) {
+    uint64_t at = 0;
+    const bool found = b.Find(c.What, c.From, c.Forward, {c.MatchCase, c.WholeWord}, at);
+    EXPECT_EQ(found ? static_cast<int64_t>(at) : -1, c.At) << c.What << " from " << c.From;
+  }
+}
+
+// Replacing all is one step however many matches, and its undo gives back the file's bytes.
+TEST(TextBuffer, ReplaceAllIsOneStep) {
+  TempDir dir;
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text += "a Cat, the cat\r\n";
+  Write(dir / "f", text);
+  TTextBuffer b;
+  b.LoadFromFile(dir / "f");
+  b.Insert(2, "x");
+  EXPECT_EQ(b.ReplaceAll("cat", "dog\n", {false, true}), 9999u);  // "xCat" is no whole word
+  EXPECT_EQ(b.UndoSteps(), 2u);
+  EXPECT_EQ(b.LineCount(), 5001u + 9999u);
+  std::string expected = "a xCat, the dog\n\r\n";
+  for (int i = 1; i < 5000; ++i) expected += "a dog\n, the dog\n\r\n";
+  ASSERT_TRUE(b.Text() == expected);
+  ASSERT_TRUE(b.Undo());
+  EXPECT_EQ(b.Text().substr(0, 20), "a xCat, the cat\r\na C");
+  ASSERT_TRUE(b.Undo());
+  EXPECT_TRUE(b.Text() == text);
+  ASSERT_TRUE(b.Redo());
+  ASSERT_TRUE(b.Redo());
+  EXPECT_TRUE(b.Text() == expected);
+  EXPECT_EQ(b.ReplaceAll("absent", "", {}), 0u);
+  EXPECT_EQ(b.UndoSteps(), 2u);
 }
