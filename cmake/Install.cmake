@@ -3,6 +3,9 @@
 #   runtime  the shared libraries (libkeldialogs<SOVERSION>)
 #   dev      headers, static libraries, CMake package, pkg-config files (libkeldialogs-dev)
 #   program  keldialogs, its manual page and the tour (keldialogs)
+#   postgres the PostgreSQL driver's module (libkeldialogs<SOVERSION>-postgresql)
+#   qtprint  the Qt platform's printing module (libkeldialogs<SOVERSION>-qt-print)
+# The modules are packages of their own so that only who needs them installs what they load.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -88,14 +91,23 @@ add_custom_target(kel_compressed_docs ALL DEPENDS ${kel_doc_dir}/keldialogs.1.gz
 install(FILES ${kel_doc_dir}/keldialogs.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
 
 set(kel_version_major_minor ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
-set(kel_runtime_package libkeldialogs${KEL_SOVERSION})
+set(kel_runtime_package ${KEL_RUNTIME_PACKAGE})
 set(kel_dev_package libkeldialogs-dev)
 set(kel_program_package keldialogs)
+set(kel_components runtime dev program)
+set(kel_component_packages runtime=${kel_runtime_package} dev=${kel_dev_package} program=${kel_program_package})
+if(TARGET kel_postgres_module)
+  list(APPEND kel_components postgres)
+  list(APPEND kel_component_packages postgres=${KEL_POSTGRES_PACKAGE})
+endif()
+if(TARGET kel_qt_print_module)
+  list(APPEND kel_components qtprint)
+  list(APPEND kel_component_packages qtprint=${KEL_QT_PRINT_PACKAGE})
+endif()
 # Each package has its copyright and changelog under its own doc folder.
-foreach(component_package IN ITEMS "runtime;${kel_runtime_package}" "dev;${kel_dev_package}"
-                                    "program;${kel_program_package}")
-  list(GET component_package 0 component)
-  list(GET component_package 1 package)
+foreach(component_package IN LISTS kel_component_packages)
+  string(REGEX REPLACE "=.*" "" component ${component_package})
+  string(REGEX REPLACE ".*=" "" package ${component_package})
   install(FILES ${kel_doc_dir}/copyright ${kel_doc_dir}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
 endforeach()
@@ -109,12 +121,12 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Ready-made modal dialog components for C+
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL runtime dev program)
+set(CPACK_COMPONENTS_ALL ${kel_components})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The program's own libraries come from the runtime package, not from the system.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR}/data
-    ${PROJECT_BINARY_DIR}/platforms/qt)
+    ${PROJECT_BINARY_DIR}/platforms/qt ${PROJECT_BINARY_DIR}/${KEL_MODULE_FOLDER})
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 # Stripped packages; what was stripped goes to NAME-dbgsym.
@@ -130,7 +142,8 @@ set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "Ready-made modal dialog components for 
 The password, database login, access code, image and memo viewer, tip of
 the day, text file viewer, folder browser, page setup and about dialogs,
 with the framework they are written on, the headless and Qt 6 platforms
-and the SQLite and PostgreSQL drivers.")
+and the SQLite driver. The PostgreSQL driver and printing on Qt are in
+packages of their own, loaded only by programs that use them.")
 # Debian runs ldconfig through a trigger.
 file(WRITE ${kel_doc_dir}/triggers "activate-noawait ldconfig\n")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${kel_doc_dir}/triggers)
@@ -144,7 +157,22 @@ and the pkg-config files (keldialogs, keldialogs-qt) of the dialog
 components.")
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME ${kel_program_package})
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_SECTION devel)
-set(CPACK_COMPONENT_PROGRAM_DEPENDS runtime)
+set(CPACK_COMPONENT_PROGRAM_DEPENDS ${kel_components})
+list(REMOVE_ITEM CPACK_COMPONENT_PROGRAM_DEPENDS dev program)  # the program prints and logs in
+set(CPACK_DEBIAN_POSTGRES_PACKAGE_NAME ${KEL_POSTGRES_PACKAGE})
+set(CPACK_DEBIAN_POSTGRES_PACKAGE_SECTION libs)
+set(CPACK_COMPONENT_POSTGRES_DEPENDS runtime)
+set(CPACK_COMPONENT_POSTGRES_DESCRIPTION "Ready-made modal dialog components for C++ (PostgreSQL driver)
+The module through which the data-aware dialogs (the database login, the
+data views) reach tables on a PostgreSQL server. It is loaded the first
+time a program connects to one.")
+set(CPACK_DEBIAN_QTPRINT_PACKAGE_NAME ${KEL_QT_PRINT_PACKAGE})
+set(CPACK_DEBIAN_QTPRINT_PACKAGE_SECTION libs)
+set(CPACK_COMPONENT_QTPRINT_DEPENDS runtime)
+set(CPACK_COMPONENT_QTPRINT_DESCRIPTION "Ready-made modal dialog components for C++ (printing on Qt)
+The module through which programs on the Qt 6 platform list the printers
+and print, to a printer or to a PDF file. It is loaded the first time a
+program prints.")
 set(CPACK_COMPONENT_PROGRAM_DESCRIPTION "Runs, saves and designs the ready-made modal dialogs from the command line
 keldialogs runs any of the dialog components with properties from the
 command line or a form file and input from a script, prints what happened

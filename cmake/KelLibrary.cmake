@@ -85,3 +85,30 @@ function(kel_add_library target)
     endif()
   endif()
 endfunction()
+
+# Modules (host/base/Modules.h): shared objects loaded at run time from the library's own folder
+# beside the libraries, lib/keldialogs<SOVERSION>, in this build tree as once installed. Each goes
+# into a Debian package of its own, which a missing module's message names.
+set(KEL_MODULE_FOLDER keldialogs${KEL_SOVERSION})
+set(KEL_RUNTIME_PACKAGE libkeldialogs${KEL_SOVERSION})
+set(KEL_POSTGRES_PACKAGE ${KEL_RUNTIME_PACKAGE}-postgresql)
+set(KEL_QT_PRINT_PACKAGE ${KEL_RUNTIME_PACKAGE}-qt-print)
+
+# kel_add_module(<target> NAME <file name> COMPONENT <install component> SOURCES <file>...
+#                [LIBRARIES <lib>...])
+function(kel_add_module target)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "NAME;COMPONENT" "SOURCES;LIBRARIES")
+  add_library(${target} MODULE ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES})
+  # Whatever it needs of ours is loaded already; the folder above holds it when it is not.
+  set_target_properties(${target} PROPERTIES
+    PREFIX "" OUTPUT_NAME ${ARG_NAME}
+    LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/${KEL_MODULE_FOLDER}
+    INSTALL_RPATH "$ORIGIN/..")
+  # Every symbol it uses is there when it is loaded, or the load says which is not.
+  target_link_options(${target} PRIVATE "LINKER:--no-undefined")
+  if(KEL_INSTALL)
+    install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/${KEL_MODULE_FOLDER}
+            COMPONENT ${ARG_COMPONENT})
+  endif()
+endfunction()

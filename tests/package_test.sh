@@ -18,7 +18,8 @@ multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 
 (cd "$build" && cpack -G DEB -B "$tmp/out" >"$tmp/cpack.log" 2>&1) || { cat "$tmp/cpack.log" >&2; fail "cpack failed"; }
 debs=$(ls "$tmp"/out/*.deb)
-for p in "$runtime" libkeldialogs-dev keldialogs; do
+modules="$runtime-postgresql $runtime-qt-print"
+for p in "$runtime" libkeldialogs-dev keldialogs $modules; do
   [ -f "$(ls "$tmp"/out/${p}_"$version"_*.deb 2>/dev/null | head -1)" ] || fail "no package $p $version in: $debs"
 done
 for p in "$runtime" keldialogs; do
@@ -28,7 +29,7 @@ deb() { ls "$tmp"/out/"$1"_"$version"_*.deb; }
 
 # Dependencies: the development files and the program need this very runtime; shlibdeps found
 # the system's libraries.
-for p in libkeldialogs-dev keldialogs; do
+for p in libkeldialogs-dev keldialogs $modules; do
   depends=$(dpkg-deb -f "$(deb $p)" Depends)
   case $depends in *"$runtime (= $version)"*) ;; *) fail "$p depends on '$depends', not on $runtime (= $version)" ;; esac
 done
@@ -45,7 +46,7 @@ root=$tmp/root
 for f in $debs; do dpkg -x "$f" "$root"; done
 libdir=$root/usr/lib/$multiarch
 [ -f "$libdir/libkeldialogs.so.$soversion" ] || fail "no libkeldialogs.so.$soversion in /usr/lib/$multiarch"
-for p in "$runtime" libkeldialogs-dev keldialogs; do
+for p in "$runtime" libkeldialogs-dev keldialogs $modules; do
   [ -f "$root/usr/share/doc/$p/copyright" ] && [ -f "$root/usr/share/doc/$p/changelog.gz" ] ||
     fail "$p has no copyright or changelog.gz"
 done
@@ -66,6 +67,54 @@ out=$(LD_LIBRARY_PATH=$libdir "$program" --version)
 [ "$out" = "keldialogs $version" ] || fail "--version printed '$out'"
 LD_LIBRARY_PATH=$libdir ldd "$program" | grep -q "$libdir/libkeldialogs.so.$soversion" ||
   fail "the program does not use the runtime package's library"
+
+# The modules lie in the library's own folder, each in its own package, and only the module
+# packages bring what they load: the runtime package needs neither libpq nor Qt print support.
+check_module() {  # $1 package, $2 its file, $3 a library package that only it needs
+  dpkg-deb -c "$(deb "$1")" | grep -q "usr/lib/$multiarch/keldialogs$soversion/$2\$" ||
+    fail "$1 does not hold /usr/lib/$multiarch/keldialogs$soversion/$2"
+  case $(dpkg-deb -f "$(deb "$1")" Depends) in *"$3"*) ;; *) fail "$1 does not depend on $3" ;; esac
+  case $(dpkg-deb -f "$(deb "$runtime")" Depends) in *"$3"*) fail "$runtime depends on $3" ;; esac
+}
+check_module "$runtime-postgresql" keldialogs_postgres.so libpq
+check_module "$runtime-qt-print" keldialogs_qt_print.so libqt6printsupport
+for p in $modules; do  # the program logs in and prints
+  case $(dpkg-deb -f "$(deb keldialogs)" Depends) in *"$p (= $version)"*) ;; *) fail "keldialogs does not depend on $p" ;; esac
+done
+
+# The program finds a module from where the library lies (no search path names the folder): a
+# login against a server that is not there reaches libpq's own message. Without the module's
+# package, the message names the package to install.
+cat >"$tmp/login.kel" <<'KEL'
+object Sample: TComponent
+  object Users: TTable
+    DatabaseName = 'host=/nonexistent-kel-server dbname=users user=kel connect_timeout=2'
+    TableName = 'users'
+  end
+  object UsersSource: TDataSource
+    DataSet = Users
+  end
+  object Login: TKELDBPasswordDlg
+    DataUserName = 'name'
+    DataPassword = 'password'
+    DataSource = UsersSource
+    NoOfRetries = 1
+  end
+end
+KEL
+printf 'type UserEdit "ann"\ntype PassEdit "pw"\nkey Enter\nanswer message OK\n' >"$tmp/login.script"
+login() {  # $1 root
+  LD_LIBRARY_PATH=$1/usr/lib/$multiarch "$1/usr/bin/keldialogs" run --form "$tmp/login.kel" --component Login \
+    --script "$tmp/login.script" --platform headless 2>&1 || true
+}
+out=$(login "$root")
+case $out in *"nonexistent-kel-server/.s.PGSQL"*) ;; *) fail "no connection attempt through the module: $out" ;; esac
+bare=$tmp/bare
+for f in $debs; do case $f in *"/$runtime-postgresql_"*) ;; *) dpkg -x "$f" "$bare" ;; esac; done
+out=$(login "$bare")
+case $out in *"The PostgreSQL driver is not installed"*"install the package $runtime-postgresql"*) ;;
+  *) fail "a missing driver module is not named with its package: $out" ;; esac
+echo "package: the modules load from /usr/lib/$multiarch/keldialogs$soversion; a missing one names its package"
 
 # The manual page names every command that --help lists.
 page=$root/usr/share/man/man1/keldialogs.1.gz

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "data/SqlText.h"
+#include "data/postgres/ConnectionString.h"
 
 namespace kel::postgres {
 
@@ -458,28 +459,6 @@ std::vector<TDBValue> Table::Insert(const TDBAssignments& values) {
   return ReadLocator(r.get());
 }
 
-// A libpq connection string: a URI, or keyword=value pairs.
-bool IsConnectionString(const std::string& name) {
-  if (name.rfind("postgresql://", 0) == 0 || name.rfind("postgres://", 0) == 0) return true;
-  const size_t eq = name.find('=');
-  if (eq == std::string::npos) return false;
-  std::string keyword = name.substr(0, eq);
-  while (!keyword.empty() && keyword.back() == ' ') keyword.pop_back();
-  static const char* const keywords[] = {"host",
-                                         "hostaddr",
-                                         "port",
-                                         "dbname",
-                                         "user",
-                                         "password",
-                                         "service",
-                                         "options",
-                                         "sslmode",
-                                         "connect_timeout",
-                                         "application_name",
-                                         "passfile"};
-  return std::any_of(std::begin(keywords), std::end(keywords), [&](const char* k) { return keyword == k; });
-}
-
 class Driver : public TDBDriver {
  public:
   std::string Name() const override { return "postgres"; }
@@ -492,6 +471,6 @@ class Driver : public TDBDriver {
 
 }  // namespace
 
-void Register() { RegisterDatabaseDriver(std::make_shared<Driver>()); }
+std::unique_ptr<TDBDriver> MakeDriver() { return std::make_unique<Driver>(); }
 
 }  // namespace kel::postgres

@@ -151,7 +151,8 @@ void OrderLikeTabs(const TWinControl& parent);
 // Runs the desktop's own dialog for a standard dialog; true when the person confirmed it.
 bool RunQtCommonDialog(TDesktopDialog& dialog);
 
-// Printing (QtPrinting.cpp): the machine's printers and the PDF printer, and a job on one.
+// Printing (QtPrinting.cpp, the module "keldialogs_qt_print", see QtPrintModule.h): the
+// machine's printers and the PDF printer, and a job on one.
 std::vector<TPrinterInfo> QtPrinters();
 std::unique_ptr<TPrintJob> QtStartPrintJob(const TPrintJobSettings& settings);
 

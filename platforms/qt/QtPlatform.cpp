@@ -32,10 +32,12 @@
 #include <xcb/xcb.h>
 #endif
 
+#include "host/base/Modules.h"
 #include "host/base/Utf8.h"
 #include "host/controls/DescribeForm.h"
 #include "host/controls/Menus.h"
 #include "platforms/qt/QtInternal.h"
+#include "platforms/qt/QtPrintModule.h"
 
 namespace kel::qt {
 
@@ -172,6 +174,18 @@ void Pump() {
   ShowPendingWindows();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+const TQtPrintModule& PrintModule() {
+  static const TQtPrintModule* module = [] {
+    try {
+      return static_cast<const TQtPrintModule*>(
+          LoadModule({"keldialogs_qt_print", "Printing on the Qt platform", KEL_QT_PRINT_PACKAGE})());
+    } catch (const EModuleNotFound& e) {
+      throw EInOutError(e.Message());
+    }
+  }();
+  return *module;
 }
 
 }  // namespace kel::qt
@@ -484,9 +498,10 @@ class QtPlatform : public Platform {
       std::cerr << "keldialogs: cannot run xdg-open for " << target << "\n";
   }
 
-  std::vector<TPrinterInfo> Printers() override { return QtPrinters(); }
+  // Qt print support is loaded here, the first time a program prints or asks for printers.
+  std::vector<TPrinterInfo> Printers() override { return PrintModule().Printers(); }
   std::unique_ptr<TPrintJob> StartPrintJob(const TPrintJobSettings& settings) override {
-    return QtStartPrintJob(settings);
+    return PrintModule().StartPrintJob(settings);
   }
 
  private:

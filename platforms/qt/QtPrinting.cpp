@@ -14,6 +14,7 @@
 #include "host/printing/PrintDevices.h"
 #include "host/printing/PrintRecords.h"
 #include "platforms/qt/QtInternal.h"
+#include "platforms/qt/QtPrintModule.h"
 
 namespace kel::qt {
 
@@ -166,6 +167,11 @@ std::vector<TPrinterInfo> QtPrinters() {
 std::unique_ptr<TPrintJob> QtStartPrintJob(const TPrintJobSettings& settings) {
   EnsureApplication();
   return std::make_unique<QtPrintJob>(settings);
+}
+
+const void* PrintModuleEntry() {
+  static const TQtPrintModule module{&QtPrinters, &QtStartPrintJob};
+  return &module;
 }
 
 }  // namespace kel::qt
