@@ -3,6 +3,7 @@
 // checks after every step that both hold the same bytes, lines and matches.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -11,6 +12,12 @@
 #include "host/text/TextBuffer.h"
 
 namespace {
+
+// The steps checked in this run, told at the end.
+struct TSteps {
+  uint64_t Count = 0;
+  ~TSteps() { std::fprintf(stderr, "text engine: %llu steps checked\n", static_cast<unsigned long long>(Count)); }
+} Steps;
 
 void Check(bool ok) {
   if (!ok) std::abort();
@@ -58,7 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string model = Bytes(in);
   buffer.SetText(model);
   std::vector<std::string> undo, redo;
-  while (in.More()) {
+  // Replacing all of a string by a longer one that holds it doubles the text: it stops growing
+  // at a size the plain string still checks quickly.
+  while (in.More() && model.size() < (1u << 14)) {
     const uint8_t op = in.Byte() % 8;
     const uint64_t at = in.Word() % (model.size() + 1);
     if (op <= 2) {  // an insert, typed or not
@@ -125,6 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
       buffer.CloseStep();
     }
+    ++Steps.Count;
     Check(buffer.Size() == model.size());
     Check(buffer.Text() == model);
     Check(buffer.UndoSteps() == undo.size());

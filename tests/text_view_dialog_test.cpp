@@ -540,6 +540,56 @@ TEST(TextViewDialog, EditorCaretSelectionAndClipboard) {
   }));
 }
 
+// Typing runs undo as one step, a move ends a run, a paste and a Backspace are a step each; find
+// goes both ways and replace all is one step; Ctrl+Z after the last step does nothing.
+TEST(TextViewDialog, EditorUndoRedoFindAndReplace) {
+  TKELTextFileView v(nullptr);
+  RunView(v, TScript()
+                 .Call([](TForm& f) {
+                   TRichEdit& e = *View(f).Editor;
+                   e.SetText("one two\r\nTwo\r\n");
+                   e.SetCaret(3, false);
+                 })
+                 .Type(" and")
+                 .Key("Backspace")
+                 .Call([](TForm& f) {
+                   TRichEdit& e = *View(f).Editor;
+                   e.MoveCaret(TCaretMove::TextEnd, false);
+                   e.SetSelText("three");
+                   EXPECT_EQ(e.Text(), "one an two\r\nTwo\r\nthree");
+                   ASSERT_TRUE(e.Undo());  // the paste
+                   EXPECT_EQ(e.Text(), "one an two\r\nTwo\r\n");
+                   ASSERT_TRUE(e.Undo());  // the Backspace
+                   EXPECT_EQ(e.CaretPos(), 7u);
+                   ASSERT_TRUE(e.Undo());  // " and", typed as one run
+                   EXPECT_EQ(e.Text(), "one two\r\nTwo\r\n");
+                   EXPECT_FALSE(e.Undo());
+                   ASSERT_TRUE(e.Redo());
+                   EXPECT_EQ(e.Text(), "one and two\r\nTwo\r\n");
+                   // Find: forward from the selection's end, backward from its start.
+                   e.SetCaret(0, false);
+                   ASSERT_TRUE(e.FindText("two", true, {}));
+                   EXPECT_EQ(e.SelStart(), 8u);
+                   ASSERT_TRUE(e.FindText("two", true, {}));
+                   EXPECT_EQ(e.SelStart(), 13u);
+                   EXPECT_FALSE(e.FindText("two", true, {true, false}));
+                   EXPECT_EQ(e.SelStart(), 13u);  // kept
+                   ASSERT_TRUE(e.FindText("two", false, {}));
+                   EXPECT_EQ(e.SelStart(), 8u);
+                   EXPECT_TRUE(e.ReplaceText("two", "2", {}));  // replaces, finds "Two"
+                   EXPECT_EQ(e.Text(), "one and 2\r\nTwo\r\n");
+                   EXPECT_EQ(e.SelText(), "Two");
+                   EXPECT_EQ(e.ReplaceAllText("O", "0", {}), 2u);
+                   EXPECT_EQ(e.Text(), "0ne and 2\r\nTw0\r\n");
+                   ASSERT_TRUE(e.Undo());
+                   EXPECT_EQ(e.Text(), "one and 2\r\nTwo\r\n");
+                   e.GoToLine(1);
+                   EXPECT_EQ(e.CaretPos(), 11u);
+                   e.GoToLine(99);
+                   EXPECT_EQ(e.CaretPos(), 16u);
+                 }));
+}
+
 // The desktop's clipboard holds text: bytes of a file that are not UTF-8 (Latin-1, a stray NUL)
 // cut and pasted within the editor still come back as they were, on every platform.
 TEST(TextViewDialog, CutAndPasteKeepBytesThatAreNotUtf8) {

@@ -141,6 +141,7 @@ uint64_t TRichEdit::OffsetAtColumn(uint64_t line, uint64_t column) const {
 }
 
 void TRichEdit::SetCaret(uint64_t offset, bool extend) {
+  FBuffer.CloseStep();
   FCaret = Boundary(offset);
   if (!extend) FAnchor = FCaret;
   FWantedColumn = kCaretColumn;
@@ -156,6 +157,8 @@ void TRichEdit::SetSelLength(uint64_t v) {
 }
 
 void TRichEdit::MoveCaret(TCaretMove move, bool extend) {
+  // Typing after a move is a new step, even where the caret comes back to.
+  FBuffer.CloseStep();
   const uint64_t line = FBuffer.LineOf(FCaret);
   uint64_t to = FCaret;
   switch (move) {
@@ -196,16 +199,68 @@ void TRichEdit::MoveCaret(TCaretMove move, bool extend) {
 
 std::string TRichEdit::SelText() const { return FBuffer.Text(SelStart(), SelLength()); }
 
-void TRichEdit::SetSelText(const std::string& text) {
+void TRichEdit::SetSelText(const std::string& text) { ReplaceSelection(text, TTextBuffer::TEditKind::Other); }
+
+void TRichEdit::ReplaceSelection(const std::string& text, TTextBuffer::TEditKind kind) {
   if (FReadOnly) return;
   const uint64_t at = SelStart();
-  FBuffer.Erase(at, SelLength());
-  FBuffer.Insert(at, text);
+  FBuffer.Replace(at, SelLength(), text, kind);
   FAnchor = FCaret = at + text.size();
   FWantedColumn = kCaretColumn;
   FModified = true;
   TextChanged();
 }
+
+bool TRichEdit::Undo() {
+  TTextBuffer::TRange changed;
+  if (FReadOnly || !FBuffer.Undo(&changed)) return false;
+  FAnchor = FCaret = changed.At + changed.Length;
+  FWantedColumn = kCaretColumn;
+  FModified = true;
+  TextChanged();
+  return true;
+}
+
+bool TRichEdit::Redo() {
+  TTextBuffer::TRange changed;
+  if (FReadOnly || !FBuffer.Redo(&changed)) return false;
+  FAnchor = FCaret = changed.At + changed.Length;
+  FWantedColumn = kCaretColumn;
+  FModified = true;
+  TextChanged();
+  return true;
+}
+
+bool TRichEdit::FindText(const std::string& what, bool forward, TTextBuffer::TSearch how) {
+  uint64_t at = 0;
+  if (!FBuffer.Find(what, forward ? SelStart() + SelLength() : SelStart(), forward, how, at)) return false;
+  FBuffer.CloseStep();
+  FAnchor = at;
+  FCaret = at + what.size();
+  FWantedColumn = kCaretColumn;
+  Changed(TAspect::Selection);
+  return true;
+}
+
+bool TRichEdit::ReplaceText(const std::string& what, const std::string& with, TTextBuffer::TSearch how) {
+  uint64_t at = 0;
+  if (!FReadOnly && SelLength() == what.size() && FBuffer.Find(what, SelStart(), true, how, at) && at == SelStart())
+    SetSelText(with);
+  return FindText(what, true, how);
+}
+
+uint64_t TRichEdit::ReplaceAllText(const std::string& what, const std::string& with, TTextBuffer::TSearch how) {
+  if (FReadOnly) return 0;
+  const uint64_t count = FBuffer.ReplaceAll(what, with, how);
+  if (count == 0) return 0;
+  FAnchor = FCaret = 0;
+  FWantedColumn = kCaretColumn;
+  FModified = true;
+  TextChanged();
+  return count;
+}
+
+void TRichEdit::GoToLine(uint64_t line) { SetCaret(FBuffer.LineStart(std::min(line, FBuffer.LineCount() - 1)), false); }
 
 void TRichEdit::SelectAll() {
   FAnchor = 0;
@@ -245,7 +300,7 @@ bool TRichEdit::HandleKey(TKey key) {
       return true;
     case TKey::Tab:
       if (!FWantTabs) return false;
-      SetSelText("\t");
+      ReplaceSelection("\t", TTextBuffer::TEditKind::Typing);
       return true;
     case TKey::Left:
       return MoveCaret(TCaretMove::CharLeft, false), true;
@@ -275,9 +330,9 @@ void TRichEdit::HandleChar(char Key) {
   } else if (Key == '\b') {
     DeleteBackward();
   } else if (Key == '\t') {
-    if (FWantTabs) SetSelText("\t");
+    if (FWantTabs) ReplaceSelection("\t", TTextBuffer::TEditKind::Typing);
   } else if (c >= 0x20 && c != 0x7F) {
-    SetSelText(std::string(1, Key));
+    ReplaceSelection(std::string(1, Key), TTextBuffer::TEditKind::Typing);
   }
 }
 

@@ -81,6 +81,22 @@ class TRichEdit : public TWinControl {
   void SelectAll();
   void DeleteBackward();
   void DeleteForward();
+  // Takes back the last change (typing runs as one), or puts it back: false when there is none.
+  // The caret goes to the end of the text the step left, nothing selected.
+  bool Undo();
+  bool Redo();
+  bool CanUndo() const { return FBuffer.CanUndo(); }
+  bool CanRedo() const { return FBuffer.CanRedo(); }
+  // Selects the next match of `what` after the selection (forward) or the last one before it;
+  // false, the selection kept, when there is none.
+  bool FindText(const std::string& what, bool forward, TTextBuffer::TSearch how);
+  // Replaces the selection by `with` when it is a match of `what`, then finds the next one; false
+  // when no match follows.
+  bool ReplaceText(const std::string& what, const std::string& with, TTextBuffer::TSearch how);
+  // Replaces every match, one undo step; the count.
+  uint64_t ReplaceAllText(const std::string& what, const std::string& with, TTextBuffer::TSearch how);
+  // Puts the caret at the start of line `line` (from 0; past the last line: the last line).
+  void GoToLine(uint64_t line);
   void CopyToClipboard() const;
   void CutToClipboard();
   void PasteFromClipboard();
@@ -99,6 +115,7 @@ class TRichEdit : public TWinControl {
  private:
   friend class TEditorLines;
   void TextChanged();
+  void ReplaceSelection(const std::string& text, TTextBuffer::TEditKind kind);
   uint64_t Boundary(uint64_t offset) const;  // back to the start of the character holding it
   uint64_t CharBefore(uint64_t offset) const;
   uint64_t CharAfter(uint64_t offset) const;
