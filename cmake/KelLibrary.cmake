@@ -75,6 +75,9 @@ function(kel_add_library target)
     target_include_directories(${target}_shared PUBLIC ${KEL_INCLUDE_DIRS})
     target_compile_features(${target}_shared PUBLIC cxx_std_20)
     target_link_libraries(${target}_shared PUBLIC ${public} PRIVATE ${private})
+    # Calls and vtable slots bind to the library's own functions when it is linked, not by name
+    # when a program starts: thousands fewer symbol look-ups at every start.
+    target_link_options(${target}_shared PRIVATE "LINKER:-Bsymbolic-functions")
     set_target_properties(${target}_shared PROPERTIES
       OUTPUT_NAME ${output} EXPORT_NAME ${ARG_EXPORT}
       VERSION ${PROJECT_VERSION} SOVERSION ${KEL_SOVERSION}

@@ -1,9 +1,10 @@
 #include "data/Drivers.h"
 
+#include <functional>
 #include <mutex>
 
 #include "data/pictures/Pictures.h"
-#include "data/sqlite/SQLiteDriver.h"
+#include "data/sqlite/DatabaseFile.h"
 #include "host/base/Modules.h"
 #include "host/data/DBDriver.h"
 #ifdef KEL_HAVE_POSTGRES
@@ -14,13 +15,15 @@ namespace kel::data {
 
 namespace {
 
-#ifdef KEL_HAVE_POSTGRES
-// Stands for the PostgreSQL driver under its name: it claims connection strings at once, and
-// loads the driver's module (with libpq and all that libpq loads) on the first connection.
-class TPostgresModuleDriver : public TDBDriver {
+// Stands for a driver under its name: it claims the names the driver would, at once, and loads
+// the driver's module (with the database's client library and all that it loads) on the first
+// connection.
+class TModuleDriver : public TDBDriver {
  public:
-  std::string Name() const override { return "postgres"; }
-  int Claims(const std::string& name) const override { return postgres::IsConnectionString(name) ? 2 : 0; }
+  TModuleDriver(std::string name, std::function<int(const std::string&)> claims, TModuleSpec module)
+      : FName(std::move(name)), FClaims(std::move(claims)), FModule(std::move(module)) {}
+  std::string Name() const override { return FName; }
+  int Claims(const std::string& name) const override { return FClaims(name); }
   std::unique_ptr<TDBConnection> Connect(const std::string& name) override { return Driver().Connect(name); }
 
  private:
@@ -29,7 +32,7 @@ class TPostgresModuleDriver : public TDBDriver {
     if (!FDriver) {
       TModuleEntry entry;
       try {
-        entry = LoadModule({"keldialogs_postgres", "The PostgreSQL driver", KEL_POSTGRES_PACKAGE});
+        entry = LoadModule(FModule);
       } catch (const EModuleNotFound& e) {
         throw EDatabaseError(e.Message());  // what a login window shows
       }
@@ -37,17 +40,23 @@ class TPostgresModuleDriver : public TDBDriver {
     }
     return *FDriver;
   }
+  std::string FName;
+  std::function<int(const std::string&)> FClaims;
+  TModuleSpec FModule;
   std::mutex FLock;
   std::unique_ptr<TDBDriver> FDriver;
 };
-#endif
 
 }  // namespace
 
 void InstallDrivers() {
-  sqlite::Register();
+  RegisterDatabaseDriver(
+      std::make_shared<TModuleDriver>("sqlite", sqlite::ClaimsDatabaseFile,
+                                      TModuleSpec{"keldialogs_sqlite", "The SQLite driver", KEL_RUNTIME_PACKAGE}));
 #ifdef KEL_HAVE_POSTGRES
-  RegisterDatabaseDriver(std::make_shared<TPostgresModuleDriver>());
+  RegisterDatabaseDriver(std::make_shared<TModuleDriver>(
+      "postgres", [](const std::string& name) { return postgres::IsConnectionString(name) ? 2 : 0; },
+      TModuleSpec{"keldialogs_postgres", "The PostgreSQL driver", KEL_POSTGRES_PACKAGE}));
 #endif
   pictures::Register();
 }

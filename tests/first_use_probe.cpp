@@ -1,6 +1,6 @@
-// A program that shows the password dialog has loaded neither the PostgreSQL client nor Qt
-// print support; a login against PostgreSQL and a print to PDF, in the same process afterwards,
-// load their modules and work. Linked against the shared libraries, as an installed program is;
+// A program that shows the password dialog has loaded no database client and no Qt print
+// support; logins against SQLite and PostgreSQL and a print to PDF, in the same process
+// afterwards, load their modules and work. Linked against the shared libraries, as an installed program is;
 // the tests run in order in one process.
 #include <gtest/gtest.h>
 
@@ -39,14 +39,16 @@ bool Loaded(const std::string& part) {
   return false;
 }
 
+const char* const kSQLiteParts[] = {"libsqlite3.so", "keldialogs_sqlite.so"};
 const char* const kPostgresParts[] = {"libpq.so", "keldialogs_postgres.so"};
 const char* const kPrintParts[] = {"libQt6PrintSupport.so", "keldialogs_qt_print.so"};
 
-TEST(FirstUse, ThePasswordDialogLoadsNeitherTheDatabaseClientNorPrintSupport) {
+TEST(FirstUse, ThePasswordDialogLoadsNoDatabaseClientAndNoPrintSupport) {
   TKELPasswordDlg dlg(nullptr);
   dlg.SetPassword("abc");
   EXPECT_TRUE(RunScripted(TScript().Type("PassEdit", "abc").Key("Enter"), [&] { return dlg.Execute(); }));
   std::cout << "shared libraries after the password dialog: " << LoadedLibraries().size() << "\n";
+  for (const char* part : kSQLiteParts) EXPECT_FALSE(Loaded(part)) << part;
   for (const char* part : kPostgresParts) EXPECT_FALSE(Loaded(part)) << part;
   for (const char* part : kPrintParts) EXPECT_FALSE(Loaded(part)) << part;
 }
@@ -63,10 +65,9 @@ TEST(FirstUse, AModuleThatIsMissingNamesItsFileAndPackage) {
   }
 }
 
-TEST(FirstUse, ALoginAgainstPostgreSQLLoadsTheDriverAndWorks) {
-  if (!std::getenv("KEL_TEST_POSTGRES")) GTEST_SKIP() << "no throw-away PostgreSQL server";
-  for (const char* part : kPostgresParts) ASSERT_FALSE(Loaded(part)) << part;
-  test::TestDatabase db("postgres");
+// The database login on a fresh users table of `driver`; the driver's module is loaded by then.
+void LogIn(const std::string& driver) {
+  test::TestDatabase db(driver);
   db.CreateUsers();
   db.AddUsers({{"alice", "secret"}});
   TComponent owner(nullptr);
@@ -84,7 +85,21 @@ TEST(FirstUse, ALoginAgainstPostgreSQLLoadsTheDriverAndWorks) {
   EXPECT_TRUE(RunScripted(TScript().Type("UserEdit", "alice").Type("PassEdit", "secret").Key("Enter"),
                           [&] { return dlg->Execute(); }));
   EXPECT_EQ(right, 1);
+}
+
+TEST(FirstUse, ALoginAgainstPostgreSQLLoadsThatDriverAndWorks) {
+  if (!std::getenv("KEL_TEST_POSTGRES")) GTEST_SKIP() << "no throw-away PostgreSQL server";
+  for (const char* part : kPostgresParts) ASSERT_FALSE(Loaded(part)) << part;
+  LogIn("postgres");
   for (const char* part : kPostgresParts) EXPECT_TRUE(Loaded(part)) << part;
+  for (const char* part : kSQLiteParts) EXPECT_FALSE(Loaded(part)) << part;
+  for (const char* part : kPrintParts) EXPECT_FALSE(Loaded(part)) << part;
+}
+
+TEST(FirstUse, ALoginAgainstSQLiteLoadsThatDriverAndWorks) {
+  for (const char* part : kSQLiteParts) ASSERT_FALSE(Loaded(part)) << part;
+  LogIn("sqlite");
+  for (const char* part : kSQLiteParts) EXPECT_TRUE(Loaded(part)) << part;
   for (const char* part : kPrintParts) EXPECT_FALSE(Loaded(part)) << part;
 }
 

@@ -68,14 +68,17 @@ out=$(LD_LIBRARY_PATH=$libdir "$program" --version)
 LD_LIBRARY_PATH=$libdir ldd "$program" | grep -q "$libdir/libkeldialogs.so.$soversion" ||
   fail "the program does not use the runtime package's library"
 
-# The modules lie in the library's own folder, each in its own package, and only the module
-# packages bring what they load: the runtime package needs neither libpq nor Qt print support.
+# The modules lie in the library's own folder: SQLite's in the runtime package, the others each in
+# a package of its own that alone brings what it loads (the runtime package needs neither libpq
+# nor Qt print support).
 check_module() {  # $1 package, $2 its file, $3 a library package that only it needs
   dpkg-deb -c "$(deb "$1")" | grep -q "usr/lib/$multiarch/keldialogs$soversion/$2\$" ||
     fail "$1 does not hold /usr/lib/$multiarch/keldialogs$soversion/$2"
   case $(dpkg-deb -f "$(deb "$1")" Depends) in *"$3"*) ;; *) fail "$1 does not depend on $3" ;; esac
   case $(dpkg-deb -f "$(deb "$runtime")" Depends) in *"$3"*) fail "$runtime depends on $3" ;; esac
 }
+dpkg-deb -c "$(deb "$runtime")" | grep -q "usr/lib/$multiarch/keldialogs$soversion/keldialogs_sqlite.so$" ||
+  fail "$runtime does not hold the SQLite driver's module"
 check_module "$runtime-postgresql" keldialogs_postgres.so libpq
 check_module "$runtime-qt-print" keldialogs_qt_print.so libqt6printsupport
 for p in $modules; do  # the program logs in and prints

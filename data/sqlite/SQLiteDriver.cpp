@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "data/SqlText.h"
+#include "data/sqlite/DatabaseFile.h"
 #include "host/base/SysUtils.h"
 #include "host/objects/Strings.h"
 
@@ -427,14 +428,7 @@ std::vector<TDBValue> Table::ReadLocator(const Statement& s) const {
 class Driver : public TDBDriver {
  public:
   std::string Name() const override { return "sqlite"; }
-  // A file path or a "file:" URI. A name in another driver's form ("key=value", "scheme://")
-  // is no file unless a file has that name: it is refused as such, not opened and quoted.
-  int Claims(const std::string& name) const override {
-    if (name.empty()) return 0;
-    if (name.rfind("file:", 0) == 0) return 1;
-    const bool connectionString = name.find('=') != std::string::npos || name.find("://") != std::string::npos;
-    return connectionString && !FileExists(name) ? 0 : 1;
-  }
+  int Claims(const std::string& name) const override { return ClaimsDatabaseFile(name); }
   std::unique_ptr<TDBConnection> Connect(const std::string& name) override {
     if (name.find('\0') != std::string::npos) throw EDatabaseError("A database name cannot contain a NUL byte");
     return std::make_unique<Connection>(name);
@@ -443,6 +437,6 @@ class Driver : public TDBDriver {
 
 }  // namespace
 
-void Register() { RegisterDatabaseDriver(std::make_shared<Driver>()); }
+std::unique_ptr<TDBDriver> MakeDriver() { return std::make_unique<Driver>(); }
 
 }  // namespace kel::sqlite
