@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
-# Launch time and peak memory of the about box through our library on the Qt platform, side by
-# side with a bare Qt program showing the same window, under Xvfb. Each run starts the program,
-# waits until its window is on screen (polled with xdotool every 5 ms: `search --sync` sleeps
-# half a second between tries, too coarse for this), then closes it with Return. Runs alternate
-# between the two programs; medians are printed.
+# Launch time, peak memory and shared libraries at start of the password dialog and the about
+# box shown by the program `keldialogs` on the Qt platform (the shared libraries, as installed),
+# side by side with a bare Qt program showing the same windows, under Xvfb; and the about box of
+# a program that links the static libraries (tests/xvfb_probe). Each run starts the
+# program, waits until its window is on screen (polled with xdotool every 5 ms: `search --sync`
+# sleeps half a second between tries, too coarse for this), counts the shared objects mapped
+# into it, then closes the window from the keyboard. The CPU time is that of the whole process
+# (start, window, close), which waiting for a busy machine's cores does not inflate as it does
+# the launch time. The four programs take turns in every
+# round; medians are printed.
 #   bench/launch.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 build=${1:-build}
 runs=${2:-21}
-ours="$build/tests/xvfb_probe"
+app="$build/keldialogs"
 bare="$build/bench/bare_qt_window"
-for p in "$ours" "$bare"; do [ -x "$p" ] || { echo "missing $p: build with -DKEL_BENCH=ON"; exit 1; }; done
-for t in Xvfb xdotool /usr/bin/time; do command -v "$t" >/dev/null || { echo "missing $t"; exit 1; }; done
+probe="$build/tests/xvfb_probe"
+for p in "$app" "$bare" "$probe"; do [ -x "$p" ] || { echo "missing $p: build with -DKEL_BENCH=ON"; exit 1; }; done
+for t in Xvfb xdotool /usr/bin/time pgrep; do command -v "$t" >/dev/null || { echo "missing $t"; exit 1; }; done
 
 disp=""
 for n in $(seq 151 199); do
@@ -22,41 +28,75 @@ xpid=$!
 tmp=$(mktemp -d)
 trap 'kill $xpid 2>/dev/null; wait 2>/dev/null; rm -rf "$tmp"' EXIT
 export DISPLAY=":$disp" KEL_SILENT=1
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY KEL_PLATFORM
 for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
 
-once() {  # $1 program, $2 file to append "ms kb" to
-  local start end wid pid
+# $1 file to append "ms kb libraries cpu-ms" to, $2 the window's title, $3 text typed before Return,
+# then the program and its arguments.
+once() {
+  local out=$1 title=$2 typed=$3 start end wid pid child libs kb cpu
+  shift 3
   start=$(date +%s%N)
-  /usr/bin/time -f %M -o "$tmp/mem" "$1" >/dev/null 2>&1 &
+  # bash's `time` gives the CPU time in milliseconds (GNU time's own is in hundredths).
+  { TIMEFORMAT='%3U %3S'; time /usr/bin/time -f %M -o "$tmp/mem" "$@" >/dev/null 2>&1; } 2>"$tmp/cpu" &
   pid=$!
   wid=""
   for _ in $(seq 2000); do
-    wid=$(xdotool search --onlyvisible --name '^Xvfb probe$' 2>/dev/null | head -1) && [ -n "$wid" ] && break
+    wid=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -1) && [ -n "$wid" ] && break
     sleep 0.005
   done
   end=$(date +%s%N)
-  [ -n "$wid" ] || { echo "no window from $1"; kill $pid; exit 1; }
+  child=$(pgrep -P "$(pgrep -P $pid | head -1)" | head -1)
+  [ -n "$wid" ] || { echo "no window from $*"; kill "$child"; exit 1; }
+  libs=$(grep -o '/[^ ]*\.so[.0-9]*$' "/proc/$child/maps" | sort -u | wc -l)
   sleep 0.1
+  [ -z "$typed" ] || xdotool windowfocus --sync "$wid" type "$typed"
   xdotool windowfocus --sync "$wid" key Return
   # A window that missed the key is ended, so that one bad run cannot stall the rest.
   for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
-  kill $pid 2>/dev/null && echo "note: $1 did not close on Return" >&2
+  kill "$child" 2>/dev/null && echo "note: $* did not close on Return" >&2
   wait $pid || true
-  echo "$(((end - start) / 1000000)) $(cat "$tmp/mem")" >>"$2"
+  kb=$(tail -n 1 "$tmp/mem")
+  cpu=$(awk '{print int(($1 + $2) * 1000 + 0.5)}' "$tmp/cpu")
+  echo "$(((end - start) / 1000000)) $kb $libs $cpu" >>"$out"
 }
 
-median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
+ours_about() {
+  once "$1" "Xvfb probe" "" "$app" run TKELShellAbout --platform qt --set "TitleLine=Xvfb probe" \
+    --set "FirstLine=Real windows" --set "InfoLine=Closed by a real key press or click."
+}
+bare_about() { once "$1" "Xvfb probe" "" "$bare"; }
+static_about() { once "$1" "Xvfb probe" "" "$probe" about; }
+ours_password() {
+  once "$1" "Please enter your password" "x" "$app" run TKELPasswordDlg --platform qt --set Password=x
+}
+bare_password() { once "$1" "Please enter your password" "" "$bare" password; }
+programs=(ours_password bare_password ours_about bare_about static_about)
 
-once "$ours" /dev/null
-once "$bare" /dev/null
+for p in "${programs[@]}"; do "$p" /dev/null; done  # warm the caches
 for _ in $(seq "$runs"); do
-  once "$ours" "$tmp/ours"
-  once "$bare" "$tmp/bare"
+  for p in "${programs[@]}"; do "$p" "$tmp/$p"; done
 done
-ot=$(cut -d' ' -f1 "$tmp/ours" | median); om=$(cut -d' ' -f2 "$tmp/ours" | median)
-bt=$(cut -d' ' -f1 "$tmp/bare" | median); bm=$(cut -d' ' -f2 "$tmp/bare" | median)
-printf '%-28s %12s %14s\n' "program ($runs runs each)" "launch ms" "peak RSS KiB"
-printf '%-28s %12s %14s\n' "about box, our library" "$ot" "$om"
-printf '%-28s %12s %14s\n' "bare Qt program" "$bt" "$bm"
-printf '%-28s %12s %14s\n' "ratio" "$(awk "BEGIN{printf \"%.2f\", $ot/$bt}")" "$(awk "BEGIN{printf \"%.2f\", $om/$bm}")"
+
+median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
+column() { cut -d' ' -f"$2" "$tmp/$1" | median; }
+ratio() { awk "BEGIN{printf \"%.2f\", $1/$2}"; }
+row() { printf '%-34s %10s %14s %10s %8s\n' "$@"; }
+row "program ($runs runs each, interleaved)" "launch ms" "peak RSS KiB" "libraries" "cpu ms"
+for p in "${programs[@]}"; do
+  case $p in
+    ours_password) name="password dialog, keldialogs" ;;
+    bare_password) name="password window, bare Qt" ;;
+    ours_about) name="about box, keldialogs" ;;
+    bare_about) name="about box, bare Qt" ;;
+    static_about) name="about box, static libraries" ;;
+  esac
+  row "$name" "$(column $p 1)" "$(column $p 2)" "$(column $p 3)" "$(column $p 4)"
+done
+ratios() {  # $1 label, $2 ours, $3 bare
+  row "$1" "$(ratio "$(column $2 1)" "$(column $3 1)")" "$(ratio "$(column $2 2)" "$(column $3 2)")" \
+    "$(ratio "$(column $2 3)" "$(column $3 3)")" "$(ratio "$(column $2 4)" "$(column $3 4)")"
+}
+ratios "ratio, password" ours_password bare_password
+ratios "ratio, about" ours_about bare_about
+ratios "ratio, about, static libraries" static_about bare_about
