@@ -1,6 +1,7 @@
 #include "KELDialogs.h"
 
 #include "host/controls/Forms.h"
+#include "host/controls/Menus.h"
 #include "host/data/DBTables.h"
 
 namespace kel {
@@ -15,8 +16,9 @@ void RegisterKELClasses() {
     RegisterClass(*info);
   // What the data-aware dialogs of a form file refer to, and the owners that hold them: a plain
   // component, or the form the designer writes, so one file reads in every tool.
-  for (const TClassInfo* info :
-       {&TTable::StaticClass(), &TDataSource::StaticClass(), &TComponent::StaticClass(), &TForm::StaticClass()})
+  // A main menu with its items, which the text viewer's Menus names, streams the same way.
+  for (const TClassInfo* info : {&TTable::StaticClass(), &TDataSource::StaticClass(), &TMainMenu::StaticClass(),
+                                 &TMenuItem::StaticClass(), &TComponent::StaticClass(), &TForm::StaticClass()})
     RegisterClass(*info);
 }
 

@@ -15,6 +15,7 @@
 #include "apps/keldialogs/Secrets.h"
 #include "host/base/ScopeGuard.h"
 #include "host/base/SysUtils.h"
+#include "host/controls/Menus.h"
 #include "host/dialogs/DialogReport.h"
 #include "host/formfiles/FormFiles.h"
 #include "host/objects/Strings.h"
@@ -227,6 +228,14 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     const TSecrets& secrets = *masking;
 
     PrintEvents(*subject.Component, out, &secrets, o.Handles);
+    // The form file's menu items have no handlers of their own: a choice of one (merged into the
+    // viewer's bar) is printed with the item's name.
+    if (subject.Root.get() != subject.Component)
+      for (int i = 0; i < subject.Root->ComponentCount(); ++i)
+        if (auto* item = dynamic_cast<TMenuItem*>(subject.Root->Components(i)); item && !item->OnClick())
+          item->SetOnClick([&out, name = item->Name()](TObject*) {
+            out << "{\"event\":\"OnClick\",\"component\":" << JsonQuote(name) << "}" << std::endl;
+          });
     auto previous = SetSysCallListener([&](const TSysCall& call) { out << secrets.Line(call.Json()) << std::endl; });
     TScopeGuard restore([&] { SetSysCallListener(std::move(previous)); });
     auto previousDialogs = SetDialogListener([&](const std::string& json) { out << secrets.Line(json) << std::endl; });

@@ -2,6 +2,7 @@
 
 #include "host/base/SysUtils.h"
 #include "host/base/Utf8.h"
+#include "host/controls/Menus.h"
 #include "host/controls/StdCtrls.h"
 
 namespace kel {
@@ -31,7 +32,13 @@ std::string DescribeForm(const TForm& form) {
     if (auto* w = dynamic_cast<TWinControl*>(c); w && w->Focused()) item += ", focused";
     controls += (controls.empty() ? "" : ", ") + item + ")";
   }
-  return out + (controls.empty() ? " without controls" : " with controls: " + controls);
+  out += controls.empty() ? " without controls" : " with controls: " + controls;
+  // The menus a step can choose from, as the bar shows them (merged ones included).
+  std::string bar;
+  if (form.Menu())
+    for (TMenuItem* top : form.Menu()->ShownItems())
+      if (top->Visible()) bar += (bar.empty() ? "" : ", ") + QuotedText(top->Caption());
+  return bar.empty() ? out : out + "; menu bar: " + bar;
 }
 
 }  // namespace kel

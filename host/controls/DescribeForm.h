@@ -7,7 +7,7 @@ namespace kel {
 
 class TForm;
 
-// "'Caption' (TClass) with controls: Name (TClass "caption", disabled), ..."
+// "'Caption' (TClass) with controls: Name (TClass "caption", disabled), ...; menu bar: "&File", ..."
 std::string DescribeForm(const TForm& form);
 // Text in a message, as a script would write it: in double quotes, with escapes.
 std::string QuotedText(const std::string& s);

@@ -1,14 +1,93 @@
 #include "host/controls/Menus.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
+#include "host/base/Exceptions.h"
+#include "host/base/SysUtils.h"
+
 namespace kel {
+
+namespace {
+
+// The keys a shortcut may name besides one printable character, in the form kept, with the
+// other spellings a person may type.
+struct TKeyName {
+  const char* Kept;
+  std::array<const char*, 2> Also;
+};
+constexpr TKeyName kKeyNames[] = {
+    {"Enter", {"Return", nullptr}},
+    {"Esc", {"Escape", nullptr}},
+    {"Tab", {}},
+    {"Space", {}},
+    {"Backspace", {"BkSp", nullptr}},
+    {"Ins", {"Insert", nullptr}},
+    {"Del", {"Delete", nullptr}},
+    {"Home", {}},
+    {"End", {}},
+    {"PgUp", {"PageUp", nullptr}},
+    {"PgDown", {"PgDn", "PageDown"}},
+    {"Up", {}},
+    {"Down", {}},
+    {"Left", {}},
+    {"Right", {}},
+};
+
+std::string KeptKeyName(const std::string& key) {
+  if (key.size() == 1) {
+    const auto c = static_cast<unsigned char>(key[0]);
+    if (c > ' ' && c < 127) return UpperCase(key);
+    return {};
+  }
+  for (const TKeyName& k : kKeyNames) {
+    if (SameText(key, k.Kept)) return k.Kept;
+    for (const char* other : k.Also)
+      if (other && SameText(key, other)) return k.Kept;
+  }
+  if ((key[0] == 'F' || key[0] == 'f') && key.size() <= 3 &&
+      std::all_of(key.begin() + 1, key.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    const int n = std::stoi(key.substr(1));
+    if (n >= 1 && n <= 24) return "F" + std::to_string(n);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string NormalizeShortCut(const std::string& text) {
+  if (text.empty()) return text;
+  auto refuse = [&](const std::string& why) -> std::string {
+    throw EConvertError("'" + EscapedText(text) + "' is not a shortcut (" + why + "), such as Ctrl+S or Shift+F3");
+  };
+  // "Ctrl++" names the plus key: the last part may be a '+' of its own.
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '+' && i > start) parts.push_back(text.substr(start, i - start)), start = i + 1;
+  parts.push_back(text.substr(start));
+  bool ctrl = false, alt = false, shift = false;
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    bool* flag = SameText(parts[i], "Ctrl") || SameText(parts[i], "Control") ? &ctrl
+                 : SameText(parts[i], "Alt")                                 ? &alt
+                 : SameText(parts[i], "Shift")                               ? &shift
+                                                                             : nullptr;
+    if (!flag) return refuse(parts[i].empty() ? "a part is empty" : "unknown modifier " + parts[i]);
+    if (*flag) return refuse(parts[i] + " twice");
+    *flag = true;
+  }
+  if (parts.back().empty()) return refuse("no key after the modifiers");
+  const std::string key = KeptKeyName(parts.back());
+  if (key.empty()) return refuse("unknown key " + parts.back());
+  return std::string(ctrl ? "Ctrl+" : "") + (alt ? "Alt+" : "") + (shift ? "Shift+" : "") + key;
+}
 
 KEL_DEFINE_CLASS(TMenuItem, TComponent, Property("Caption", &TMenuItem::Caption, &TMenuItem::SetCaption),
                  Property("Checked", &TMenuItem::Checked, &TMenuItem::SetChecked).Default(false),
                  Property("Enabled", &TMenuItem::Enabled, &TMenuItem::SetEnabled).Default(true),
                  Property("GroupIndex", &TMenuItem::GroupIndex, &TMenuItem::SetGroupIndex).Default(0),
+                 Property("ShortCut", &TMenuItem::ShortCut, &TMenuItem::SetShortCut),
                  Property("Visible", &TMenuItem::Visible, &TMenuItem::SetVisible).Default(true),
                  Property("OnClick", &TMenuItem::OnClick, &TMenuItem::SetOnClick))
 
@@ -35,6 +114,8 @@ void TMenuItem::Changed() {
 }
 
 void TMenuItem::SetCaption(const std::string& v) { FCaption = v, Changed(); }
+void TMenuItem::SetGroupIndex(uint8_t v) { FGroupIndex = v, Changed(); }
+void TMenuItem::SetShortCut(const std::string& v) { FShortCut = NormalizeShortCut(v), Changed(); }
 void TMenuItem::SetEnabled(bool v) { FEnabled = v, Changed(); }
 void TMenuItem::SetVisible(bool v) { FVisible = v, Changed(); }
 void TMenuItem::SetChecked(bool v) { FChecked = v, Changed(); }
@@ -62,6 +143,30 @@ TMenuItem* TMenuItem::Find(const std::string& caption) const {
 
 void TMenuItem::Click() {
   if (FOnClick) FOnClick(this);
+}
+
+TComponent* TMenuItem::GetParentComponent() const {
+  if (FParentItem && FParentItem->FMenu) return FParentItem->FMenu;
+  return FParentItem;
+}
+
+void TMenuItem::SetParentComponent(TComponent* Value) {
+  if (auto* menu = dynamic_cast<TMainMenu*>(Value)) {
+    if (FParentItem != menu->Items()) menu->Items()->Add(this);
+  } else if (auto* item = dynamic_cast<TMenuItem*>(Value)) {
+    if (item == this) throw EComponentError("a menu item cannot be inside itself");
+    for (TMenuItem* up = item->FParentItem; up; up = up->FParentItem)
+      if (up == this) throw EComponentError("a menu item cannot be inside its own sub-item");
+    if (FParentItem != item) item->Add(this);
+  } else if (Value != Owner()) {
+    throw EComponentError("a menu item goes inside a main menu or another menu item, not a " +
+                          (Value ? Value->ClassName() : std::string("nil")));
+  }
+}
+
+void TMenuItem::GetChildren(const TGetChildProc& Proc, const TComponent* Root) const {
+  for (TMenuItem* item : FItems)
+    if (item->Owner() == Root) Proc(item);
 }
 
 KEL_DEFINE_CLASS(TMainMenu, TComponent)
@@ -109,6 +214,11 @@ void TMainMenu::Notification(TComponent* AComponent, TOperation Operation) {
   // A menu being freed has already let go of its side (its destructor ran); a living one has not.
   if (!gone->Destroying()) std::erase(gone->FMergedInto, this);
   MenuChanged();
+}
+
+void TMainMenu::GetChildren(const TGetChildProc& Proc, const TComponent* Root) const {
+  TComponent::GetChildren(Proc, Root);
+  FItems->GetChildren(Proc, Root);
 }
 
 std::vector<TMenuItem*> TMainMenu::ShownItems() const {

@@ -9,6 +9,10 @@ namespace kel {
 
 class TMainMenu;
 
+// A shortcut's text in the one form the menu keeps ("Ctrl+Shift+S" from "shift+ctrl+s"); empty
+// stays empty. EConvertError for a text that names no key.
+std::string NormalizeShortCut(const std::string& text);
+
 class TMenuItem : public TComponent {
   KEL_CLASS(TMenuItem)
  public:
@@ -24,7 +28,12 @@ class TMenuItem : public TComponent {
   bool Checked() const { return FChecked; }
   void SetChecked(bool v);
   uint8_t GroupIndex() const { return FGroupIndex; }
-  void SetGroupIndex(uint8_t v) { FGroupIndex = v; }
+  void SetGroupIndex(uint8_t v);
+  // The key that chooses the item, as text ("Ctrl+S", "Shift+F3", "Ctrl+Alt+Del"); empty for
+  // none. The setter takes the modifiers in any order and any case and keeps the text in one
+  // form; EConvertError for a text that names no key.
+  const std::string& ShortCut() const { return FShortCut; }
+  void SetShortCut(const std::string& v);
   const TNotifyEvent& OnClick() const { return FOnClick; }
   void SetOnClick(TNotifyEvent e) { FOnClick = std::move(e); }
 
@@ -37,6 +46,13 @@ class TMenuItem : public TComponent {
   // The item whose caption, without its accelerator mark, equals `caption` (case-insensitive).
   TMenuItem* Find(const std::string& caption) const;
   virtual void Click();
+  // The menu or item whose child this is (a main menu for its top-level items).
+  TComponent* GetParentComponent() const override;
+  bool HasParent() const override { return true; }
+  // Takes a main menu or a menu item; the component that owns this item leaves it in no menu.
+  void SetParentComponent(TComponent* Value) override;
+  // Sub-items owned by Root, in menu order.
+  void GetChildren(const TGetChildProc& Proc, const TComponent* Root) const override;
 
   // Called for every change, so that a menu bar on screen can follow. A change within a main menu
   // also reaches the menus it is merged into.
@@ -45,7 +61,7 @@ class TMenuItem : public TComponent {
  private:
   friend class TMainMenu;
   void Changed();
-  std::string FCaption;
+  std::string FCaption, FShortCut;
   bool FEnabled = true, FVisible = true, FChecked = false;
   uint8_t FGroupIndex = 0;
   TNotifyEvent FOnClick;
@@ -67,6 +83,8 @@ class TMainMenu : public TComponent {
   void Unmerge(TMainMenu* menu);
   // The top-level items as shown: own items and merged ones.
   std::vector<TMenuItem*> ShownItems() const;
+  // Form files: the top-level items owned by Root, in menu order, after what the base lists.
+  void GetChildren(const TGetChildProc& Proc, const TComponent* Root) const override;
 
  protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;

@@ -12,6 +12,8 @@ namespace kel::formfile {
 
 // Segments of a dotted name, and levels of nested objects written out.
 constexpr int kMaxPathDepth = 16;
+// Levels of object blocks a reader takes, so hostile input cannot exhaust the stack.
+constexpr int kMaxObjectDepth = 32;
 
 struct TSegment {
   std::string Name;

@@ -11,9 +11,6 @@ using namespace formfile;
 
 namespace {
 
-// Keeps hostile input from exhausting the stack.
-constexpr int kMaxObjectDepth = 32;
-
 class TComponentReader {
  public:
   TComponentReader(const std::string& text, TComponent* owner) : FIn(text), FOwner(owner) {}
@@ -124,7 +121,7 @@ class TComponentReader {
       }
       if (SameText(word, "object") && FIn.Peek() != '.' && !IsAssignmentAhead()) {
         if (depth + 1 >= kMaxObjectDepth) Fail("objects nested too deeply", at);
-        ReadChild(at, depth + 1);
+        ReadChild(target, at, depth + 1);
         continue;
       }
       ReadProperty(target, word, at);
@@ -138,7 +135,9 @@ class TComponentReader {
     return FIn.Peek(k) == '=';
   }
 
-  void ReadChild(TTextPos headerPos, int depth) {
+  // A block within `parent`'s: owned by the root; one that lives inside another component (a
+  // menu item) is handed to the component whose block holds it.
+  void ReadChild(TComponent& parent, TTextPos headerPos, int depth) {
     Header h = ReadHeaderAfterKeyword();
     TComponent* child = nullptr;
     if (!h.Name.empty()) {
@@ -156,8 +155,12 @@ class TComponentReader {
       Guarded("the name", h.NamePos, [&] { child->SetName(h.Name); });
     }
     Begin(*child, headerPos);
+    if (child->HasParent())
+      Guarded("the parent of " + ShownName(h), h.NamePos, [&] { child->SetParentComponent(&parent); });
     ReadBody(*child, h, depth);
   }
+
+  static std::string ShownName(const Header& h) { return h.Name.empty() ? "a " + h.ClassName : h.Name; }
 
   void ReadProperty(TComponent& target, const std::string& firstName, TTextPos at) {
     std::vector<TSegment> path{{firstName, at}};

@@ -13,6 +13,7 @@
 
 namespace kel {
 
+using formfile::kMaxObjectDepth;
 using formfile::kMaxPathDepth;
 
 namespace {
@@ -137,12 +138,19 @@ class TComponentWriter {
  public:
   std::string Out;
 
-  void Object(const TComponent& c, int level, bool withChildren) {
+  // `root` is the component being written: it lists what it owns, and a child within another
+  // (a menu item in its menu) is written inside its parent's block.
+  void Object(const TComponent& c, const TComponent& root, int level) {
     const std::string ind(static_cast<size_t>(level) * 2, ' ');
     Out += ind + "object " + (c.Name().empty() ? "" : c.Name() + ": ") + c.ClassName() + "\n";
     Properties(c, Fresh(c), "", level + 1, 0);
-    if (withChildren)
-      for (int i = 0; i < c.ComponentCount(); ++i) Object(*c.Components(i), level + 1, false);
+    std::vector<const TComponent*> children;
+    c.GetChildren([&](TComponent* child) { children.push_back(child); }, &root);
+    for (const TComponent* child : children) {
+      // A parent chain deeper than a reader takes is cut here rather than written unreadable.
+      if (level + 1 >= kMaxObjectDepth) break;
+      Object(*child, root, level + 1);
+    }
     Out += ind + "end\n";
   }
 
@@ -235,7 +243,7 @@ class TComponentWriter {
 
 std::string WriteComponent(const TComponent& root) {
   TComponentWriter w;
-  w.Object(root, 0, true);
+  w.Object(root, root, 0);
   return w.Out;
 }
 

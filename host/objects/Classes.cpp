@@ -158,6 +158,14 @@ void TComponent::RemoveFreeNotification(TComponent* AComponent) {
   AComponent->FFreeNotifies.Remove(this);
 }
 
+void TComponent::GetChildren(const TGetChildProc& Proc, const TComponent* Root) const {
+  if (Root != this) return;
+  for (TComponent* c : FComponents)
+    if (!c->GetParentComponent()) Proc(c);
+}
+
+void TComponent::SetParentComponent(TComponent*) {}
+
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
   if (Operation == opRemove) FFreeNotifies.Remove(AComponent);
   // Pass the news down to owned components, as they may hold references too; but not while a

@@ -101,6 +101,18 @@ class TComponent : public TPersistent {
   // Called once after a form file has set every property and resolved every reference.
   virtual void Loaded() { FLoading = false; }
 
+  // Form files write a component that lives inside another (a menu item in its menu) within its
+  // parent's block, and the reader hands it to that parent. GetChildren calls Proc for each
+  // component written within this one's block when `Root` is written: the root lists the
+  // components it owns that have no parent, others list their own children.
+  using TGetChildProc = std::function<void(TComponent* Child)>;
+  virtual void GetChildren(const TGetChildProc& Proc, const TComponent* Root) const;
+  virtual bool HasParent() const { return false; }
+  virtual TComponent* GetParentComponent() const { return nullptr; }
+  // Called by the reader with the component whose block holds this one's (the root for a
+  // top-level block); EComponentError when it cannot live there.
+  virtual void SetParentComponent(TComponent* Value);
+
  protected:
   virtual void Notification(TComponent* AComponent, TOperation Operation);
   void DestroyComponents();
