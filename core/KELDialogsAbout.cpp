@@ -1,4 +1,7 @@
 // The library's own about box, built in code each time it is shown.
+#include <dlfcn.h>
+
+#include <filesystem>
 #include <memory>
 
 #include "KELDialogsLinks.h"
@@ -25,17 +28,37 @@ constexpr auto kPurpose = Encipher("Ready-made modal dialog components:");
 constexpr auto kPurpose2 = Encipher("each window built in code, freed on return.");
 constexpr auto kLicence = Encipher("Free software under the MIT licence.");
 constexpr auto kHomeIntro = Encipher("The documentation installed with it:");
-// Target A and its caption: the README as installed, found from the install prefix the build
-// was given.
-constexpr auto kHome = Encipher("file://" KEL_INSTALLED_README);
+// Target A and its caption: the README as installed. The build's install prefix need not be
+// where the library ends up (the Debian packages install under /usr), so it is looked for from
+// the library's own file first, then under the build's prefix.
+constexpr auto kDocFromLibDir = Encipher(KEL_DOC_FROM_LIBDIR);
+constexpr auto kDocDir = Encipher(KEL_INSTALLED_DOC_DIR);
+constexpr auto kReadme = Encipher("README.md");
 constexpr auto kSupportIntro = Encipher("Questions, ideas and bug reports:");
-// Target B and its caption: the project's address, set when the library is built.
+// Target B and its caption: the project's address, set when the library is built; by default
+// the installed documentation folder, found as the README is.
 constexpr auto kSupportTarget = Encipher(KEL_PROJECT_URL);
+constexpr auto kDefaultSupportTarget = Encipher("file://" KEL_INSTALLED_DOC_DIR "/");
 constexpr auto kNotice = Encipher(" Free to use in any program ");
 constexpr auto kCopyright = Encipher("Copyright (c) the KEL Dialogs authors");
 constexpr auto kThanks = Encipher("Thank you for using KEL Dialogs!");
 // Sets the width of the text column: R in the layout below.
 constexpr auto kMeasure = Encipher("each window built in code, freed on return.");
+
+// The folder of the installed documentation: beside the library file that holds this code when
+// the README is there, else the build's.
+std::string InstalledDocDir() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&ShowDialogsAbout), &info) && info.dli_fname) {
+    std::error_code ec;
+    const std::filesystem::path module = std::filesystem::canonical(info.dli_fname, ec);
+    if (!ec) {
+      const auto dir = (module.parent_path() / kDocFromLibDir.Decipher()).lexically_normal();
+      if (std::filesystem::is_regular_file(dir / kReadme.Decipher(), ec)) return dir.string();
+    }
+  }
+  return kDocDir.Decipher();
+}
 
 // The desktop's default action for a link; a failure leaves the box as it is.
 void OpenTarget(const std::string& target) {
@@ -93,10 +116,12 @@ bool ShowDialogsAbout() {
   label("Licence", 157, 6 * h, textWidth, autoHeight, kLicence.Decipher());
   Place(new TBevel(f), f, "LinkFrame", 157, 7 * h + h / 2 + 2, R, 6 * h)->SetShape(bsFrame);
   label("HomeIntro", 162, 8 * h, textWidth, autoHeight, kHomeIntro.Decipher());
-  const std::string home = kHome.Decipher();
+  const std::string docDir = InstalledDocDir();
+  const std::string home = "file://" + docDir + "/" + kReadme.Decipher();
   link(label("HomeLink", 170, 9 * h, textWidth, autoHeight, home), home);
   label("SupportIntro", 162, 11 * h, textWidth, autoHeight, kSupportIntro.Decipher());
-  const std::string project = kSupportTarget.Decipher();
+  std::string project = kSupportTarget.Decipher();
+  if (project == kDefaultSupportTarget.Decipher()) project = "file://" + docDir + "/";
   link(label("SupportLink", 170, 12 * h, textWidth, autoHeight, project), project);
   auto* notice = bold(label("Notice", 157, 15 * h, textWidth, autoHeight, ""));
   notice->Font()->SetColor(clWhite);

@@ -223,6 +223,22 @@ for cmd in "run TKELShellAbout" "designer set --form $tmp/unnamed.form --compone
     { echo "FAIL: --set error not against the value ($cmd)"; cat "$tmp/err"; failures=$((failures + 1)); }
 done
 
+# The suite about box's README link follows the library to where it is installed: the Debian
+# packages install under /usr whatever prefix the build was given.
+build=$(cd "$(dirname "$app")" && pwd)
+rel=$(sed -n 's/^#define KEL_DOC_FROM_LIBDIR "\(.*\)"$/\1/p' "$build/include/KELDialogsLinks.h" 2>/dev/null)
+dialogs=$(ls "$build"/libkeldialogs.so.*.*.* 2>/dev/null | head -1)
+if [ -n "$rel" ] && [ -n "$dialogs" ]; then
+  libdir=$tmp/reloc/usr/lib/multiarch
+  docdir=$(realpath -m "$libdir/$rel")
+  mkdir -p "$libdir" "$docdir" && cp "$dialogs" "$libdir/" && touch "$docdir/README.md"
+  (cd "$libdir" && for n in "$build"/libkeldialogs.so.*; do [ -L "$n" ] && ln -sf "$(basename "$dialogs")" "$(basename "$n")"; done)
+  printf 'object Form1: TForm\n  object ShellAbout1: TKELShellAbout\n  end\nend\n' >"$tmp/about.form"
+  printf 'expect HomeLink Caption "file://%s/README.md"\nclick OkButton\n' "$docdir" >"$tmp/readme.script"
+  check "the README link where the library is installed" 0 "" -- env LD_LIBRARY_PATH="$libdir" \
+    "$app" designer verb 1 --form "$tmp/about.form" --component ShellAbout1 --script "$tmp/readme.script"
+fi
+
 # The page setup dialog: not a dialog component, yet listed, run, saved and read from form files.
 "$app" list | grep -qx TKELPageSetupDialog && echo "ok   page setup listed" || { echo "FAIL page setup not listed"; failures=$((failures + 1)); }
 "$app" save TKELPageSetupDialog --set Name=Setup1 --set Measurements=pmMillimeters --set Margins.Left=12.5 >"$tmp/setup.form" || failures=$((failures + 1))
