@@ -348,6 +348,63 @@ TEST_F(Designer, UndoGivesBackTheFormFileByteForByte) {
   EXPECT_EQ(session->Text().find("Tag = 7"), std::string::npos) << "setting the same value again left a step";
 }
 
+// The menu editor's edits (add, rename, nest, reorder, group index, delete with sub-items) are
+// edits like any other: each undone gives back the form file byte for byte, and redone again.
+TEST_F(Designer, MenuEditsUndoToTheSameBytes) {
+  const std::string path = File("menus.form");
+  Write(path, "object Form1: TForm\n  object TextFileView1: TKELTextFileView\n  end\nend\n");
+  auto session = TDesignSession::Open(path);
+  std::vector<std::string> states{session->Text()};
+  auto item = [&](const std::string& name) { return static_cast<TMenuItem*>(session->Find(name)); };
+  const std::vector<std::function<void()>> edits = {
+      [&] { session->Add("TMainMenu"); },
+      [&] { session->SetProperty(session->Find("TextFileView1"), "Menus", "MainMenu1"); },
+      [&] { EXPECT_EQ(session->AddMenuItem(session->Find("MainMenu1"), 9, "&Tools")->Name(), "Tools1"); },
+      [&] { EXPECT_EQ(session->AddMenuItem(session->Find("MainMenu1"), 0, "&Project")->Name(), "Project1"); },
+      [&] { EXPECT_EQ(session->AddMenuItem(item("Tools1"), 0, "-")->Name(), "N1"); },
+      [&] { session->AddMenuItem(item("Tools1"), 0, "&Count"); },
+      [&] { session->SetProperty(item("Project1"), "GroupIndex", "1"); },
+      [&] { session->SetProperty(item("Count1"), "Name", "CountItem"); },
+      [&] { session->SetProperty(item("CountItem"), "ShortCut", "ctrl+k"); },
+      [&] { session->MoveMenuItem(item("N1"), session->Find("MainMenu1"), 1); },      // out, between the two
+      [&] { session->MoveMenuItem(item("Tools1"), session->Find("MainMenu1"), 0); },  // reorder
+      [&] { session->MoveMenuItem(item("Project1"), item("Tools1"), 9); },            // nest
+      [&] { session->Delete(item("Project1")); },
+  };
+  for (const auto& edit : edits) {
+    edit();
+    states.push_back(session->Text());
+    EXPECT_NE(states.back(), states[states.size() - 2]);
+  }
+  const std::string menu =
+      "    Menus = MainMenu1\n  end\n  object MainMenu1: TMainMenu\n    object Tools1: TMenuItem\n"
+      "      Caption = '&Tools'\n      object CountItem: TMenuItem\n        Caption = '&Count'\n"
+      "        ShortCut = 'Ctrl+K'\n      end\n    end\n    object N1: TMenuItem\n      Caption = '-'\n    end\n"
+      "  end\nend\n";
+  ASSERT_GE(states.back().size(), menu.size());
+  EXPECT_EQ(states.back().substr(states.back().size() - menu.size()), menu) << states.back();
+  std::vector<std::string> listed;
+  for (TComponent* c : session->Components()) listed.push_back(c->Name());
+  EXPECT_EQ(listed, (std::vector<std::string>{"TextFileView1", "MainMenu1"})) << "items live in their menu";
+  for (size_t i = states.size() - 1; i > 0; --i) {
+    session->Undo();
+    EXPECT_EQ(session->Text(), states[i - 1]) << "undo " << i;
+  }
+  for (size_t i = 1; i < states.size(); ++i) {
+    session->Redo();
+    EXPECT_EQ(session->Text(), states[i]) << "redo " << i;
+  }
+  // Refused: an item into itself or its own sub-item, items where no menu is. Nothing changes.
+  EXPECT_THROW(session->MoveMenuItem(item("Tools1"), item("CountItem"), 0), EInvalidOperation);
+  EXPECT_THROW(session->AddMenuItem(session->Find("TextFileView1"), 0, "x"), EInvalidOperation);
+  EXPECT_EQ(session->Text(), states.back());
+  // Deleting the menu takes its items along and lets the viewer go of it.
+  EXPECT_EQ(session->Delete(session->Find("MainMenu1")), (std::vector<std::string>{"TextFileView1.Menus"}));
+  EXPECT_EQ(session->Text(), states[0]);
+  session->Undo();
+  EXPECT_EQ(session->Text(), states.back());
+}
+
 // A value typed into a row that does not fit is reported in plain words: the property, what it
 // takes and what was typed, never the parser's line and column.
 TEST_F(Designer, ValuesThatDoNotFitAreToldInPlainWords) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -229,6 +230,81 @@ TEST_F(DesignerWindowOnPlatform, ADataAwareFormWithItsFieldNamesDeleteAndUndo) {
   while (w->Session().CanUndo()) w->ChooseMenu("Edit", "Undo");
   EXPECT_TRUE(w->ComponentNames().empty());
   EXPECT_THROW(w->ChooseMenu("Edit", "Undo"), EInvalidOperation) << "nothing left to undo";
+  w->SetCloseQuestion([] { return TDesignerWindow::TCloseAnswer::Discard; });
+  EXPECT_TRUE(w->Close());
+}
+
+// A person builds the viewer's merged menus in the menu editor alone: add, caption (the item is
+// named after it), sub-items, group index, shortcut, reorder, nest and out again; Ctrl+Z takes
+// every edit back to the file as saved, byte for byte.
+TEST_F(DesignerWindowOnPlatform, TheMenuEditorBuildsMergedMenusAndUndoes) {
+  const std::string path = File("menus.form");
+  auto w = TDesignerWindow::Open(path);
+  w->ClickPalette("TKELTextFileView");
+  w->ClickPalette("TMainMenu");
+  w->Select("TextFileView1");
+  EXPECT_EQ(w->OpenDropDown("Menus"), (std::vector<std::string>{"MainMenu1"}));
+  w->SetRow("Menus", "MainMenu1");
+  w->Save();
+  const std::string saved = Read(path);
+
+  w->DoubleClick("MainMenu1");  // opens the menu editor, as in every designer of this kind
+  EXPECT_TRUE(w->MenuEditorItems().empty());
+  EXPECT_THROW(w->ClickMenuEditor("DeleteItem"), EInvalidOperation) << "nothing selected";
+  w->ClickMenuEditor("AddItem");
+  w->SetMenuField("Caption", "&Project");
+  EXPECT_EQ(w->SelectedMenuItem(), "Project1");
+  w->SetMenuField("GroupIndex", "1");
+  w->ClickMenuEditor("AddSubItem");
+  w->SetMenuField("Caption", "&Build");
+  w->SetMenuField("ShortCut", "ctrl+b");
+  w->ClickMenuEditor("AddItem");  // after Build, inside Project
+  w->SetMenuField("Caption", "&Clean");
+  w->SetMenuField("Enabled", "False");
+  w->SelectMenuItem("Project1");
+  w->ClickMenuEditor("AddItem");
+  w->SetMenuField("Caption", "&Tools");
+  w->SetMenuField("GroupIndex", "5");
+  w->ClickMenuEditor("AddItem");
+  w->SetMenuField("Caption", "&Recent");
+  w->ClickMenuEditor("MoveUp");
+  w->ClickMenuEditor("MoveUp");
+  // Clean goes into Tools: out of Project, down past it, and nested into Tools.
+  w->SelectMenuItem("Clean1");
+  w->ClickMenuEditor("Unnest");
+  w->ClickMenuEditor("Nest");  // into the item above it: Project again
+  w->ClickMenuEditor("Unnest");
+  w->ClickMenuEditor("MoveDown");
+  w->ClickMenuEditor("Nest");  // into Tools
+  EXPECT_EQ(w->LastError(), "");
+  EXPECT_EQ(w->MenuEditorItems(), (std::vector<std::string>{"&Recent", "&Project", "  &Build", "&Tools", "  &Clean"}));
+
+  // The viewer run from the form shows them merged: Recent before File, Project in its place,
+  // Tools after Edit.
+  auto* view = static_cast<TKELTextFileView*>(w->Session().Find("TextFileView1"));
+  std::vector<std::string> bar;
+  RunScripted(TScript().Call([&](TForm& f) {
+    for (TMenuItem* m : f.Menu()->ShownItems()) bar.push_back(m->Caption());
+    f.Close();  // as the application would: the File menu with its Exit has given its place
+  }),
+              [&] { return view->Execute(); });
+  EXPECT_EQ(bar, (std::vector<std::string>{"&Recent", "&Project", "&Edit", "&Tools"}));
+  w->Save();
+  const std::string built = Read(path);
+  EXPECT_NE(built.find("      object Build1: TMenuItem\n        Caption = '&Build'\n        ShortCut = 'Ctrl+B'\n"),
+            std::string::npos)
+      << built;
+  const char* pictures = std::getenv("KEL_DESIGNER_PICTURES");
+  if (pictures) {
+    w->SelectMenuItem("Build1");
+    w->SaveMenuEditorPicture(std::string(pictures) + "/menu-editor.png");
+  }
+
+  while (w->Session().Text() != saved && w->Session().CanUndo()) w->ChooseMenu("Edit", "Undo");
+  EXPECT_EQ(w->Session().Text(), saved) << "every menu edit undone, byte for byte";
+  EXPECT_TRUE(w->MenuEditorItems().empty());
+  w->ChooseMenu("Edit", "Redo");
+  EXPECT_EQ(w->MenuEditorItems(), (std::vector<std::string>{"New item"})) << "the editor follows redo";
   w->SetCloseQuestion([] { return TDesignerWindow::TCloseAnswer::Discard; });
   EXPECT_TRUE(w->Close());
 }

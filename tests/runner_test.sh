@@ -223,6 +223,51 @@ for cmd in "run TKELShellAbout" "designer set --form $tmp/unnamed.form --compone
     { echo "FAIL: --set error not against the value ($cmd)"; cat "$tmp/err"; failures=$((failures + 1)); }
 done
 
+# A main menu built with the designer's commands (added, nested, moved, renamed), named by the
+# text viewer's Menus and merged into its bar when the form runs: group 0 before File, group 1
+# in File's place, group 5 after Edit.
+m="$tmp/menus.form"
+{
+  "$app" designer add TMainMenu --form "$m" &&
+    "$app" designer add TKELTextFileView --form "$m" --set Menus=MainMenu1 --set 'BorderIcons=[biSystemMenu]' &&
+    "$app" designer additem --form "$m" --component MainMenu1 --set 'Caption=&Tools' --set GroupIndex=5 &&
+    "$app" designer additem --form "$m" --component Tools1 --set 'Caption=&Count' --set ShortCut=ctrl+k &&
+    "$app" designer additem --form "$m" --component MainMenu1 --set 'Caption=&Project' --set GroupIndex=1 &&
+    "$app" designer additem --form "$m" --component MainMenu1 --set 'Caption=&Build' &&
+    "$app" designer moveitem --form "$m" --component Build1 --parent Project1 &&
+    "$app" designer additem --form "$m" --component MainMenu1 --index 0 --set 'Caption=&Recent' &&
+    "$app" designer additem --form "$m" --component Recent1 --set Caption=Notes --set Checked=True &&
+    "$app" designer set --form "$m" --component Notes1 --set Name=NotesItem
+} >"$tmp/built" 2>"$tmp/err" || { echo "FAIL building a menu with the designer"; cat "$tmp/err"; failures=$((failures + 1)); }
+cat >"$tmp/menu.want" <<'OUT'
+{"name":"Recent1","parent":"MainMenu1","index":0,"depth":0,"caption":"&Recent","groupIndex":0,"shortCut":"","checked":false,"enabled":true,"visible":true}
+{"name":"NotesItem","parent":"Recent1","index":0,"depth":1,"caption":"Notes","groupIndex":0,"shortCut":"","checked":true,"enabled":true,"visible":true}
+{"name":"Tools1","parent":"MainMenu1","index":1,"depth":0,"caption":"&Tools","groupIndex":5,"shortCut":"","checked":false,"enabled":true,"visible":true}
+{"name":"Count1","parent":"Tools1","index":0,"depth":1,"caption":"&Count","groupIndex":0,"shortCut":"Ctrl+K","checked":false,"enabled":true,"visible":true}
+{"name":"Project1","parent":"MainMenu1","index":2,"depth":0,"caption":"&Project","groupIndex":1,"shortCut":"","checked":false,"enabled":true,"visible":true}
+{"name":"Build1","parent":"Project1","index":0,"depth":1,"caption":"&Build","groupIndex":0,"shortCut":"","checked":false,"enabled":true,"visible":true}
+OUT
+check "designer menu lists the items built" 0 "$tmp/menu.want" -- "$app" designer menu --form "$m" --component MainMenu1
+printf 'menu "&Recent" "Notes"\nmenu "&Project" "&Build"\nmenu "&Tools" "&Count"\nmenu "&Edit" "&Wordwrap"\nclose\n' >"$tmp/menus.script"
+cat >"$tmp/menus.want" <<'OUT'
+{"event":"OnExecute"}
+{"event":"OnClick","component":"NotesItem"}
+{"event":"OnClick","component":"Build1"}
+{"event":"OnClick","component":"Count1"}
+OUT
+"$app" run --form "$m" --component TextFileView1 --script "$tmp/menus.script" >"$tmp/out" 2>"$tmp/err"
+status=$?
+if [ $status = 0 ] && diff -u "$tmp/menus.want" <(grep -v '"result"' "$tmp/out"); then
+  echo "ok   run shows the merged menu"
+else
+  echo "FAIL run of the merged menu (exit $status)"; cat "$tmp/out" "$tmp/err"; failures=$((failures + 1))
+fi
+printf 'menu "&File" "E&xit"\n' >"$tmp/file.script"
+check "the File menu gives its place to group 1" 2 "" -- "$app" run --form "$m" --component TextFileView1 --script "$tmp/file.script"
+grep -qF 'there is no menu item "&File"' "$tmp/err" && grep -qF 'menu bar: "&Recent", "&Project", "&Edit", "&Tools"' "$tmp/err" ||
+  { echo "FAIL: the merged bar is not told"; cat "$tmp/err"; failures=$((failures + 1)); }
+check "moveitem refuses a move into itself" 2 "" -- "$app" designer moveitem --form "$m" --component Tools1 --parent Count1
+
 # The suite about box's README link follows the library to where it is installed: the Debian
 # packages install under /usr whatever prefix the build was given.
 build=$(cd "$(dirname "$app")" && pwd)

@@ -1,5 +1,6 @@
 #include "apps/keldialogs/DesignSession.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "KELDialogs.h"
@@ -24,6 +25,8 @@ void LoadDesignPackage() {
     // The framework's own components that the library's dialogs refer to, on a page of their own
     // after the package's, so a person can build a data-aware form from the palette alone.
     RegisterComponents("Data Access", {&TTable::StaticClass(), &TDataSource::StaticClass()});
+    // The main menu a text viewer merges into its bar; its items are made in the menu editor.
+    RegisterComponents("Standard", {&TMainMenu::StaticClass()});
     return true;
   }();
   (void)loaded;
@@ -59,15 +62,25 @@ bool HoldsOneDialog(const TComponent* root) {
 
 std::vector<TComponent*> TDesignSession::Components() const {
   if (HoldsOneDialog(FRoot.get())) return {FRoot.get()};
+  // Those that live inside another (menu items) are shown there, not here.
   std::vector<TComponent*> out;
-  for (int i = 0; i < FRoot->ComponentCount(); ++i) out.push_back(FRoot->Components(i));
+  FRoot->GetChildren([&](TComponent* c) { out.push_back(c); }, FRoot.get());
   return out;
 }
 
 TComponent* TDesignSession::Find(const std::string& name) const {
   for (TComponent* c : Components())
     if (SameText(c->Name(), name)) return c;
+  if (!HoldsOneDialog(FRoot.get()))
+    if (TComponent* c = FRoot->FindComponent(name)) return c;
   throw EInvalidOperation("the form has no component named " + name);
+}
+
+std::string TDesignSession::FreeName(const std::string& base) const {
+  std::string name;
+  for (int n = 1; name.empty() || FRoot->FindComponent(name) || SameText(name, FRoot->Name()); ++n)
+    name = base + std::to_string(n);
+  return name;
 }
 
 TComponent* TDesignSession::Add(const std::string& className) {
@@ -78,10 +91,7 @@ TComponent* TDesignSession::Add(const std::string& className) {
   if (!info || !onPalette) throw EInvalidOperation(className + " is not on the palette");
   if (HoldsOneDialog(FRoot.get()))
     throw EInvalidOperation("this form file holds a single dialog; components go on a form");
-  const std::string base = ComponentBaseName(info->Name());
-  std::string name;
-  for (int n = 1; name.empty() || FRoot->FindComponent(name) || SameText(name, FRoot->Name()); ++n)
-    name = base + std::to_string(n);
+  const std::string name = FreeName(ComponentBaseName(info->Name()));
   TComponent* added = nullptr;
   Recorded([&] {
     std::unique_ptr<TComponent> component(static_cast<TComponent*>(info->Create(FRoot.get())));
@@ -115,16 +125,100 @@ std::vector<std::string> ReferencesTo(const TComponent& root, const TComponent* 
   return out;
 }
 
+// What lives inside `c` (a menu's items and theirs), innermost last.
+void Descendants(const TComponent& c, const TComponent& root, std::vector<TComponent*>& out) {
+  c.GetChildren(
+      [&](TComponent* child) {
+        out.push_back(child);
+        Descendants(*child, root, out);
+      },
+      &root);
+}
+
 }  // namespace
 
 std::vector<std::string> TDesignSession::Delete(TComponent* component) {
   if (!component || component == FRoot.get() || component->Owner() != FRoot.get())
     throw EInvalidOperation("only a component on the form can be deleted");
-  const std::vector<std::string> cleared = ReferencesTo(*FRoot, component);
-  Recorded([&] { delete component; });
+  std::vector<TComponent*> going{component};
+  Descendants(*component, *FRoot, going);
+  std::vector<std::string> cleared;
+  for (TComponent* c : going)
+    for (std::string& ref : ReferencesTo(*FRoot, c))
+      if (std::find(going.begin(), going.end(), FRoot->FindComponent(ref.substr(0, ref.find('.')))) == going.end())
+        cleared.push_back(std::move(ref));
+  Recorded([&] {
+    for (auto it = going.rbegin(); it != going.rend(); ++it) delete *it;
+  });
   // Every holder asked to hear of its going; one that kept the pointer would now dangle.
   KEL_ASSERT(ReferencesTo(*FRoot, component).empty());
   return cleared;
+}
+
+namespace {
+
+TMenuItem* ItemsOf(const TComponent* parent) {
+  if (auto* menu = dynamic_cast<const TMainMenu*>(parent)) return menu->Items();
+  return const_cast<TMenuItem*>(dynamic_cast<const TMenuItem*>(parent));
+}
+
+// A name from a caption, as a person would give it: &File gives File, a divider N.
+std::string NameBase(const std::string& caption) {
+  std::string base;
+  for (char c : caption)
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_') base += c;
+  if (base.empty() || (base[0] >= '0' && base[0] <= '9')) return caption == "-" || caption.empty() ? "N" : "Item";
+  return base;
+}
+
+}  // namespace
+
+std::vector<TMenuItem*> TDesignSession::MenuItems(const TComponent* parent) {
+  std::vector<TMenuItem*> out;
+  if (TMenuItem* items = ItemsOf(parent))
+    for (int i = 0; i < items->Count(); ++i) out.push_back(items->Items(i));
+  return out;
+}
+
+TMenuItem* TDesignSession::AddMenuItem(TComponent* parent, int index, const std::string& caption) {
+  TMenuItem* into = ItemsOf(parent);
+  if (!into || parent->Owner() != FRoot.get())
+    throw EInvalidOperation("menu items go into a main menu or a menu item of the form");
+  const std::string name = FreeName(NameBase(caption));
+  TMenuItem* added = nullptr;
+  Recorded([&] {
+    auto item = std::make_unique<TMenuItem>(FRoot.get());
+    item->SetName(name);
+    item->SetCaption(caption);
+    into->Insert(index, item.get());
+    added = item.release();  // the form owns it, its parent shows it
+  });
+  return added;
+}
+
+void TDesignSession::SetMenuCaption(TMenuItem* item, const std::string& caption) {
+  if (!item || item->Owner() != FRoot.get()) throw EInvalidOperation("only a menu item of the form has a caption here");
+  const std::string old = NameBase(item->Caption()), name = item->Name();
+  const bool named = name.size() > old.size() && name.compare(0, old.size(), old) == 0 &&
+                     std::all_of(name.begin() + static_cast<std::ptrdiff_t>(old.size()), name.end(),
+                                 [](char c) { return c >= '0' && c <= '9'; });
+  Recorded([&] {
+    item->SetCaption(caption);
+    if (named && NameBase(caption) != old) item->SetName(FreeName(NameBase(caption)));
+  });
+}
+
+void TDesignSession::MoveMenuItem(TMenuItem* item, TComponent* parent, int index) {
+  TMenuItem* into = ItemsOf(parent);
+  if (!item || item->Owner() != FRoot.get() || !into || parent->Owner() != FRoot.get())
+    throw EInvalidOperation("menu items move within the main menus of the form");
+  for (TMenuItem* up = into; up; up = up->ParentItem())
+    if (up == item) throw EInvalidOperation(item->Name() + " cannot go inside itself");
+  Recorded([&] {
+    // Taken out first, so an index counts the places it may go to.
+    if (item->ParentItem()) item->ParentItem()->Remove(item);
+    into->Insert(index, item);
+  });
 }
 
 void TDesignSession::Recorded(const std::function<void()>& action) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/controls/Menus.h"
 #include "host/design/DesignTime.h"
 
 namespace kel::app {
@@ -50,13 +51,29 @@ class TDesignSession : public TFormDesigner {
   // The components a person works on: the root's own components, or the root itself when the
   // file holds a single dialog.
   std::vector<TComponent*> Components() const;
-  TComponent* Find(const std::string& name) const;  // EInvalidOperation when there is none
+  // Any component of the form by name, menu items too; EInvalidOperation when there is none.
+  TComponent* Find(const std::string& name) const;
   // Adds a component of a palette class with the next free name (PasswordDlg1, PasswordDlg2...).
   TComponent* Add(const std::string& className);
   // Deletes a component of the form; what referred to it lets go through the framework's free
   // notification (a login's DataSource becomes empty). The form itself cannot be deleted.
   // Returns the references that were cleared ("DBPasswordDlg1.DataSource").
   std::vector<std::string> Delete(TComponent* component);
+
+  // The menu editor. Items of a main menu are the form's components like any other, but live
+  // inside their menu (or inside another item), so they are reached by name, not listed among
+  // Components. `parent` is a main menu or a menu item of the form; an index past the end
+  // appends. Each is an edit that undo takes back; a deleted menu or item takes its items along.
+  // Adds an item named after its caption (&File gives File1, a divider N1).
+  TMenuItem* AddMenuItem(TComponent* parent, int index, const std::string& caption);
+  // Moves an item to `index` within `parent`: another place among its siblings (reorder), or
+  // into another item (nest) or out to the menu (EInvalidOperation for a move into itself).
+  void MoveMenuItem(TMenuItem* item, TComponent* parent, int index);
+  // A caption typed in the menu editor; an item still named after its old caption (File1 for
+  // &File) takes a name after the new one, in the same edit.
+  void SetMenuCaption(TMenuItem* item, const std::string& caption);
+  // The items of `parent` as the menu shows them.
+  static std::vector<TMenuItem*> MenuItems(const TComponent* parent);
 
   // Every edit (add, delete, set, rename, an ellipsis, a dialog run that changed its component)
   // can be undone and redone; undo gives back the form file exactly as it was. Components are
@@ -95,6 +112,8 @@ class TDesignSession : public TFormDesigner {
   void Recorded(const std::function<void()>& action);
   // Puts the form back as `text` describes it.
   void Restore(const std::string& text);
+  // A free name for a component of the form: base1, base2...
+  std::string FreeName(const std::string& base) const;
   // Refuses names the saved file could not give back.
   void CheckName(TComponent* component, const std::string& path, const std::string& value) const;
   std::string FPath;

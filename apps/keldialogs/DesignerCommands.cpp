@@ -1,6 +1,9 @@
 #include "apps/keldialogs/DesignerCommands.h"
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 
@@ -20,7 +23,7 @@ namespace kel::app {
 namespace {
 
 struct Options {
-  std::string Command, Argument, FormFile, ComponentName, Property, ScriptFile, PlatformName;
+  std::string Command, Argument, FormFile, ComponentName, Property, ScriptFile, PlatformName, Parent, Index;
   std::vector<std::pair<std::string, std::string>> Sets;
 };
 
@@ -42,6 +45,10 @@ Options Parse(const std::vector<std::string>& args) {
       o.ScriptFile = value();
     } else if (a == "--platform") {
       o.PlatformName = value();
+    } else if (a == "--parent") {
+      o.Parent = value();
+    } else if (a == "--index") {
+      o.Index = value();
     } else if (a == "--set") {
       o.Sets.push_back(ParseSetting(value()));
     } else if (!a.empty() && a[0] == '-' && a != "-") {
@@ -178,6 +185,79 @@ int Delete(const Options& o, std::ostream& out) {
   return ExitTrue;
 }
 
+int IndexOption(const Options& o, int none) {
+  if (o.Index.empty()) return none;
+  try {
+    size_t used = 0;
+    const int index = std::stoi(o.Index, &used);
+    if (used == o.Index.size() && index >= 0) return index;
+  } catch (const std::exception&) {
+    // Told below, in the option's words.
+  }
+  throw UsageError("--index takes a place from 0, not '" + BriefText(o.Index) + "'");
+}
+
+std::string ParentName(const TMenuItem& item) {
+  const TComponent* parent = item.GetParentComponent();
+  return parent ? parent->Name() : std::string();
+}
+
+// The items of a main menu, depth first, one line each.
+int Menu(const Options& o, std::ostream& out) {
+  auto session = OpenForm(o);
+  TComponent* menu = Subject(*session, o);
+  if (!dynamic_cast<TMainMenu*>(menu)) throw UsageError(menu->Name() + " is not a main menu");
+  std::function<void(const TComponent*, int)> list = [&](const TComponent* parent, int depth) {
+    const auto items = TDesignSession::MenuItems(parent);
+    for (size_t i = 0; i < items.size(); ++i) {
+      const TMenuItem& m = *items[i];
+      out << "{\"name\":" << JsonQuote(m.Name()) << ",\"parent\":" << JsonQuote(parent->Name()) << ",\"index\":" << i
+          << ",\"depth\":" << depth << ",\"caption\":" << JsonQuote(m.Caption())
+          << ",\"groupIndex\":" << int{m.GroupIndex()} << ",\"shortCut\":" << JsonQuote(m.ShortCut())
+          << ",\"checked\":" << (m.Checked() ? "true" : "false") << ",\"enabled\":" << (m.Enabled() ? "true" : "false")
+          << ",\"visible\":" << (m.Visible() ? "true" : "false") << "}\n";
+      list(&m, depth + 1);
+    }
+  };
+  list(menu, 0);
+  return ExitTrue;
+}
+
+// A new item in a main menu or an item (--component), named after the Caption of its --set.
+int AddItem(const Options& o, std::ostream& out) {
+  auto session = OpenForm(o);
+  TComponent* parent = Subject(*session, o);
+  std::string caption;
+  for (const auto& [path, value] : o.Sets)
+    if (SameText(path, "Caption")) {
+      TMenuItem scratch(nullptr);  // the value read as the item will read it
+      ApplySetting(scratch, path, value);
+      caption = scratch.Caption();
+    }
+  TMenuItem* item = session->AddMenuItem(parent, IndexOption(o, INT_MAX), caption);
+  for (const auto& [path, value] : o.Sets) session->SetSetting(item, path, value);
+  session->Save();
+  const auto siblings = TDesignSession::MenuItems(parent);
+  out << "{\"added\":" << JsonQuote(item->Name()) << ",\"parent\":" << JsonQuote(parent->Name())
+      << ",\"index\":" << std::find(siblings.begin(), siblings.end(), item) - siblings.begin() << "}\n";
+  return ExitTrue;
+}
+
+// An item to another place: --index among its siblings, or into --parent (a menu or an item).
+int MoveItem(const Options& o, std::ostream& out) {
+  auto session = OpenForm(o);
+  auto* item = dynamic_cast<TMenuItem*>(Subject(*session, o));
+  if (!item) throw UsageError(o.ComponentName + " is not a menu item");
+  TComponent* parent = o.Parent.empty() ? item->GetParentComponent() : session->Find(o.Parent);
+  if (!parent) throw UsageError(item->Name() + " is in no menu: name one with --parent");
+  session->MoveMenuItem(item, parent, IndexOption(o, INT_MAX));
+  session->Save();
+  const auto siblings = TDesignSession::MenuItems(parent);
+  out << "{\"moved\":" << JsonQuote(item->Name()) << ",\"parent\":" << JsonQuote(ParentName(*item))
+      << ",\"index\":" << std::find(siblings.begin(), siblings.end(), item) - siblings.begin() << "}\n";
+  return ExitTrue;
+}
+
 int Set(const Options& o, std::ostream& out) {
   auto session = OpenForm(o);
   TComponent* component = Subject(*session, o);
@@ -201,11 +281,15 @@ const char* DesignerUsage() {
          "  keldialogs designer edit --form FILE --component NAME --property PATH [--script FILE|-]\n"
          "  keldialogs designer add CLASS --form FILE [--set PROP=VALUE]...\n"
          "  keldialogs designer set --form FILE --component NAME --set PROP=VALUE...\n"
-         "  keldialogs designer delete --form FILE --component NAME\n";
+         "  keldialogs designer delete --form FILE --component NAME\n"
+         "  keldialogs designer menu --form FILE --component MENU\n"
+         "  keldialogs designer additem --form FILE --component MENU|ITEM [--index N] [--set PROP=VALUE]...\n"
+         "  keldialogs designer moveitem --form FILE --component ITEM [--parent MENU|ITEM] [--index N]\n";
 }
 
 bool IsDesignerCommand(const std::string& word) {
-  for (const char* c : {"palette", "inspect", "verbs", "verb", "run", "edit", "add", "set", "delete"})
+  for (const char* c :
+       {"palette", "inspect", "verbs", "verb", "run", "edit", "add", "set", "delete", "menu", "additem", "moveitem"})
     if (word == c) return true;
   return false;
 }
@@ -230,6 +314,9 @@ int DesignerCommand(const std::vector<std::string>& args, std::ostream& out, std
     if (o.Command == "add") return Add(o, out);
     if (o.Command == "set") return Set(o, out);
     if (o.Command == "delete") return Delete(o, out);
+    if (o.Command == "menu") return Menu(o, out);
+    if (o.Command == "additem") return AddItem(o, out);
+    if (o.Command == "moveitem") return MoveItem(o, out);
     throw UsageError("unknown designer command " + o.Command);
   } catch (const EFormFileError& e) {
     err << "keldialogs designer: " << FormFileErrorText(args, e) << "\n";

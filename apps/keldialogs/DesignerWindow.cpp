@@ -3,12 +3,14 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -24,6 +26,8 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QStatusBar>
@@ -32,8 +36,11 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
+#include <climits>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <set>
@@ -118,6 +125,13 @@ struct TDesignerWindow::Impl {
   std::function<bool(std::vector<std::string>&)> LineAnswer;
   std::string LastError;
   bool Open = true;
+  // The menu editor: a window of its own on one main menu of the form.
+  QPointer<QDialog> MenuEditor;
+  QTreeWidget* MenuTree = nullptr;
+  std::string MenuName;
+  std::map<std::string, QWidget*> MenuFields;
+  bool FillingMenuFields = false;
+  QAction* MenuEditorAction = nullptr;
 
   TComponent* Current() const {
     auto* item = Components->currentItem();
@@ -202,6 +216,9 @@ struct TDesignerWindow::Impl {
     edit->addSeparator();
     // Del deletes a component only where the components are: in a row it edits the text.
     DeleteAction = edit->addAction("&Delete\tDel", [this] { DeleteSelected(); });
+    MenuEditorAction = edit->addAction("&Menu editor...", [this] {
+      if (TComponent* c = Current()) Guarded([&] { OpenMenuEditor(c->Name()); });
+    });
     QObject::connect(edit, &QMenu::aboutToShow, [this] { UpdateActions(); });
     QMenu* help = Window->menuBar()->addMenu("&Help");
     help->addAction("About the &suite...", [this] { Guarded([] { ShowDialogsAbout(); }); });
@@ -254,6 +271,7 @@ struct TDesignerWindow::Impl {
       const auto verbs = Guard([&] { return Session->Verbs(Session->Find(name)); });
       for (size_t i = 0; i < verbs.size(); ++i)
         menu.addAction(Q(verbs[i]), [this, name, i] { ChooseVerb(name, static_cast<int>(i)); });
+      if (IsMenu(name)) menu.addAction("&Menu editor...", [this, name] { Guarded([&] { OpenMenuEditor(name); }); });
       menu.addSeparator();
       menu.addAction("&Delete", [this] { DeleteSelected(); });
       menu.exec(Components->viewport()->mapToGlobal(at));
@@ -316,6 +334,7 @@ struct TDesignerWindow::Impl {
     UndoAction->setEnabled(Session->CanUndo());
     RedoAction->setEnabled(Session->CanRedo());
     DeleteAction->setEnabled(Current() && Current() != Session->Root());
+    MenuEditorAction->setEnabled(dynamic_cast<TMainMenu*>(Current()) != nullptr);
   }
 
   void DeleteSelected() {
@@ -340,6 +359,7 @@ struct TDesignerWindow::Impl {
     Inspected.clear();
     Guarded([&] { undo ? Session->Undo() : Session->Redo(); });
     RefreshComponents(keep);
+    if (MenuEditor && MenuEditor->isVisible()) RefreshMenuEditor(SelectedItemName());
   }
 
   std::string Selected() const { return Components->currentItem() ? S(Components->currentItem()->text()) : ""; }
@@ -499,8 +519,246 @@ struct TDesignerWindow::Impl {
     if (TComponent* c = Current()) Guarded([&] { Session->EditProperty(c, path); });
   }
 
+  // A main menu opens its menu editor; a dialog runs.
   void DoubleClick(const std::string& name) {
+    if (IsMenu(name)) return Guarded([&] { OpenMenuEditor(name); });
     Guarded([&] { Session->DoubleClick(Session->Find(name)); });
+  }
+
+  bool IsMenu(const std::string& name) const {
+    try {
+      return dynamic_cast<TMainMenu*>(Session->Find(name)) != nullptr;
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+
+  TComponent* EditedMenu() const {
+    try {
+      return dynamic_cast<TMainMenu*>(Session->Find(MenuName));
+    } catch (const std::exception&) {
+      return nullptr;  // undone or deleted meanwhile
+    }
+  }
+
+  std::string SelectedItemName() const {
+    QTreeWidgetItem* item = MenuTree ? MenuTree->currentItem() : nullptr;
+    return item ? S(item->data(0, Qt::UserRole).toString()) : std::string();
+  }
+
+  TMenuItem* SelectedItem() const {
+    try {
+      const std::string name = SelectedItemName();
+      return name.empty() ? nullptr : dynamic_cast<TMenuItem*>(Session->Find(name));
+    } catch (const std::exception&) {
+      return nullptr;
+    }
+  }
+
+  void OpenMenuEditor(const std::string& menu) {
+    if (!dynamic_cast<TMainMenu*>(Session->Find(menu))) throw EInvalidOperation(menu + " is not a main menu");
+    if (!MenuEditor) BuildMenuEditor();
+    MenuName = Session->Find(menu)->Name();
+    RefreshMenuEditor({});
+    MenuEditor->show();
+    MenuEditor->raise();
+    MenuEditor->activateWindow();
+  }
+
+  void BuildMenuEditor() {
+    MenuEditor = new QDialog(Window);
+    MenuEditor->setObjectName("MenuEditor");
+    MenuEditor->resize(620, 340);
+    // Undo and redo reach the menu's edits from here as from the designer's window.
+    MenuEditor->addAction(UndoAction);
+    MenuEditor->addAction(RedoAction);
+    auto* layout = new QHBoxLayout(MenuEditor);
+    auto* left = new QVBoxLayout;
+    MenuTree = new QTreeWidget;
+    MenuTree->setObjectName("MenuTree");
+    MenuTree->setColumnCount(3);
+    MenuTree->setHeaderLabels({"Item", "Group", "Shortcut"});
+    MenuTree->setColumnWidth(0, 190);
+    MenuTree->setColumnWidth(1, 50);
+    MenuTree->setAccessibleName("Menu items");
+    QObject::connect(MenuTree, &QTreeWidget::currentItemChanged, [this] { FillMenuFields(); });
+    left->addWidget(MenuTree);
+    auto* buttons = new QHBoxLayout;
+    const std::pair<const char*, const char*> kinds[] = {{"AddItem", "&Add"},       {"AddSubItem", "Add &sub-item"},
+                                                         {"DeleteItem", "&Delete"}, {"MoveUp", "&Up"},
+                                                         {"MoveDown", "Do&wn"},     {"Nest", "&Nest"},
+                                                         {"Unnest", "Un&nest"}};
+    const char* tips[] = {"A new item after the one selected",
+                          "A new item inside the one selected",
+                          "Deletes the item selected with its sub-items",
+                          "Moves the item selected before the one above it",
+                          "Moves the item selected after the one below it",
+                          "Puts the item selected inside the one above it",
+                          "Takes the item selected out of its parent item"};
+    for (size_t i = 0; i < std::size(kinds); ++i) {
+      auto* button = new QPushButton(kinds[i].second);
+      button->setObjectName(kinds[i].first);
+      button->setToolTip(tips[i]);
+      button->setAutoDefault(false);
+      const std::string kind = kinds[i].first;
+      QObject::connect(button, &QPushButton::clicked, [this, kind] { MenuButton(kind); });
+      buttons->addWidget(button);
+    }
+    left->addLayout(buttons);
+    layout->addLayout(left, 1);
+
+    auto* fields = new QFormLayout;
+    for (const char* name : {"Caption", "Name", "ShortCut"}) {
+      auto* edit = new QLineEdit;
+      edit->setObjectName(name);
+      const std::string field = name;
+      QObject::connect(edit, &QLineEdit::returnPressed, [this, field, edit] { SetItemField(field, S(edit->text())); });
+      fields->addRow(std::string(name) == "ShortCut" ? "&Shortcut:"
+                     : std::string(name) == "Name"   ? "Na&me:"
+                                                     : "&Caption:",
+                     edit);
+      MenuFields[name] = edit;
+    }
+    auto* group = new QSpinBox;
+    group->setObjectName("GroupIndex");
+    group->setRange(0, 255);
+    group->setToolTip("0 goes before the viewer's File menu, 1 takes its place, 2 the Edit menu's, more after Edit");
+    QObject::connect(group, &QSpinBox::editingFinished, [this, group] {
+      if (TMenuItem* item = SelectedItem(); item && item->GroupIndex() != group->value())
+        SetItemField("GroupIndex", std::to_string(group->value()));
+    });
+    fields->addRow("&Group index:", group);
+    MenuFields["GroupIndex"] = group;
+    for (const char* name : {"Checked", "Enabled", "Visible"}) {
+      auto* box = new QCheckBox(name);
+      box->setObjectName(name);
+      const std::string field = name;
+      QObject::connect(box, &QCheckBox::toggled, [this, field](bool on) {
+        if (!FillingMenuFields) SetItemField(field, on ? "True" : "False");
+      });
+      fields->addRow("", box);
+      MenuFields[name] = box;
+    }
+    layout->addLayout(fields);
+  }
+
+  // The tree as the menu is now, with `select` (an item's name) selected.
+  void RefreshMenuEditor(const std::string& select) {
+    if (!MenuEditor) return;
+    TComponent* menu = EditedMenu();
+    if (!menu) {
+      MenuEditor->hide();  // the menu is gone (deleted, or its adding undone)
+      return;
+    }
+    MenuEditor->setWindowTitle(Q("Menu editor - " + menu->Name()));
+    const QSignalBlocker quiet(MenuTree);
+    MenuTree->clear();
+    QTreeWidgetItem* chosen = nullptr;
+    std::function<void(const TComponent*, QTreeWidgetItem*)> add = [&](const TComponent* parent,
+                                                                       QTreeWidgetItem* into) {
+      for (TMenuItem* m : TDesignSession::MenuItems(parent)) {
+        auto* row = into ? new QTreeWidgetItem(into) : new QTreeWidgetItem(MenuTree);
+        row->setText(0, Q(m->Caption() == "-"    ? "----------"
+                          : m->Caption().empty() ? "(" + m->Name() + ")"
+                                                 : m->Caption()));
+        row->setText(1, QString::number(m->GroupIndex()));
+        row->setText(2, Q(m->ShortCut()));
+        row->setData(0, Qt::UserRole, Q(m->Name()));
+        row->setToolTip(0, Q(m->Name()));
+        if (!m->Visible() || !m->Enabled())
+          row->setForeground(0, MenuTree->palette().brush(QPalette::Disabled, QPalette::Text));
+        if (SameText(m->Name(), select)) chosen = row;
+        add(m, row);
+      }
+    };
+    add(menu, nullptr);
+    MenuTree->expandAll();
+    if (chosen) MenuTree->setCurrentItem(chosen);
+    FillMenuFields();
+  }
+
+  void FillMenuFields() {
+    FillingMenuFields = true;
+    TMenuItem* item = SelectedItem();
+    for (auto& [name, widget] : MenuFields) {
+      widget->setEnabled(item != nullptr);
+      if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        edit->setText(item ? Q(name == "Caption" ? item->Caption()
+                               : name == "Name"  ? item->Name()
+                                                 : item->ShortCut())
+                           : QString());
+      else if (auto* spin = qobject_cast<QSpinBox*>(widget))
+        spin->setValue(item ? item->GroupIndex() : 0);
+      else if (auto* box = qobject_cast<QCheckBox*>(widget))
+        box->setChecked(item && (name == "Checked"   ? item->Checked()
+                                 : name == "Enabled" ? item->Enabled()
+                                                     : item->Visible()));
+    }
+    for (const char* kind : {"DeleteItem", "MoveUp", "MoveDown", "Nest", "Unnest"})
+      if (auto* b = MenuEditor->findChild<QPushButton*>(kind)) b->setEnabled(item != nullptr);
+    FillingMenuFields = false;
+  }
+
+  // A field of the selected item typed and entered (or ticked): an edit of the form.
+  void SetItemField(const std::string& field, const std::string& value) {
+    TMenuItem* item = SelectedItem();
+    if (!item) return;
+    std::string name = item->Name();
+    Guarded([&] {
+      if (field == "Caption")
+        Session->SetMenuCaption(item, value);
+      else
+        Session->SetProperty(item, field, value);
+      name = item->Name();
+    });
+    RefreshMenuEditor(name);
+  }
+
+  void MenuButton(const std::string& kind) {
+    TComponent* menu = EditedMenu();
+    if (!menu) return;
+    TMenuItem* item = SelectedItem();
+    std::string select = item ? item->Name() : std::string();
+    Guarded([&] {
+      // Where the selected item is: its parent (the menu or an item) and its place there.
+      TComponent* parent = item ? item->GetParentComponent() : menu;
+      const auto siblings = TDesignSession::MenuItems(parent);
+      const int at = item ? static_cast<int>(std::find(siblings.begin(), siblings.end(), item) - siblings.begin())
+                          : static_cast<int>(siblings.size()) - 1;
+      if (kind == "AddItem") {
+        select = Session->AddMenuItem(parent, at + 1, "New item")->Name();
+      } else if (kind == "AddSubItem") {
+        select = Session->AddMenuItem(item ? item : menu, INT_MAX, "New item")->Name();
+      } else if (!item) {
+        return;
+      } else if (kind == "DeleteItem") {
+        select = at + 1 < static_cast<int>(siblings.size()) ? siblings[static_cast<size_t>(at) + 1]->Name()
+                 : at > 0                                   ? siblings[static_cast<size_t>(at) - 1]->Name()
+                 : parent != menu                           ? parent->Name()
+                                                            : std::string();
+        Session->Delete(item);
+      } else if (kind == "MoveUp") {
+        if (at > 0) Session->MoveMenuItem(item, parent, at - 1);
+      } else if (kind == "MoveDown") {
+        if (at + 1 < static_cast<int>(siblings.size())) Session->MoveMenuItem(item, parent, at + 1);
+      } else if (kind == "Nest") {
+        if (at > 0) Session->MoveMenuItem(item, siblings[static_cast<size_t>(at) - 1], INT_MAX);
+      } else if (kind == "Unnest") {
+        if (auto* up = dynamic_cast<TMenuItem*>(parent)) {
+          TComponent* outer = up->GetParentComponent();
+          const auto around = TDesignSession::MenuItems(outer);
+          Session->MoveMenuItem(item, outer,
+                                static_cast<int>(std::find(around.begin(), around.end(), up) - around.begin()) + 1);
+        }
+      }
+    });
+    RefreshMenuEditor(select);
+    // A new item: its caption is what a person types next.
+    if ((kind == "AddItem" || kind == "AddSubItem") && MenuFields.count("Caption")) {
+      auto* caption = static_cast<QLineEdit*>(MenuFields["Caption"]);
+      caption->setFocus();
+      caption->selectAll();
+    }
   }
 
   void ChooseVerb(const std::string& name, int index) {
@@ -728,6 +986,66 @@ void TDesignerWindow::ChooseMenu(const std::string& menu, const std::string& ite
   throw EInvalidOperation("the menu has no " + menu + " > " + item);
 }
 
+void TDesignerWindow::OpenMenuEditor(const std::string& menu) {
+  F->OpenMenuEditor(menu);
+  QCoreApplication::processEvents();
+}
+
+std::vector<std::string> TDesignerWindow::MenuEditorItems() const {
+  std::vector<std::string> out;
+  if (!F->MenuEditor || !F->MenuEditor->isVisible()) throw EInvalidOperation("the menu editor is not open");
+  std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int depth) {
+    out.push_back(std::string(static_cast<size_t>(depth) * 2, ' ') + S(item->text(0)));
+    for (int i = 0; i < item->childCount(); ++i) walk(item->child(i), depth + 1);
+  };
+  for (int i = 0; i < F->MenuTree->topLevelItemCount(); ++i) walk(F->MenuTree->topLevelItem(i), 0);
+  return out;
+}
+
+void TDesignerWindow::SelectMenuItem(const std::string& name) {
+  if (!F->MenuEditor || !F->MenuEditor->isVisible()) throw EInvalidOperation("the menu editor is not open");
+  for (QTreeWidgetItemIterator it(F->MenuTree); *it; ++it)
+    if (SameText(S((*it)->data(0, Qt::UserRole).toString()), name)) {
+      F->MenuTree->setCurrentItem(*it);
+      QCoreApplication::processEvents();
+      return;
+    }
+  throw EInvalidOperation("the menu has no item named " + name);
+}
+
+std::string TDesignerWindow::SelectedMenuItem() const { return F->SelectedItemName(); }
+
+void TDesignerWindow::ClickMenuEditor(const std::string& button) {
+  auto* b = F->MenuEditor ? F->MenuEditor->findChild<QPushButton*>(Q(button)) : nullptr;
+  if (!b || !F->MenuEditor->isVisible()) throw EInvalidOperation("the menu editor has no button " + button);
+  if (!b->isEnabled()) throw EInvalidOperation(button + " is disabled");
+  b->click();
+  QCoreApplication::processEvents();
+}
+
+void TDesignerWindow::SetMenuField(const std::string& field, const std::string& value) {
+  auto it = F->MenuFields.find(field);
+  if (!F->MenuEditor || !F->MenuEditor->isVisible() || it == F->MenuFields.end())
+    throw EInvalidOperation("the menu editor has no field " + field);
+  if (!it->second->isEnabled()) throw EInvalidOperation(field + " is disabled: no item is selected");
+  if (auto* edit = qobject_cast<QLineEdit*>(it->second)) {
+    edit->setText(Q(value));
+    emit edit->returnPressed();
+  } else if (auto* spin = qobject_cast<QSpinBox*>(it->second)) {
+    spin->setValue(std::stoi(value));
+    emit spin->editingFinished();
+  } else if (auto* box = qobject_cast<QCheckBox*>(it->second)) {
+    box->setChecked(SameText(value, "True"));
+  }
+  QCoreApplication::processEvents();
+}
+
+void TDesignerWindow::SaveMenuEditorPicture(const std::string& path) {
+  if (!F->MenuEditor || !F->MenuEditor->isVisible()) throw EInvalidOperation("the menu editor is not open");
+  QCoreApplication::processEvents();
+  if (!F->MenuEditor->grab().toImage().save(Q(path), "PNG")) throw EInOutError("cannot write " + path);
+}
+
 std::vector<std::string> TDesignerWindow::ComponentNames() const {
   std::vector<std::string> out;
   for (int i = 0; i < F->Components->count(); ++i) out.push_back(S(F->Components->item(i)->text()));
@@ -777,6 +1095,14 @@ void TDesignerWindow::Run() {
 
 void DesignerTourStop(const TDesignerStop& stop, const std::string& picture, std::ostream& out) {
   auto window = TDesignerWindow::Open(stop.FormFile);
+  if (!stop.MenuEditor.empty()) {
+    window->Select(stop.MenuEditor);
+    window->OpenMenuEditor(stop.MenuEditor);
+    if (!stop.MenuItem.empty()) window->SelectMenuItem(stop.MenuItem);
+    for (const auto& line : window->MenuEditorItems()) out << "   " << line << "\n";
+    window->SaveMenuEditorPicture(picture);
+    return;
+  }
   if (!stop.Select.empty()) window->Select(stop.Select);
   if (!stop.DropDown.empty()) {
     out << "   row " << stop.DropDown << " drop-down:";

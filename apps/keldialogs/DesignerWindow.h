@@ -51,6 +51,18 @@ class TDesignerWindow {
   void FocusComponents();
   // Chooses an entry of the menu bar ("Edit", "Undo"); EInvalidOperation when it is disabled.
   void ChooseMenu(const std::string& menu, const std::string& item);
+  // The menu editor of a main menu of the form (what a double-click on the menu opens): its
+  // items as shown, one per line, indented two blanks a level ("&File", "  &Open"); the item
+  // selected; its buttons by name (AddItem, AddSubItem, DeleteItem, MoveUp, MoveDown, Nest,
+  // Unnest); its fields (Caption, Name, GroupIndex, ShortCut: typed and Enter; Checked, Enabled,
+  // Visible: True or False).
+  void OpenMenuEditor(const std::string& menu);
+  std::vector<std::string> MenuEditorItems() const;
+  void SelectMenuItem(const std::string& name);
+  std::string SelectedMenuItem() const;
+  void ClickMenuEditor(const std::string& button);
+  void SetMenuField(const std::string& field, const std::string& value);
+  void SaveMenuEditorPicture(const std::string& path);
   // The components as the window lists them, and the window's title (a * for unsaved edits).
   std::vector<std::string> ComponentNames() const;
   std::string Title() const;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -147,6 +148,10 @@ Stop ReadStop(const fs::path& file, int position) {
       stop.Designer.Select = rest;
     } else if (word == "dropdown") {
       stop.Designer.DropDown = rest;
+    } else if (word == "menueditor") {
+      stop.Designer.MenuEditor = rest;
+    } else if (word == "menuitem") {
+      stop.Designer.MenuItem = rest;
     } else if (word == "script") {
       inScript = true;
       stop.ScriptLine = lineNo;
@@ -180,6 +185,16 @@ TDesignerStopRunner& DesignerRunner() {
 void ListDesignerStop(const TDesignerStop& stop, std::ostream& out) {
   auto session = TDesignSession::Open(stop.FormFile);
   for (TComponent* c : session->Components()) out << "   component " << c->Name() << ": " << c->ClassName() << "\n";
+  if (!stop.MenuEditor.empty()) {
+    std::function<void(const TComponent*, int)> list = [&](const TComponent* parent, int depth) {
+      for (TMenuItem* m : TDesignSession::MenuItems(parent)) {
+        out << "   " << std::string(static_cast<size_t>(depth) * 2, ' ') << "menu item " << m->Name() << ": "
+            << m->Caption() << " (group " << int{m->GroupIndex()} << ")\n";
+        list(m, depth + 1);
+      }
+    };
+    list(session->Find(stop.MenuEditor), 0);
+  }
   if (stop.Select.empty()) return;
   for (const auto& row : session->Inspect(session->Find(stop.Select)))
     if (SameText(row.Path, stop.DropDown)) {

@@ -33,6 +33,7 @@ namespace kel::app {
 
 struct TDesignerStop {
   std::string FormFile, Select, DropDown;
+  std::string MenuEditor, MenuItem;  // a main menu's editor, open on one of its items
   std::vector<std::string> Sql;
 };
 // Takes the picture of a designer stop (the designer window, where the build has one); without
