@@ -305,6 +305,15 @@ TEST_F(DesignerWindowOnPlatform, TheMenuEditorBuildsMergedMenusAndUndoes) {
   EXPECT_TRUE(w->MenuEditorItems().empty());
   w->ChooseMenu("Edit", "Redo");
   EXPECT_EQ(w->MenuEditorItems(), (std::vector<std::string>{"New item"})) << "the editor follows redo";
+  // The editor stays on its menu renamed, and goes with it deleted.
+  w->Select("MainMenu1");
+  w->SetRow("Name", "AppMenu");
+  EXPECT_EQ(w->MenuEditorItems(), (std::vector<std::string>{"New item"}));
+  w->FocusComponents();
+  w->PressKeys("Del");
+  EXPECT_EQ(w->ComponentNames(), (std::vector<std::string>{"TextFileView1"}));
+  EXPECT_THROW(w->MenuEditorItems(), EInvalidOperation) << "the editor closed with its menu";
+  EXPECT_EQ(w->Session().Text().find("TMenuItem"), std::string::npos) << "the items went with their menu";
   w->SetCloseQuestion([] { return TDesignerWindow::TCloseAnswer::Discard; });
   EXPECT_TRUE(w->Close());
 }

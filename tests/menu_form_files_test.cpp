@@ -12,6 +12,11 @@
 #include "host/formfiles/FormFiles.h"
 #include "tests/scripted_run.h"
 
+#ifdef KEL_HAVE_QT
+#include "host/platform/Platform.h"
+#include "platforms/qt/QtPlatform.h"
+#endif
+
 using namespace kel;
 
 namespace {
@@ -228,6 +233,18 @@ TEST_F(MenuForms, TheViewerOfAFormMergesItsMenuDialog) {
                     EXPECT_NE(DescribeForm(f).find("menu bar: \"&Recent\", \"&Project\", \"&Edit\", \"&Tools\""),
                               std::string::npos)
                         << DescribeForm(f);
+                  })
+                  .Call([&](TForm& f) {
+#ifdef KEL_HAVE_QT
+                    // On a screen the item's shortcut chooses it, as its menu shows it.
+                    if (CurrentPlatform().Name() == "qt") {
+                      EXPECT_TRUE(QtPressShortcut(f, "Ctrl+Shift+B"));
+                      EXPECT_EQ(clicked, (std::vector<std::string>{"Build1"}));
+                      clicked.clear();
+                    }
+#else
+                    (void)f;
+#endif
                   })
                   .Menu({"&Recent", "Notes"})
                   .Menu({"&Project", "&Build"})

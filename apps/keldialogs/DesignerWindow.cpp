@@ -350,6 +350,8 @@ struct TDesignerWindow::Impl {
     Inspected.clear();
     RefreshComponents();
     if (Components->count()) Components->setCurrentRow(std::min(row, Components->count() - 1));
+    // A deleted menu takes its editor along.
+    if (MenuEditor && MenuEditor->isVisible()) RefreshMenuEditor(SelectedItemName());
   }
 
   // Undo and redo make the components afresh: the list and the rows follow by name.
@@ -463,12 +465,17 @@ struct TDesignerWindow::Impl {
     TComponent* c = Current();
     if (!c) return true;
     const bool renaming = SameText(path, "Name");
+    const bool editedMenu = renaming && c == EditedMenu();
     bool done = false;
     Guarded([&] {
       Session->SetProperty(c, path, value);
       done = true;
     });
     if (renaming) RefreshComponents(c->Name());
+    if (editedMenu) {
+      MenuName = c->Name();  // the editor stays on its menu by the new name
+      RefreshMenuEditor(SelectedItemName());
+    }
     return done;
   }
 

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -311,6 +312,9 @@ void FormPeer::RebuildMenu() {
       action = new QAction(ToQ(item->Caption()), FMenuBar);
       action->setCheckable(item->Checked());
       action->setChecked(item->Checked());
+      // The item's key, shown beside its caption and pressed in the window (the text is Qt's own).
+      if (!item->ShortCut().empty())
+        action->setShortcut(QKeySequence(ToQ(item->ShortCut()), QKeySequence::PortableText));
       QObject::connect(action, &QAction::triggered, FMenuBar, [this, item] {
         if (!FMenuDirty) Guarded([item] { item->Click(); });
       });

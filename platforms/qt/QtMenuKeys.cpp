@@ -2,6 +2,7 @@
 // key from the window system does, so the menu bar's accelerators see it.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenu>
 
 #include "platforms/qt/QtInternal.h"
@@ -37,6 +38,24 @@ std::string QtMenuOpenedByAlt(const TForm& form, char letter) {
   if (menu) menu->close();
   Pump();
   return title;
+}
+
+bool QtPressShortcut(const TForm& form, const std::string& keys) {
+  ShowPendingWindows();
+  Pump();
+  QtPeer* peer = PeerOf(form);
+  if (!peer || !peer->Widget()) throw EInvalidOperation("the window is not on screen through the Qt platform");
+  const QKeySequence sequence(ToQ(keys), QKeySequence::PortableText);
+  if (sequence.isEmpty()) throw EInvalidOperation("no keys in " + keys);
+  QWidget* window = peer->Widget()->window();
+  window->activateWindow();
+  Pump();
+  QWidget* target = window->focusWidget() ? window->focusWidget() : window;
+  const QKeyCombination combo = sequence[0];
+  const bool taken =
+      qt_sendShortcutOverrideEvent(target, 0, combo.key(), combo.keyboardModifiers(), QString(), false, 1);
+  Pump();
+  return taken;
 }
 
 }  // namespace kel

@@ -31,5 +31,8 @@ void PlaceQtWindow(const TForm& form, TRect client);
 // Presses Alt+`letter` on the form's window as a person does; returns the caption of the menu
 // that opened (closing it again), or empty when none did.
 std::string QtMenuOpenedByAlt(const TForm& form, char letter);
+// Presses a shortcut ("Ctrl+Shift+B", as a menu item keeps it) on the form's window as a person
+// does; true when Qt's shortcut handling took it.
+bool QtPressShortcut(const TForm& form, const std::string& keys);
 
 }  // namespace kel
