@@ -197,9 +197,7 @@ TKELTextFileView::~TKELTextFileView() {
 
 void TKELTextFileView::SetMenus(TMainMenu* v) {
   if (FMenus && FMenus != FOwnMenus.get()) FMenus->RemoveFreeNotification(this);
-  // No menu (a row of the designer cleared, nil in a form file) is the private empty one again,
-  // as a freed menu is.
-  FMenus = v ? v : FOwnMenus.get();
+  FMenus = v;
   if (FMenus && FMenus != FOwnMenus.get()) FMenus->FreeNotification(this);
 }
 
