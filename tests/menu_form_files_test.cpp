@@ -173,6 +173,26 @@ TEST_F(MenuForms, TheFileFollowsTheMenuAsEdited) {
   EXPECT_EQ(c->ParentItem(), b);
 }
 
+// Menus where a reader may meet them: an item as the root, a loose item with a sub-item, a menu
+// nested in a dialog's block. What is written reads back to the very same text.
+TEST_F(MenuForms, WhatIsWrittenReadsBackTheSame) {
+  const char* texts[] = {
+      "object A1: TMenuItem\n  Caption = 'A'\n  object B1: TMenuItem\n    Caption = '-'\n  end\n"
+      "  object C1: TComponent\n  end\nend\n",
+      "object Form1: TComponent\n  object Loose: TMenuItem\n    Caption = 'x'\n    object Kid: TMenuItem\n"
+      "      GroupIndex = 7\n    end\n  end\n  object P: TKELPasswordDlg\n    object M: TMainMenu\n"
+      "      object I: TMenuItem\n        ShortCut = 'shift+ctrl+f3'\n      end\n    end\n  end\nend\n",
+  };
+  for (const char* text : texts) {
+    const std::string once = WriteComponent(*Read(text));
+    EXPECT_EQ(WriteComponent(*Read(once)), once) << text;
+    EXPECT_NE(once.find("object"), std::string::npos);
+  }
+  // The item as the root keeps what it owns besides its sub-items.
+  EXPECT_NE(WriteComponent(*Read(texts[0])).find("object C1: TComponent"), std::string::npos);
+  EXPECT_NE(WriteComponent(*Read(texts[1])).find("ShortCut = 'Ctrl+Shift+F3'"), std::string::npos);
+}
+
 TEST_F(MenuForms, ShortcutsKeepOneFormAndRefuseWhatNamesNoKey) {
   struct Case {
     const char* Typed;

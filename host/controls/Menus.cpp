@@ -165,6 +165,7 @@ void TMenuItem::SetParentComponent(TComponent* Value) {
 }
 
 void TMenuItem::GetChildren(const TGetChildProc& Proc, const TComponent* Root) const {
+  TComponent::GetChildren(Proc, Root);  // an item as the root lists what it owns too
   for (TMenuItem* item : FItems)
     if (item->Owner() == Root) Proc(item);
 }

@@ -51,7 +51,7 @@ class TMenuItem : public TComponent {
   bool HasParent() const override { return true; }
   // Takes a main menu or a menu item; the component that owns this item leaves it in no menu.
   void SetParentComponent(TComponent* Value) override;
-  // Sub-items owned by Root, in menu order.
+  // Sub-items owned by Root, in menu order (after what an item as the root owns besides).
   void GetChildren(const TGetChildProc& Proc, const TComponent* Root) const override;
 
   // Called for every change, so that a menu bar on screen can follow. A change within a main menu
