@@ -8,8 +8,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
+#include "host/base/Utf8.h"
 #include "host/controls/ChoiceCtrls.h"
 #include "host/printing/PrintDialog.h"
 #include "host/printing/Printers.h"
@@ -244,11 +246,13 @@ TEST_F(Printing, ThreeLinesThroughAssignPrnOnPlatform) {
 }
 
 // A PDF whose writes fail part-way (a full disk; here a limit on the size of files) is an error
-// of the print job, and leaves no half document behind.
-TEST_F(Printing, APdfCutShortIsAnErrorAndLeavesNoHalfFileOnPlatform) {
+// of the print job, and leaves no half document behind: an earlier file of that name stays as it
+// was, byte for byte.
+TEST_F(Printing, APdfCutShortIsAnErrorAndLeavesTheEarlierFileOnPlatform) {
   if (Headless()) GTEST_SKIP() << "writes a PDF through the Qt platform";
   const std::string pdf = (std::filesystem::temp_directory_path() / "kel-cut-short.pdf").string();
-  std::filesystem::remove(pdf);
+  const std::string earlier = "%PDF-1.4 the earlier printout\n%%EOF\n";
+  std::ofstream(pdf, std::ios::binary) << earlier;
   Printer()->SetPrinter("PDF file", "pdf", pdf.c_str(), 0);
   TextFile f;
   AssignPrn(f);
@@ -270,7 +274,8 @@ TEST_F(Printing, APdfCutShortIsAnErrorAndLeavesNoHalfFileOnPlatform) {
   ::signal(SIGXFSZ, oldSignal);
   EXPECT_TRUE(failed) << "a PDF cut short at 2 KiB was reported as printed";
   EXPECT_FALSE(Printer()->Printing());
-  EXPECT_FALSE(std::filesystem::exists(pdf)) << "half a document was left behind";
+  std::ifstream in(pdf, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), earlier) << "the earlier printout was changed";
   std::filesystem::remove(pdf);
 }
 
@@ -280,7 +285,8 @@ TEST_F(Printing, ALongTextBreaksIntoPagesAtTheLineThatNoLongerFits) {
   AssignPrn(f);
   Rewrite(f);
   const int lineHeight = Printer()->Canvas()->TextHeight("Wg");
-  const int perPage = Printer()->PageHeight() / lineHeight;
+  const TRect area = Printer()->TextArea();
+  const int perPage = area.Height() / lineHeight;
   ASSERT_GT(perPage, 10);
   for (int i = 0; i < 2 * perPage + 1; ++i) Writeln(f, "line " + std::to_string(i));
   Write(f, "a last line without its break");
@@ -289,9 +295,9 @@ TEST_F(Printing, ALongTextBreaksIntoPagesAtTheLineThatNoLongerFits) {
   ASSERT_EQ(job.Pages.size(), 3u);
   EXPECT_EQ(TextOps(job.Pages[0]).size(), static_cast<size_t>(perPage));
   EXPECT_EQ(TextOps(job.Pages[1]).front().Str, "line " + std::to_string(perPage));
-  EXPECT_EQ(TextOps(job.Pages[1]).front().Rect.Top, 0) << "a new page starts at its top";
+  EXPECT_EQ(TextOps(job.Pages[1]).front().Rect.Top, area.Top) << "a new page starts at its top margin";
   EXPECT_EQ(TextOps(job.Pages[2]).back().Str, "a last line without its break");
-  EXPECT_LE(TextOps(job.Pages[0]).back().Rect.Top + lineHeight, Printer()->PageHeight());
+  EXPECT_LE(TextOps(job.Pages[0]).back().Rect.Top + lineHeight, area.Bottom);
 
   // A form feed starts a page; tabs are expanded.
   Headless()->Jobs.clear();
@@ -316,7 +322,7 @@ TEST_F(Printing, AFailingPrinterRaisesEInOutErrorAndGivesUpTheJob) {
 
   Printer()->SetPrinterIndex(Printer()->Printers()->IndexOf("Jammed Printer"));
   Rewrite(f);
-  const int perPage = Printer()->PageHeight() / Printer()->Canvas()->TextHeight("Wg");
+  const int perPage = Printer()->TextArea().Height() / Printer()->Canvas()->TextHeight("Wg");
   for (int i = 0; i < perPage; ++i) Writeln(f, "fits on page one");
   EXPECT_THROW(Writeln(f, "needs page two"), EInOutError);
   EXPECT_FALSE(Printer()->Printing());
@@ -330,6 +336,116 @@ TEST_F(Printing, AFailingPrinterRaisesEInOutErrorAndGivesUpTheJob) {
   Writeln(f, "fine");
   CloseFile(f);
   EXPECT_TRUE(Headless()->Jobs.back().Ended);
+}
+
+// Text goes inside the margins: half an inch from the sheet's edges by default, page setup's
+// margins when set, never outside what the printer can print.
+TEST_F(Printing, TheTextAreaLiesInsideTheMarginsWithinThePrintableArea) {
+  const int dpi = Printer()->PixelsPerInch();
+  TPrintJobSettings settings;
+  settings.Printer = Printer()->Current();
+  settings.Paper = Printer()->Paper();
+  const TPageGeometry g = PageGeometryOf(settings);
+  auto px = [&](int um) { return um * dpi / 25400; };
+  struct Case {
+    TPrinter::TMargins Margins;
+    TRect Want;  // in the printable area's pixels
+  };
+  const int edge = g.OffsetX;  // the printer's unprintable edge, the same on every side
+  const int half = px(12700), inch = px(25400);
+  const Case cases[] = {
+      {{}, {half - edge, half - edge, g.PageWidth - (half - edge), g.PageHeight - (half - edge)}},
+      {{25400, 12700, 25400, 12700},
+       {inch - edge, half - edge, g.PageWidth - (inch - edge), g.PageHeight - (half - edge)}},
+      {{0, 0, 0, 0}, {0, 0, g.PageWidth, g.PageHeight}},  // the printable area's edge
+      {{2000000, -1, 2000000, -1},
+       {0, half - edge, g.PageWidth, g.PageHeight - (half - edge)}},  // no room: the whole width
+  };
+  ASSERT_LT(edge, half) << "the test's printer prints nearer the edge than half an inch";
+  for (const Case& c : cases) {
+    Printer()->SetMarginsUm(c.Margins);
+    EXPECT_EQ(Printer()->TextArea(), c.Want) << c.Margins.Left << " " << c.Margins.Top;
+  }
+}
+
+// A line wider than the text area goes on on the next printed lines: at spaces where it has
+// them, else between characters (a UTF-8 sequence is never split); nothing is lost.
+TEST_F(Printing, ALongLineWrapsInsideTheTextAreaAndLosesNothing) {
+  if (!Headless()) GTEST_SKIP() << "reads the headless record";
+  std::string words;
+  for (int i = 0; words.size() < 300; ++i) words += "word" + std::to_string(i) + " ";
+  std::string unbroken;
+  for (int i = 0; i < 120; ++i) unbroken += "\xC3\xA4x";  // "äx", no space anywhere
+  TextFile f;
+  AssignPrn(f);
+  Rewrite(f);
+  const TRect area = Printer()->TextArea();
+  Writeln(f, words);
+  Writeln(f, unbroken);
+  Writeln(f, "short");
+  CloseFile(f);
+  const auto ops = TextOps(Headless()->Jobs.at(0).Pages.at(0));
+  ASSERT_GT(ops.size(), 4u) << "both long lines were wrapped";
+  std::string printed;
+  int top = -1;
+  for (const auto& op : ops) {
+    EXPECT_EQ(op.Rect.Left, area.Left) << op.Str;
+    EXPECT_GT(op.Rect.Top, top) << "each piece on a line of its own";
+    top = op.Rect.Top;
+    EXPECT_LE(Printer()->Canvas()->TextWidth(op.Str), area.Width()) << op.Str;
+    EXPECT_EQ(Utf8Missing(op.Str), 0u) << "a character was split: " << op.Str;
+    printed += op.Str;
+  }
+  EXPECT_EQ(printed, words + unbroken + "short");
+  EXPECT_EQ(ops.back().Str, "short");
+}
+
+// On paper: the PDF printer's document read back with pdftotext -bbox (positions in points). A
+// 12 point line is about 12 points high, the text starts half an inch in, a long line is wholly
+// there, wrapped.
+TEST_F(Printing, PrintedTextHasItsSizeAndMarginsOnPaperOnPlatform) {
+  if (Headless()) GTEST_SKIP() << "reads a PDF of the Qt platform";
+  const std::string pdf = (std::filesystem::temp_directory_path() / "kel-true-size.pdf").string();
+  Printer()->SetPrinter("PDF file", "pdf", pdf.c_str(), 0);
+  std::string words;
+  for (int i = 0; words.size() < 300; ++i) words += "word" + std::to_string(i) + " ";
+  TextFile f;
+  AssignPrn(f);
+  Rewrite(f);
+  Printer()->Canvas()->Font()->SetName("DejaVu Sans");
+  Printer()->Canvas()->Font()->SetSize(12);
+  Writeln(f, "Heading");
+  Writeln(f, words);
+  CloseFile(f);
+  const std::string html = pdf + ".html";
+  ASSERT_EQ(std::system(("pdftotext -bbox '" + pdf + "' '" + html + "'").c_str()), 0) << "pdftotext (poppler-utils)";
+  std::ifstream in(html);
+  struct Word {
+    double XMin, YMin, XMax, YMax;
+    std::string Text;
+  };
+  std::vector<Word> found;
+  for (std::string line; std::getline(in, line);) {
+    Word w{};
+    char text[256] = {};
+    if (std::sscanf(line.c_str(), " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%255[^<]", &w.XMin,
+                    &w.YMin, &w.XMax, &w.YMax, text) == 5)
+      found.push_back({w.XMin, w.YMin, w.XMax, w.YMax, text});
+  }
+  ASSERT_FALSE(found.empty());
+  EXPECT_EQ(found[0].Text, "Heading");
+  const double height = found[0].YMax - found[0].YMin;
+  EXPECT_GT(height, 10.5) << "a 12 point line";
+  EXPECT_LT(height, 16.0) << "a 12 point line";
+  EXPECT_GE(found[0].XMin, 36.0 - 0.5) << "half an inch in from the page's edge";
+  EXPECT_GE(found[0].YMin, 36.0 - 0.5) << "half an inch down from the page's top";
+  std::string read;
+  std::set<double> lines;
+  for (size_t i = 1; i < found.size(); ++i) read += found[i].Text + " ", lines.insert(found[i].YMin);
+  EXPECT_EQ(read, words) << "the long line, every word of it";
+  EXPECT_GT(lines.size(), 1u) << "wrapped onto more than one line";
+  std::filesystem::remove(pdf);
+  std::filesystem::remove(html);
 }
 
 TEST_F(Printing, ATextFileDroppedWhileOpenAbortsItsJob) {

@@ -248,6 +248,21 @@ int TPrinter::PageWidth() { return Printing() ? FGeometry.PageWidth : PageGeomet
 int TPrinter::PageHeight() { return Printing() ? FGeometry.PageHeight : PageGeometryOf(Settings()).PageHeight; }
 int TPrinter::PixelsPerInch() { return Current().Dpi; }
 
+TRect TPrinter::TextArea() {
+  const TPageGeometry g = Printing() ? FGeometry : PageGeometryOf(Settings());
+  const int64_t dpi = Current().Dpi;
+  auto px = [&](int32_t um) { return static_cast<int>((um < 0 ? kDefaultMarginUm : um) * dpi / 25400); };
+  const int rightEdge = g.PaperWidth - g.OffsetX - g.PageWidth;  // unprintable on the right
+  const int bottomEdge = g.PaperHeight - g.OffsetY - g.PageHeight;
+  TRect r{std::max(px(FMargins.Left) - g.OffsetX, 0), std::max(px(FMargins.Top) - g.OffsetY, 0),
+          g.PageWidth - std::max(px(FMargins.Right) - rightEdge, 0),
+          g.PageHeight - std::max(px(FMargins.Bottom) - bottomEdge, 0)};
+  // Margins that leave no room (wider than the paper) give way to the printable area.
+  if (r.Right <= r.Left) r.Left = 0, r.Right = g.PageWidth;
+  if (r.Bottom <= r.Top) r.Top = 0, r.Bottom = g.PageHeight;
+  return r;
+}
+
 namespace {
 // Lives as long as the process, like Application: it is never taken down among the static
 // destructors, after the tables its device blocks live in.

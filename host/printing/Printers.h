@@ -72,6 +72,18 @@ class TPrinter : public TObject {
   int PageHeight();
   int PixelsPerInch();
 
+  // The margins of text printed through AssignPrn, from each edge of the sheet in micrometres
+  // (page setup's margins); one below 0 is the default of half an inch.
+  struct TMargins {
+    int32_t Left = -1, Top = -1, Right = -1, Bottom = -1;
+  };
+  const TMargins& MarginsUm() const { return FMargins; }
+  void SetMarginsUm(const TMargins& Value) { FMargins = Value; }
+  static constexpr int32_t kDefaultMarginUm = 12700;
+  // Where that text goes on a page: inside the margins, in device pixels of the printable area
+  // (a margin the printer cannot print in becomes the edge of the printable area).
+  TRect TextArea();
+
  private:
   class TJobSink;
   void Load();
@@ -95,6 +107,7 @@ class TPrinter : public TObject {
   std::unique_ptr<TDeviceContext> FDC;
   std::unique_ptr<TPrintJob> FJob;
   TPageGeometry FGeometry;
+  TMargins FMargins;
   int FPageNumber = 0;
   bool FAborted = false;
 };

@@ -1,6 +1,7 @@
 // Printing through Qt print support: every printer queue the machine has, and always a "PDF
 // file" printer that writes a PDF document to its port (a file name), so that a machine without
 // a printer can print too.
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMarginsF>
@@ -9,8 +10,11 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTemporaryFile>
 #include <algorithm>
+#include <cmath>
 
+#include "host/base/AtomicSave.h"
 #include "host/printing/PrintDevices.h"
 #include "host/printing/PrintRecords.h"
 #include "platforms/qt/QtInternal.h"
@@ -57,7 +61,12 @@ class QtPrintJob : public TPrintJob {
     if (FPdf) {
       FPrinter.setOutputFormat(QPrinter::PdfFormat);
       FFile = QString::fromStdString(s.OutputFile.empty() ? kPdfDefaultFile : s.OutputFile);
-      FPrinter.setOutputFileName(FFile);
+      // The document is written aside and put in place whole when it ends, so a job that fails
+      // or is given up leaves an earlier file of that name as it was.
+      FTemp.setFileTemplate(QDir::tempPath() + "/kel-print-XXXXXX.pdf");
+      if (!FTemp.open()) throw EInOutError("cannot make a temporary file for the PDF " + FromQ(FFile));
+      FTemp.close();
+      FPrinter.setOutputFileName(FTemp.fileName());
     } else {
       FPrinter.setPrinterName(ToQ(s.Printer.Name));
     }
@@ -86,7 +95,11 @@ class QtPrintJob : public TPrintJob {
       case TDrawOp::Text: {
         TFont font;
         font.SetName(op.Font.Name), font.SetSize(op.Font.Size), font.SetStyle(TFontStyles::FromBits(op.Font.Style));
-        FPainter.setFont(QFont(ToQFont(font), &FPrinter));
+        // The model's sizes are pixels at 96 per inch: the same length in the printer's pixels.
+        QFont printed(ToQFont(font), &FPrinter);
+        printed.setPixelSize(
+            std::max(1, static_cast<int>(std::lround(std::abs(font.Height()) * FPrinter.resolution() / 96.0))));
+        FPainter.setFont(printed);
         FPainter.setPen(ToQColor(op.Font.Color));
         FPainter.drawText(op.Rect.Left, op.Rect.Top + FPainter.fontMetrics().ascent(), ToQ(op.Str));
         break;
@@ -109,23 +122,31 @@ class QtPrintJob : public TPrintJob {
 
   void End() override {
     if (!FPainter.end()) throw EInOutError("the printer could not finish the document");
+    if (!FPdf) return;
     // The PDF writer ends well even when its writes failed (a full disk, a size limit): the
     // document is whole only when its file ends with the end-of-file mark. The caller aborts.
-    if (FPdf && !WholePdf()) throw EInOutError("the PDF file " + FromQ(FFile) + " could not be written whole");
+    if (!WholePdf()) throw EInOutError("the PDF file " + FromQ(FFile) + " could not be written whole");
+    SaveFileAtomically(FromQ(FFile), [&](const TWriteBytes& write) {
+      QFile written(FTemp.fileName());
+      if (!written.open(QIODevice::ReadOnly)) throw EInOutError("cannot read the PDF written for " + FromQ(FFile));
+      while (!written.atEnd()) {
+        const QByteArray chunk = written.read(1 << 20);
+        if (chunk.isEmpty() && written.error() != QFileDevice::NoError)
+          throw EInOutError("cannot read the PDF written for " + FromQ(FFile));
+        write(std::string_view(chunk.constData(), static_cast<size_t>(chunk.size())));
+      }
+    });
   }
 
+  // The file aside goes with the job; what the port names is never touched.
   void Abort() noexcept override {
     FPrinter.abort();
     if (FPainter.isActive()) FPainter.end();
-    // Half a document is no document; but a port that is no plain file (a device, a pipe) is
-    // not ours to remove.
-    if (FPdf && QFileInfo(FFile).isFile()) QFile::remove(FFile);
   }
 
  private:
   bool WholePdf() const {
-    if (!QFileInfo(FFile).isFile()) return true;  // nothing to read back from a device or a pipe
-    QFile file(FFile);
+    QFile file(FTemp.fileName());
     if (!file.open(QIODevice::ReadOnly)) return false;
     const qint64 size = file.size();
     if (size < 16 || !file.seek(std::max<qint64>(0, size - 32))) return false;
@@ -134,6 +155,7 @@ class QtPrintJob : public TPrintJob {
 
   bool FPdf;
   QString FFile;
+  QTemporaryFile FTemp;
   QPrinter FPrinter{QPrinter::HighResolution};
   QPainter FPainter;
 };
