@@ -232,6 +232,11 @@ bool TKELPageSetupDialog::DoExecute(BOOL (*DialogFunc)(PAGESETUPDLGA*)) {
     margins->SetRight(r.right / f);
     margins->SetBottom(r.bottom / f);
   }
+  // Text printed through the printer goes inside the margins chosen here.
+  const double umPerUnit = (record.Flags & PSD_INHUNDREDTHSOFMILLIMETERS) ? 10.0 : 25.4;
+  auto um = [&](int32_t v) { return static_cast<int32_t>(std::lround(v * umPerUnit)); };
+  kel::Printer()->SetMarginsUm(
+      {um(record.rtMargin.left), um(record.rtMargin.top), um(record.rtMargin.right), um(record.rtMargin.bottom)});
   if (record.hDevNames) {
     TDeviceNames names;
     if (!ReadDevNames(record.hDevNames, names)) throw EPrinter("the dialog returned a corrupt device names block");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 
 #include "KELDialogs.h"
@@ -296,6 +297,32 @@ TEST_F(PageSetupDialog, TheWindowShowsTheRecordAndWritesBackTheChoice) {
   EXPECT_DOUBLE_EQ(d.PaperSize()->Height(), 8.268);
   EXPECT_EQ(Printer()->Paper().Code, DMPAPER_A4);
   EXPECT_EQ(Printer()->Orientation(), TPrinterOrientation::Landscape);
+  // Text printed afterwards goes inside these margins.
+  EXPECT_EQ(Printer()->MarginsUm().Left, 25400);
+  EXPECT_EQ(Printer()->MarginsUm().Top, 19050);
+  EXPECT_EQ(Printer()->MarginsUm().Right, 12700);
+}
+
+// The file an application chose for its printer (the PDF printer's port) survives OK in the page
+// setup, and switching to another printer and back.
+TEST_F(PageSetupDialog, AnOutputFileTheApplicationChoseStays) {
+  const std::string mine = (std::filesystem::temp_directory_path() / "kel-chosen.pdf").string();
+  const std::string name = Printer()->Current().Name;
+  Printer()->SetPrinter(name.c_str(), "", mine.c_str(), 0);
+  TKELPageSetupDialog d(nullptr);
+  ASSERT_TRUE(RunScripted(TScript().Click("OK"), [&] { return d.Execute(); }));
+  EXPECT_EQ(Printer()->Port(), mine) << "OK in the page setup";
+  if (Printer()->Printers()->Count() > 1) {
+    const int index = Printer()->PrinterIndex();
+    Printer()->SetPrinterIndex(index == 0 ? 1 : 0);
+    EXPECT_NE(Printer()->Port(), mine) << "another printer keeps its own port";
+    Printer()->SetPrinterIndex(index);
+    EXPECT_EQ(Printer()->Port(), mine) << "switching back";
+  }
+  // Switching printers drops the device mode; the fixture counts it as there.
+  char device[80], driver[80], port[80];
+  HGLOBAL mode;
+  Printer()->GetPrinter(device, driver, port, mode);
 }
 
 TEST_F(PageSetupDialog, BadMarginsKeepTheWindowOpenWithAMessage) {

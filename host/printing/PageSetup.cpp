@@ -99,6 +99,7 @@ class TPageSetupSession {
       TDeviceNames names;
       if (!ReadDevNames(FRecord.hDevNames, names)) throw TFailure{PDERR_INITFAILURE};
       device = names.Device;
+      FGivenPort = {names.Device, names.Port};
     }
     if (hasMode) {
       if (!ReadDevMode(FRecord.hDevMode, mode)) throw TFailure{PDERR_INITFAILURE};
@@ -375,7 +376,10 @@ class TPageSetupSession {
       if (FRecord.hDevMode) GlobalFree(FRecord.hDevMode);
       FRecord.hDevMode = mode;
     }
-    const HGLOBAL names = AllocDevNames({FPrinter.Driver, FPrinter.Name, FPrinter.Port, FPrinter.IsDefault});
+    // The port the application gave its printer (the PDF printer's file) stays that printer's.
+    const std::string& port =
+        FGivenPort.first == FPrinter.Name && !FGivenPort.second.empty() ? FGivenPort.second : FPrinter.Port;
+    const HGLOBAL names = AllocDevNames({FPrinter.Driver, FPrinter.Name, port, FPrinter.IsDefault});
     if (FRecord.hDevNames) GlobalFree(FRecord.hDevNames);
     FRecord.hDevNames = names;
   }
@@ -466,6 +470,7 @@ class TPageSetupSession {
   TPaintBox* FSample = nullptr;
   TComboBox* FPaperBox = nullptr;
   TRadioButton *FPortrait = nullptr, *FLandscapeButton = nullptr;
+  std::pair<std::string, std::string> FGivenPort;  // the printer the record named, and its port
   std::vector<std::pair<TEdit*, int32_t RECT::*>> FMarginEdits;
 };
 

@@ -52,7 +52,8 @@ void TPrinter::Select(size_t index) {
   FPaper = p.FindPaper(p.DefaultPaper) ? p.DefaultPaper : p.Papers.front().Code;
   FLandscape = false;
   FCopies = 1;
-  FPort = p.Port;
+  const auto chosen = FChosenPorts.find(p.Name);
+  FPort = chosen != FChosenPorts.end() ? chosen->second : p.Port;
   if (FDevMode) GlobalFree(FDevMode), FDevMode = 0;
 }
 
@@ -151,7 +152,7 @@ void TPrinter::SetPrinter(const char* ADevice, const char* ADriver, const char* 
   const HGLOBAL old = FDevMode;
   FDevMode = 0;
   Select(static_cast<size_t>(it - FInfos.begin()));
-  if (APort && *APort) FPort = APort;
+  if (APort && *APort) FPort = FChosenPorts[it->Name] = APort;
   if (ADeviceMode) {
     if ((mode.dmFields & DM_PAPERSIZE) && it->FindPaper(mode.dmPaperSize)) FPaper = mode.dmPaperSize;
     if (mode.dmFields & DM_ORIENTATION) FLandscape = mode.dmOrientation == DMORIENT_LANDSCAPE;

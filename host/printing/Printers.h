@@ -8,6 +8,7 @@
 // printer canvas in the canvas's font at that moment, a page that is full starts the next,
 // CloseFile ends the job. Every step that fails raises EInOutError.
 #pragma once
+#include <map>
 #include <memory>
 #include <string>
 
@@ -43,7 +44,8 @@ class TPrinter : public TObject {
   void GetPrinter(char* ADevice, char* ADriver, char* APort, HGLOBAL& ADeviceMode);
   // Switches to the named printer and takes over ADeviceMode (0: the printer's defaults). Raises
   // EPrinter for an unknown printer or an unreadable device-mode block, which then stays the
-  // caller's. A port given replaces the printer's own (the PDF printer writes to its port).
+  // caller's. A port given replaces the printer's own (the PDF printer writes to its port), also
+  // after switching to another printer and back.
   void SetPrinter(const char* ADevice, const char* ADriver, const char* APort, HGLOBAL ADeviceMode);
 
   // The current printer's settings.
@@ -108,6 +110,8 @@ class TPrinter : public TObject {
   std::unique_ptr<TPrintJob> FJob;
   TPageGeometry FGeometry;
   TMargins FMargins;
+  // Ports the application gave printers (the PDF printer's file), kept when it switches back.
+  std::map<std::string, std::string> FChosenPorts;
   int FPageNumber = 0;
   bool FAborted = false;
 };
