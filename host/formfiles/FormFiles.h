@@ -9,8 +9,10 @@
 //
 // Only stored properties that differ from their declared default are written; reading goes
 // through the setters; nested persistent objects are written as dotted names; references to
-// other components are names, resolved once the whole file has been read. Any bad input raises
-// EFormFileError with its line and column, never a crash.
+// other components are names, resolved once the whole file has been read. Every component of a
+// file is owned by its root; one that lives inside another (a menu item in its menu or parent
+// item, see TComponent::GetChildren) is written within that one's block and handed back to it on
+// reading. Any bad input raises EFormFileError with its line and column, never a crash.
 #pragma once
 #include <string>
 
