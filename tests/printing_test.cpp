@@ -487,6 +487,52 @@ TEST_F(Printing, PrintDialogAnsweredLikeAPerson) {
                EScriptError);
 }
 
+// The PDF printer's file is asked in the print dialog: proposed from the document's name (or the
+// file the application chose), changed by typing or Browse, refused when empty; another printer
+// shows no file.
+TEST_F(Printing, ThePrintDialogAsksForThePdfPrintersFileOnPlatform) {
+  if (Headless()) {
+    TPrinterInfo pdf;
+    pdf.Name = "PDF file", pdf.Driver = "pdf", pdf.Port = "kel-printout.pdf";
+    pdf.Papers = StandardPapers(), pdf.DefaultPaper = DMPAPER_A4, pdf.Dpi = 300;
+    Headless()->PrinterList.push_back({pdf, 0});
+    SetPrinterObject(std::make_unique<TPrinter>());
+  }
+  const int pdfIndex = Printer()->Printers()->IndexOf("PDF file");
+  ASSERT_GE(pdfIndex, 0);
+  Printer()->SetPrinterIndex(pdfIndex);
+  Printer()->SetTitle("/home/someone/Notes.txt");
+  const std::string here = std::filesystem::current_path().string();
+  const std::string target = (std::filesystem::temp_directory_path() / "kel-asked.pdf").string();
+  auto edit = [](TForm& f, const char* name) -> TEdit& { return *dynamic_cast<TEdit*>(FindControl(f, name)); };
+  TPrintDialog dialog(nullptr);
+  TScript s;
+  s.Call([&](TForm& f) {
+    EXPECT_TRUE(edit(f, "OutputFile").Visible());
+    EXPECT_EQ(edit(f, "OutputFile").Text(), here + "/Notes.pdf") << "proposed from the document's name";
+    edit(f, "OutputFile").SetText("");
+  });
+  s.Click("OK").AnswerMessage("OK");  // no file: refused, the window stays
+  s.Type("OutputFile", target).Click("OK");
+  ASSERT_TRUE(RunScripted(std::move(s), [&] { return dialog.Execute(); }));
+  EXPECT_EQ(Printer()->Port(), target);
+
+  // Next time the file chosen is proposed; a printer that prints on paper shows none.
+  TScript again;
+  again.Call([&](TForm& f) { EXPECT_EQ(edit(f, "OutputFile").Text(), target); });
+  if (Headless()) {
+    again.Add({"select", {"Printer", "Headless Printer"}, {}, 0});
+    again.Call([&](TForm& f) { EXPECT_FALSE(edit(f, "OutputFile").Visible()); });
+  }
+  again.Click("OK");
+  ASSERT_TRUE(RunScripted(std::move(again), [&] { return dialog.Execute(); }));
+  if (Headless()) {
+    EXPECT_EQ(Printer()->Port(), "record:");
+    Printer()->SetPrinterIndex(pdfIndex);
+    EXPECT_EQ(Printer()->Port(), target) << "switching back keeps the file";
+  }
+}
+
 // Glyphs larger than any page would leave the pages blank while the job "succeeds".
 TEST_F(Printing, AFontTooLargeToDrawIsRefusedAndTheJobGivenUp) {
   TextFile f;

@@ -1,5 +1,7 @@
 #include "host/printing/PrintDialog.h"
 
+#include <unistd.h>
+
 #include <memory>
 
 #include "host/base/ScopeGuard.h"
@@ -7,6 +9,7 @@
 #include "host/controls/ChoiceCtrls.h"
 #include "host/controls/DescribeForm.h"
 #include "host/controls/ModalRun.h"
+#include "host/dialogs/DesktopDialogs.h"
 #include "host/dialogs/DialogReport.h"
 #include "host/dialogs/Dialogs.h"
 #include "host/printing/Printers.h"
@@ -45,7 +48,25 @@ struct TPrintControls {
   TEdit *From, *To, *Copies;
   TCheckBox* ToFile;
   TButton* OK;
+  TEdit* File;  // where a printer that writes files puts the document
 };
+
+// The file proposed for a printer that writes files: the one the application chose, else the
+// document's name with ".pdf" in the current folder.
+std::string ProposedFile(TPrinter& printer, int index) {
+  std::string port = printer.ChosenPort(index);
+  if (port.empty()) {
+    std::string name = printer.Title();
+    if (const size_t slash = name.find_last_of('/'); slash != std::string::npos) name.erase(0, slash + 1);
+    if (const size_t dot = name.find_last_of('.'); dot != std::string::npos && dot > 0) name.erase(dot);
+    port = (name.empty() ? std::string("printout") : name) + ".pdf";
+  }
+  if (port[0] != '/') {
+    char here[4096];
+    if (::getcwd(here, sizeof here)) port = std::string(here) + "/" + port;
+  }
+  return port;
+}
 
 // The window for the dialog's settings and the printer's state.
 TPrintControls BuildPrintWindow(TForm& form, const TPrintDialog& dialog, TPrinter& printer) {
@@ -119,6 +140,26 @@ TPrintControls BuildPrintWindow(TForm& form, const TPrintDialog& dialog, TPrinte
   toFile->SetEnabled(!options.Contains(poDisablePrintToFile));
   toFile->SetChecked(dialog.PrintToFile());
 
+  // The file of a printer that writes files (the PDF printer), asked here rather than chosen
+  // behind the person's back; the row shows while such a printer is chosen.
+  auto* fileLabel = new TLabel(f);
+  Place(fileLabel, f, "OutputFileLabel", 12, 159, 60, 13);
+  fileLabel->SetCaption("F&ile:");
+  auto* file = new TEdit(f);
+  Place(file, f, "OutputFile", 76, 156, 184, 21);
+  fileLabel->SetFocusControl(file);
+  auto* browse = new TButton(f);
+  Place(browse, f, "Browse", 268, 155, 75, 25);
+  browse->SetCaption("B&rowse...");
+  browse->SetOnClick([file](TObject*) {
+    TSaveDialog save(nullptr);
+    save.SetFileName(file->Text());
+    save.SetFilter("PDF documents (*.pdf)|*.pdf|All files|*");
+    save.SetDefaultExt("pdf");
+    save.SetTitle("Print to file");
+    if (save.Execute()) file->SetText(save.FileName());
+  });
+
   const int buttonTop = 156;
   auto* ok = new TButton(f);
   Place(ok, f, "OK", 106, buttonTop, 75, 25);
@@ -133,8 +174,19 @@ TPrintControls BuildPrintWindow(TForm& form, const TPrintDialog& dialog, TPrinte
   Place(help, f, "Help", 268, buttonTop, 75, 25);
   help->SetCaption("&Help");
   help->SetVisible(options.Contains(poHelp));
-  f->SetClientHeight(buttonTop + 25 + 10);
-  return {printers, pages, selection, from, to, copies, toFile, ok};
+  // Shows the file row for a printer that writes files, the buttons below it.
+  auto layout = [f, printers, &printer, fileLabel, file, browse, ok, cancel, help] {
+    const int index = printers->ItemIndex();
+    const bool writes = index >= 0 && printer.WritesFile(index);
+    if (writes && file->Text().empty()) file->SetText(ProposedFile(printer, index));
+    for (TControl* c : std::initializer_list<TControl*>{fileLabel, file, browse}) c->SetVisible(writes);
+    const int top = writes ? 188 : 156;
+    for (TControl* c : std::initializer_list<TControl*>{ok, cancel, help}) c->SetTop(top);
+    f->SetClientHeight(top + 25 + 10);
+  };
+  layout();
+  printers->SetOnChange([layout](TObject*) { layout(); });
+  return {printers, pages, selection, from, to, copies, toFile, ok, file};
 }
 
 // What was typed, as numbers.
@@ -144,6 +196,7 @@ struct TPrintEntries {
 
 // Reads the typed numbers into `entries`; empty when they will do, else what the user is told.
 std::string CheckEntries(const TPrintControls& c, const TPrintDialog& dialog, TPrintEntries& entries) {
+  if (c.File->Visible() && Trim(c.File->Text()).empty()) return "Enter the name of the file to print to.";
   if (!ParsePage(c.Copies->Text(), entries.Copies) || entries.Copies < 1 || entries.Copies > 9999)
     return "The number of copies must be between 1 and 9999.";
   if (!c.Pages->Checked()) return "";
@@ -190,6 +243,7 @@ bool TPrintDialog::Execute() {
 
   if (c.Printers->ItemIndex() >= 0 && c.Printers->ItemIndex() != printer.PrinterIndex())
     printer.SetPrinterIndex(c.Printers->ItemIndex());
+  if (c.File->Visible()) printer.SetPort(Trim(c.File->Text()));
   printer.SetCopies(entries.Copies);
   FCopies = entries.Copies;
   FPrintRange = c.Pages->Checked() ? prPageNums : c.Selection->Checked() ? prSelection : prAllPages;

@@ -195,6 +195,25 @@ const std::string& TPrinter::Port() {
   return FPort;
 }
 
+void TPrinter::SetPort(const std::string& Value) {
+  CheckPrinting(false);
+  FPort = FChosenPorts[Current().Name] = Value;
+}
+
+bool TPrinter::WritesFile(int Index) {
+  Load();
+  const size_t i = Index < 0 ? FIndex : static_cast<size_t>(Index);
+  return i < FInfos.size() && FInfos[i].Driver == "pdf";
+}
+
+std::string TPrinter::ChosenPort(int Index) {
+  Load();
+  const size_t i = Index < 0 ? FIndex : static_cast<size_t>(Index);
+  if (i >= FInfos.size()) return "";
+  const auto chosen = FChosenPorts.find(FInfos[i].Name);
+  return chosen == FChosenPorts.end() ? "" : chosen->second;
+}
+
 void TPrinter::CheckPrinting(bool printing) const {
   if (Printing() != printing) throw EPrinter(printing ? "the printer is not printing" : "printing is in progress");
 }

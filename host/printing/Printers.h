@@ -56,6 +56,13 @@ class TPrinter : public TObject {
   int Copies();
   void SetCopies(int Value);
   const std::string& Port();
+  // Gives the current printer the port the application (or the print dialog) chose for it: the
+  // file the PDF printer writes. It stays that printer's, also after switching away and back.
+  void SetPort(const std::string& Value);
+  // Whether a printer (-1: the current one) writes its documents to a file named by its port,
+  // and the port the application chose for it (empty when none).
+  bool WritesFile(int Index = -1);
+  std::string ChosenPort(int Index = -1);
 
   const std::string& Title() const { return FTitle; }
   void SetTitle(const std::string& Value) { FTitle = Value; }
