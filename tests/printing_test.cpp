@@ -533,6 +533,52 @@ TEST_F(Printing, ThePrintDialogAsksForThePdfPrintersFileOnPlatform) {
   }
 }
 
+// A long job shows its progress in a window with Cancel (here at once); Cancel ends the job
+// cleanly with EPrintCancelled, and the window goes. Without Cancel the job ends as usual.
+TEST_F(Printing, ALongJobShowsItsProgressAndCancelEndsItOnPlatform) {
+  const std::string pdf = (std::filesystem::temp_directory_path() / "kel-cancelled.pdf").string();
+  std::filesystem::remove(pdf);
+  if (!Headless()) Printer()->SetPrinter("PDF file", "pdf", pdf.c_str(), 0);
+  Printer()->SetProgressDelay(std::chrono::milliseconds(0));
+  Printer()->SetTitle("notes.txt");
+  const int forms = Application->ComponentCount();
+  int printed = 0;
+  TextFile f;
+  AssignPrn(f);
+  auto print = [&] {
+    Rewrite(f);
+    for (printed = 0; printed < 400; ++printed) Writeln(f, "line " + std::to_string(printed));
+    CloseFile(f);
+    return true;
+  };
+  bool cancelled = false;
+  try {
+    RunScripted(TScript().Click("Cancel"), print);
+  } catch (const EPrintCancelled& e) {
+    cancelled = true;
+    EXPECT_NE(std::string(e.what()).find("cancelled at page 1"), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(cancelled);
+  EXPECT_LT(printed, 400) << "the job ended when Cancel was pressed";
+  EXPECT_FALSE(Printer()->Printing());
+  if (Headless()) {
+    EXPECT_TRUE(Headless()->Jobs.at(0).Aborted);
+  } else {
+    EXPECT_FALSE(std::filesystem::exists(pdf)) << "a cancelled job leaves no document";
+  }
+  EXPECT_EQ(Application->ComponentCount(), forms) << "the progress window is freed";
+  EXPECT_THROW(Writeln(f, "after"), EInOutError) << "the file is closed by the cancel";
+
+  // Nobody cancels: the whole document prints, the window comes and goes.
+  EXPECT_TRUE(RunScripted(TScript(), print));
+  EXPECT_EQ(printed, 400);
+  EXPECT_EQ(Application->ComponentCount(), forms);
+  if (!Headless()) {
+    EXPECT_TRUE(std::filesystem::exists(pdf));
+  }
+  std::filesystem::remove(pdf);
+}
+
 // Glyphs larger than any page would leave the pages blank while the job "succeeds".
 TEST_F(Printing, AFontTooLargeToDrawIsRefusedAndTheJobGivenUp) {
   TextFile f;

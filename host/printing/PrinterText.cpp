@@ -8,9 +8,68 @@
 #include <vector>
 
 #include "host/base/Utf8.h"
+#include "host/controls/Forms.h"
+#include "host/controls/InputSource.h"
+#include "host/controls/StdCtrls.h"
 #include "host/printing/Printers.h"
 
 namespace kel {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// How often the progress window is looked after (painted, its Cancel button answered).
+constexpr std::chrono::milliseconds kProgressTick{50};
+
+// The window of a long job: which page is printing, and Cancel. It is no modal window: the job
+// goes on between looks at it, and only its way out (Cancel, Escape, the close box) is taken.
+class TPrintProgress {
+ public:
+  explicit TPrintProgress(const std::string& title) : FForm(new TForm(Application)) {
+    TForm* f = FForm.get();
+    f->SetName("PrintProgress");
+    f->SetCaption("Printing");
+    f->SetBorderStyle(bsDialog);
+    f->SetBorderIcons({biSystemMenu});
+    f->SetPosition(poScreenCenter);
+    f->SetClientWidth(300);
+    f->SetClientHeight(82);
+    FLabel = Place(new TLabel(f), f, "Progress", 12, 14, 276, 13);
+    FTitle = title.empty() ? "the document" : "\"" + title + "\"";
+    auto* cancel = Place(new TButton(f), f, "Cancel", 112, 45, 75, 25);
+    cancel->SetCaption("Cancel");
+    cancel->SetModalResult(mrCancel);
+    cancel->SetCancel(true);
+    Page(1);
+    f->Show();
+  }
+  TPrintProgress(const TPrintProgress&) = delete;
+  TPrintProgress& operator=(const TPrintProgress&) = delete;
+  ~TPrintProgress() {
+    try {
+      FForm->Hide();
+      CurrentPlatform().Settle();
+    } catch (...) {
+    }
+  }
+
+  void Page(int page) { FLabel->SetCaption("Printing " + FTitle + ": page " + std::to_string(page)); }
+
+  // Paints the window and takes the person's (or the scripted user's) Cancel; true when the job
+  // is to end.
+  bool Cancelled() {
+    if (TInputSource* input = Application->InputSource()) input->NextInputWhileBusy(*FForm);
+    CurrentPlatform().Settle();
+    return FForm->ModalResult() == mrCancel;
+  }
+
+ private:
+  std::unique_ptr<TForm> FForm;
+  TLabel* FLabel = nullptr;
+  std::string FTitle;
+};
+
+}  // namespace
 
 class TTextDevice {
  public:
@@ -20,6 +79,8 @@ class TTextDevice {
       Printer()->BeginDoc();
       FArea = Printer()->TextArea();
     });
+    FStarted = Clock::now();
+    FProgress.reset();
     FOpen = true;
     FY = 0;
     FPending.clear();
@@ -46,11 +107,13 @@ class TTextDevice {
     MustBeOpen();
     if (!FPending.empty()) Line();
     FOpen = false;
+    FProgress.reset();
     Guard([&] { Printer()->EndDoc(); });
   }
 
   // A device dropped while open gives up its job.
   ~TTextDevice() {
+    FProgress.reset();
     if (FOpen && Printer()->Printing()) Printer()->Abort();
   }
 
@@ -75,6 +138,7 @@ class TTextDevice {
         }
         if (!piece.empty()) canvas.TextOut(FArea.Left, FArea.Top + FY, std::string(piece));
         FY += height;
+        LookAfterProgress(p);
       } while (!rest.empty());
     });
     FPending.clear();
@@ -107,6 +171,22 @@ class TTextDevice {
     return space != std::string_view::npos && space > 0 ? space + 1 : end;
   }
 
+  // A job that runs longer than the printer's progress delay shows its progress window, which is
+  // looked after every tick; Cancel there ends the job.
+  void LookAfterProgress(TPrinter& p) {
+    const Clock::time_point now = Clock::now();
+    if (!FProgress) {
+      if (now - FStarted < p.ProgressDelay()) return;
+      FProgress = std::make_unique<TPrintProgress>(p.Title());
+    } else if (now - FLastLook < kProgressTick) {
+      return;
+    }
+    FLastLook = now;
+    FProgress->Page(p.PageNumber());
+    if (FProgress->Cancelled())
+      throw EPrintCancelled("Printing was cancelled at page " + std::to_string(p.PageNumber()));
+  }
+
   void MustBeOpen() const {
     if (!FOpen) throw EInOutError("I/O error 103: the printer file is not open");
   }
@@ -127,6 +207,7 @@ class TTextDevice {
 
   void Drop() noexcept {
     FOpen = false;
+    FProgress.reset();
     try {
       if (Printer()->Printing()) Printer()->Abort();
     } catch (...) {
@@ -135,7 +216,9 @@ class TTextDevice {
 
   bool FOpen = false, FPageBreak = false;
   TRect FArea;  // where text goes on a page
-  int FY = 0;   // the next line's top, from the text area's top
+  Clock::time_point FStarted, FLastLook;
+  std::unique_ptr<TPrintProgress> FProgress;
+  int FY = 0;  // the next line's top, from the text area's top
   std::string FPending;
 };
 

@@ -8,6 +8,7 @@
 // printer canvas in the canvas's font at that moment, a page that is full starts the next,
 // CloseFile ends the job. Every step that fails raises EInOutError.
 #pragma once
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,6 +21,8 @@
 namespace kel {
 
 KEL_EXCEPTION(EPrinter, Exception);
+// A job that the person cancelled in its progress window (an input/output error of the file).
+KEL_EXCEPTION(EPrintCancelled, EInOutError);
 
 enum class TPrinterOrientation : uint8_t { Portrait, Landscape };
 
@@ -89,6 +92,10 @@ class TPrinter : public TObject {
   const TMargins& MarginsUm() const { return FMargins; }
   void SetMarginsUm(const TMargins& Value) { FMargins = Value; }
   static constexpr int32_t kDefaultMarginUm = 12700;
+  // How long a job printed through AssignPrn runs before a window shows its progress with a
+  // Cancel button (Cancel ends the job with EPrintCancelled).
+  std::chrono::milliseconds ProgressDelay() const { return FProgressDelay; }
+  void SetProgressDelay(std::chrono::milliseconds Value) { FProgressDelay = Value; }
   // Where that text goes on a page: inside the margins, in device pixels of the printable area
   // (a margin the printer cannot print in becomes the edge of the printable area).
   TRect TextArea();
@@ -117,6 +124,7 @@ class TPrinter : public TObject {
   std::unique_ptr<TPrintJob> FJob;
   TPageGeometry FGeometry;
   TMargins FMargins;
+  std::chrono::milliseconds FProgressDelay{500};
   // Ports the application gave printers (the PDF printer's file), kept when it switches back.
   std::map<std::string, std::string> FChosenPorts;
   int FPageNumber = 0;
