@@ -1,5 +1,8 @@
 #include "host/base/Utf8.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace kel {
 
 namespace {
@@ -108,5 +111,40 @@ std::string Utf8FoldCase(std::string_view s) {
 }
 
 std::string_view WithoutByteOrderMark(std::string_view s) { return s.substr(0, 3) == "\xEF\xBB\xBF" ? s.substr(3) : s; }
+
+namespace {
+enum class TCharKind : uint8_t { Blank, Break, Word, Mark };
+TCharKind KindAt(std::string_view s, size_t pos) {
+  const auto c = static_cast<unsigned char>(s[pos]);
+  if (c == '\n' || c == '\r') return TCharKind::Break;
+  if (c == ' ' || c == '\t') return TCharKind::Blank;
+  if (c >= 0x80 || std::isalnum(c) || c == '_') return TCharKind::Word;
+  return TCharKind::Mark;
+}
+}  // namespace
+
+size_t NextWordStart(std::string_view s, size_t pos) {
+  if (pos >= s.size()) return s.size();
+  const TCharKind first = KindAt(s, pos);
+  if (first == TCharKind::Break) return pos + (s[pos] == '\r' && pos + 1 < s.size() && s[pos + 1] == '\n' ? 2 : 1);
+  if (first != TCharKind::Blank)
+    while (pos < s.size() && KindAt(s, pos) == first) pos += Utf8CharSize(s, pos);
+  while (pos < s.size() && KindAt(s, pos) == TCharKind::Blank) ++pos;
+  return pos;
+}
+
+size_t PreviousWordStart(std::string_view s, size_t pos) {
+  pos = std::min(pos, s.size());
+  while (pos > 0 && KindAt(s, pos - 1) == TCharKind::Blank) --pos;
+  if (pos == 0) return 0;
+  const TCharKind kind = KindAt(s, Utf8PreviousChar(s, pos));
+  if (kind == TCharKind::Break) return pos - (pos >= 2 && s[pos - 1] == '\n' && s[pos - 2] == '\r' ? 2 : 1);
+  while (pos > 0) {
+    const size_t before = Utf8PreviousChar(s, pos);
+    if (KindAt(s, before) != kind) break;
+    pos = before;
+  }
+  return pos;
+}
 
 }  // namespace kel

@@ -34,5 +34,11 @@ std::string_view WithoutByteOrderMark(std::string_view s);
 // The lower-case form of one character for matching what a person types: ASCII, Latin-1,
 // Greek and Cyrillic capitals; other characters (and invalid bytes) stay as they are.
 std::string Utf8FoldCase(std::string_view s);
+// Word-wise moves as an edit's Ctrl+Right and Ctrl+Left make them: the start of the next word
+// after `pos` (or the end), and the start of the word before `pos` (or 0). Words are runs of
+// letters, digits and non-ASCII characters; other marks form runs of their own; blanks and
+// line breaks separate them. Both stop at a line break, as a line ends a word.
+size_t NextWordStart(std::string_view s, size_t pos);
+size_t PreviousWordStart(std::string_view s, size_t pos);
 
 }  // namespace kel

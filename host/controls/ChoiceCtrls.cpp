@@ -45,7 +45,8 @@ bool TComboBox::SelectItem(const std::string& path) {
   return true;
 }
 
-bool TComboBox::HandleKey(TKey key) {
+bool TComboBox::HandleKey(TKey key, TShiftState shift) {
+  if (!shift.Empty()) return false;
   const int last = FItems->Count() - 1;
   switch (key) {
     case TKey::Up:
@@ -111,7 +112,8 @@ std::vector<TRadioButton*> Group(const TRadioButton& button) {
 }
 }  // namespace
 
-bool TRadioButton::HandleKey(TKey key) {
+bool TRadioButton::HandleKey(TKey key, TShiftState shift) {
+  if (!shift.Empty()) return false;
   const bool back = key == TKey::Up || key == TKey::Left;
   if (!back && key != TKey::Down && key != TKey::Right) return false;
   const auto group = Group(*this);

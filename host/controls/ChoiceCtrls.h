@@ -28,7 +28,7 @@ class TComboBox : public TWinControl {
   void Choose(int index);
   // Up and Down choose the item before or after, Home and End the first or last, as a closed
   // drop-down list does.
-  bool HandleKey(TKey key) override;
+  bool HandleKey(TKey key, TShiftState shift) override;
 
  protected:
   void HandleChar(char Key) override;
@@ -49,7 +49,7 @@ class TRadioButton : public TWinControl {
   void SetChecked(bool v);
   void Click() override;
   // The arrows move to the radio button before or after in the group and check it.
-  bool HandleKey(TKey key) override;
+  bool HandleKey(TKey key, TShiftState shift) override;
   // The group is one stop of the Tab key: its checked button, or its first when none is.
   bool IsGroupTabStop() const;
 

@@ -177,8 +177,9 @@ class TWinControl : public TControl {
   void TypeChar(char Key);
   // A key the control handles itself when it has the focus (an editor's arrows, or Tab when it
   // takes tabs); true when it did, and the form does nothing more with it.
-  virtual bool HandleKey(TKey key) {
+  virtual bool HandleKey(TKey key, TShiftState shift) {
     (void)key;
+    (void)shift;
     return false;
   }
   // Lays out children with an alignment (alTop, alClient, ...) inside the client area.

@@ -57,11 +57,15 @@ void TDBMemo::HandleChar(char Key) {
   if (EditCount() != before) FDataLink->Modified();
 }
 
-bool TDBMemo::HandleKey(TKey key) {
-  if (key != TKey::Delete) return TMemo::HandleKey(key);
+bool TDBMemo::HandleKey(TKey key, TShiftState shift) {
+  const bool ctrl = shift.Contains(ssCtrl), shifted = shift.Contains(ssShift);
+  const bool edits = key == TKey::Delete || (key == TKey::Backspace && ctrl) ||
+                     (ctrl && !shifted && (key == TKey::X || key == TKey::V)) ||
+                     (key == TKey::Insert && shifted && !ctrl);
+  if (!edits || shift.Contains(ssAlt)) return TMemo::HandleKey(key, shift);
   if (ReadOnly() || !FDataLink->Edit()) return true;
   const uint64_t before = EditCount();
-  TMemo::HandleKey(key);
+  TMemo::HandleKey(key, shift);
   if (EditCount() != before) FDataLink->Modified();
   return true;
 }

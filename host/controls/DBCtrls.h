@@ -46,7 +46,7 @@ class TDBMemo : public TMemo {
  protected:
   void HandleChar(char Key) override;
   // Delete changes the text as typing does, so it goes through the same editing checks.
-  bool HandleKey(TKey key) override;
+  bool HandleKey(TKey key, TShiftState shift) override;
 
  private:
   void DataChange();

@@ -221,7 +221,17 @@ void TForm::CloseBoxClicked() {
   if (HasCloseBox()) Close();
 }
 
-void TForm::KeyDown(TKey key) {
+void TForm::SetShortCut(TKeyStroke stroke, std::function<void()> handler) {
+  std::erase_if(FShortCuts, [&](const auto& s) { return s.first == stroke; });
+  if (handler) FShortCuts.emplace_back(stroke, std::move(handler));
+}
+
+bool TForm::HasShortCut(TKeyStroke stroke) const {
+  return std::any_of(FShortCuts.begin(), FShortCuts.end(), [&](const auto& s) { return s.first == stroke; });
+}
+
+bool TForm::KeyDown(TKey key, TShiftState shift) {
+  const bool command = shift.Contains(ssCtrl) || shift.Contains(ssAlt);
   char ch = 0;
   switch (key) {
     case TKey::Enter:
@@ -240,45 +250,67 @@ void TForm::KeyDown(TKey key) {
       ch = '\t';
       break;
     default:
+      // A letter key alone types its letter (Shift: the capital).
+      if (IsLetterKey(key) && !command)
+        ch = static_cast<char>((shift.Contains(ssShift) ? 'A' : 'a') +
+                               (static_cast<int>(key) - static_cast<int>(TKey::A)));
       break;
   }
+  if (command) ch = 0;  // Ctrl+Space, Alt+Backspace...: commands, never characters
   if (FKeyPreview && ch) {
     KeyPress(ch);
-    if (ch == 0) return;
+    if (ch == 0) return true;
   }
   TWinControl* focus = FActiveControl;
-  if (focus && focus->HandleKey(key)) return;
+  if (focus && focus->HandleKey(key, shift)) return true;
+  // The handler may free the window's controls: it runs on a copy and nothing follows it.
+  for (const auto& [stroke, handler] : FShortCuts)
+    if (stroke == TKeyStroke{key, shift}) {
+      const auto run = handler;
+      run();
+      return true;
+    }
+  if (key == TKey::F4 && shift == TShiftState{ssAlt} && HasCloseBox()) {
+    CloseBoxClicked();  // the system menu's Close
+    return true;
+  }
+  if (command) return false;
   auto* focusedButton = focus ? dynamic_cast<IDialogButton*>(focus) : nullptr;
   auto* focusedCheck = focus ? dynamic_cast<TCheckBox*>(focus) : nullptr;
   auto* focusedRadio = focus ? dynamic_cast<TRadioButton*>(focus) : nullptr;
   switch (key) {
     case TKey::Enter:
-      if (focusedButton) return focus->Click();
-      if (TControl* b = DefaultButton()) return b->Click();
+      if (focusedButton) return focus->Click(), true;
+      if (TControl* b = DefaultButton()) return b->Click(), true;
       break;
     case TKey::Escape:
-      if (TControl* b = CancelButton()) return b->Click();
+      if (TControl* b = CancelButton()) return b->Click(), true;
       break;
     case TKey::Space:
-      if (focusedButton || focusedCheck || focusedRadio) return focus->Click();
+      if (focusedButton || focusedCheck || focusedRadio) return focus->Click(), true;
       break;
     case TKey::Backspace:
       break;  // the focused edit deletes a character
     case TKey::Tab: {
       const auto list = TabStops();
-      if (list.empty()) return;
+      if (list.empty()) return true;
       auto it = std::find(list.begin(), list.end(), focus);
-      SetActiveControl(it == list.end() || ++it == list.end() ? list.front() : *it);
-      return;
+      if (shift.Contains(ssShift))
+        SetActiveControl(it == list.end() || it == list.begin() ? list.back() : *(it - 1));
+      else
+        SetActiveControl(it == list.end() || ++it == list.end() ? list.front() : *it);
+      return true;
     }
     default:
-      return;
+      if (ch) break;  // a letter
+      return true;
   }
-  if (ch == 0) return;
+  if (ch == 0) return true;
   if (focus)
     focus->TypeChar(ch);
   else
     KeyPress(ch);
+  return true;
 }
 
 KEL_DEFINE_CLASS(TApplication, TComponent)

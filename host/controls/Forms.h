@@ -102,7 +102,14 @@ class TForm : public TWinControl {
   bool IsModal() const { return FModal; }
 
   // What a person does, in the model's terms: the platforms and the scripted user call these.
-  void KeyDown(TKey key);  // Enter, Escape, Tab, Space, Backspace...
+  // A key pressed in the window: the focused control takes it first (an edit's Ctrl+A), then a
+  // shortcut of the window, then the window's own keys (Enter, Escape, Tab, Alt+F4...). False
+  // when nothing took a key with Ctrl or Alt (a platform's own widget may then act on it).
+  bool KeyDown(TKey key, TShiftState shift = {});
+  // Keys the window itself answers, whatever control has the focus (Ctrl+F for a find bar),
+  // without an item in its menu bar. An empty handler removes the shortcut.
+  void SetShortCut(TKeyStroke stroke, std::function<void()> handler);
+  bool HasShortCut(TKeyStroke stroke) const;
   void CloseBoxClicked();  // the title bar's close button
   bool HasCloseBox() const;
 
@@ -141,6 +148,7 @@ class TForm : public TWinControl {
   TNotifyEvent FOnShow, FOnHide;
   TCloseEvent FOnClose;
   TCloseQueryEvent FOnCloseQuery;
+  std::vector<std::pair<TKeyStroke, std::function<void()>>> FShortCuts;
 };
 
 using TExceptionEvent = std::function<void(TObject* Sender, const std::exception& E)>;

@@ -23,6 +23,7 @@ class TMemo : public TEdit {
 
  protected:
   void HandleChar(char Key) override;
+  void PasteChar(char c) override { c == '\r' ? HandleChar(c) : TEdit::PasteChar(c); }
 
  private:
   bool FWordWrap = true;

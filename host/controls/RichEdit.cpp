@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/base/Exceptions.h"
+#include "host/base/Utf8.h"
 
 namespace kel {
 
@@ -292,30 +293,79 @@ void TRichEdit::CutToClipboard() {
 
 void TRichEdit::PasteFromClipboard() { SetSelText(CurrentPlatform().ClipboardText()); }
 
-bool TRichEdit::HandleKey(TKey key) {
+namespace {
+// How far a word-wise key looks: a "word" longer than this is taken in steps of it.
+constexpr uint64_t kWordReach = 4096;
+}  // namespace
+
+uint64_t TRichEdit::WordAfter(uint64_t offset) const {
+  const uint64_t n = std::min(kWordReach, FBuffer.Size() - offset);
+  return offset + NextWordStart(FBuffer.Text(offset, n), 0);
+}
+
+uint64_t TRichEdit::WordBefore(uint64_t offset) const {
+  const uint64_t from = offset > kWordReach ? Boundary(offset - kWordReach) : 0;
+  const std::string window = FBuffer.Text(from, offset - from);
+  return from + PreviousWordStart(window, window.size());
+}
+
+bool TRichEdit::HandleKey(TKey key, TShiftState shift) {
+  if (shift.Contains(ssAlt)) return false;
+  const bool ctrl = shift.Contains(ssCtrl), extend = shift.Contains(ssShift);
+  if (ctrl) {
+    switch (key) {
+      case TKey::A:
+        return !extend && (SelectAll(), true);
+      case TKey::C:
+      case TKey::Insert:
+        return !extend && (CopyToClipboard(), true);
+      case TKey::X:
+        return !extend && (CutToClipboard(), true);
+      case TKey::V:
+        return !extend && (PasteFromClipboard(), true);
+      case TKey::Home:
+        return MoveCaret(TCaretMove::TextHome, extend), true;
+      case TKey::End:
+        return MoveCaret(TCaretMove::TextEnd, extend), true;
+      case TKey::Left:
+        return SetCaret(WordBefore(FCaret), extend), true;
+      case TKey::Right:
+        return SetCaret(WordAfter(FCaret), extend), true;
+      case TKey::Backspace:
+      case TKey::Delete:
+        if (FReadOnly) return true;
+        if (!SelLength()) SetCaret(key == TKey::Delete ? WordAfter(FCaret) : WordBefore(FCaret), true);
+        SetSelText("");
+        return true;
+      default:
+        return false;
+    }
+  }
   switch (key) {
     case TKey::Enter:
       if (!FWantReturns) return false;
       SetSelText(std::string(FBuffer.LineBreak()));
       return true;
     case TKey::Tab:
-      if (!FWantTabs) return false;
+      if (!FWantTabs || extend) return false;  // Shift+Tab moves the focus back
       ReplaceSelection("\t", TTextBuffer::TEditKind::Typing);
       return true;
     case TKey::Left:
-      return MoveCaret(TCaretMove::CharLeft, false), true;
+      return MoveCaret(TCaretMove::CharLeft, extend), true;
     case TKey::Right:
-      return MoveCaret(TCaretMove::CharRight, false), true;
+      return MoveCaret(TCaretMove::CharRight, extend), true;
     case TKey::Up:
-      return MoveCaret(TCaretMove::LineUp, false), true;
+      return MoveCaret(TCaretMove::LineUp, extend), true;
     case TKey::Down:
-      return MoveCaret(TCaretMove::LineDown, false), true;
+      return MoveCaret(TCaretMove::LineDown, extend), true;
     case TKey::Home:
-      return MoveCaret(TCaretMove::LineHome, false), true;
+      return MoveCaret(TCaretMove::LineHome, extend), true;
     case TKey::End:
-      return MoveCaret(TCaretMove::LineEnd, false), true;
+      return MoveCaret(TCaretMove::LineEnd, extend), true;
     case TKey::Delete:
-      return DeleteForward(), true;
+      return (extend ? CutToClipboard() : DeleteForward()), true;
+    case TKey::Insert:
+      return extend && (PasteFromClipboard(), true);
     case TKey::Backspace:
       return DeleteBackward(), true;
     default:

@@ -107,7 +107,7 @@ class TRichEdit : public TWinControl {
   const TNotifyEvent& OnChange() const { return FOnChange; }
   void SetOnChange(TNotifyEvent e) { FOnChange = std::move(e); }
 
-  bool HandleKey(TKey key) override;
+  bool HandleKey(TKey key, TShiftState shift) override;
 
  protected:
   void HandleChar(char Key) override;
@@ -121,6 +121,8 @@ class TRichEdit : public TWinControl {
   uint64_t CharAfter(uint64_t offset) const;
   uint64_t ColumnOf(uint64_t offset) const;  // characters from the start of its line
   uint64_t OffsetAtColumn(uint64_t line, uint64_t column) const;
+  uint64_t WordAfter(uint64_t offset) const;  // where Ctrl+Right goes
+  uint64_t WordBefore(uint64_t offset) const;
 
   TTextBuffer FBuffer;
   TEditorLines FLines{*this};

@@ -243,19 +243,28 @@ void TEdit::HandleChar(char Key) {
 
 bool TEdit::Full() const { return FMaxLength > 0 && CountUpTo(FText, FMaxLength) >= FMaxLength; }
 
-bool TEdit::HandleKey(TKey key) {
+bool TEdit::HandleKey(TKey key, TShiftState shift) {
+  if (shift.Contains(ssAlt)) return false;
+  const bool ctrl = shift.Contains(ssCtrl), extend = shift.Contains(ssShift);
+  // A secret shows no words: word-wise keys go to its ends.
+  const auto wordAfter = [&](size_t at) { return Secret() ? FText.size() : NextWordStart(FText, at); };
+  const auto wordBefore = [&](size_t at) { return Secret() ? 0 : PreviousWordStart(FText, at); };
   size_t at = FCaret;
   switch (key) {
-    // With a selection, Left and Right go to its ends.
     case TKey::Left:
-      if (FAnchor != FCaret)
+      // Without Shift, a selection collapses to its start.
+      if (FAnchor != FCaret && !extend)
         at = std::min(FAnchor, FCaret);
+      else if (ctrl)
+        at = wordBefore(at);
       else if (at > 0)
         at = Utf8PreviousChar(FText, at);
       break;
     case TKey::Right:
-      if (FAnchor != FCaret)
+      if (FAnchor != FCaret && !extend)
         at = std::max(FAnchor, FCaret);
+      else if (ctrl)
+        at = wordAfter(at);
       else if (at < FText.size())
         at += Utf8CharSize(FText, at);
       break;
@@ -266,19 +275,80 @@ bool TEdit::HandleKey(TKey key) {
       at = FText.size();
       break;
     case TKey::Delete:
+      if (extend && !ctrl) return CutToClipboard(), true;
+      [[fallthrough]];
+    case TKey::Backspace:
+      if (key == TKey::Backspace && !ctrl) return false;  // a typed #8: HandleChar
       if (FReadOnly) return true;
-      if (EraseSelection()) {
-        TextEdited();
-      } else if (at < FText.size()) {
-        Erase(at, at + Utf8CharSize(FText, at));
-        TextEdited();
+      if (!EraseSelection()) {
+        const bool forward = key == TKey::Delete;
+        const size_t other = ctrl                           ? (forward ? wordAfter(at) : wordBefore(at))
+                             : forward && at < FText.size() ? at + Utf8CharSize(FText, at)
+                                                            : at;
+        if (other == at) return true;
+        Erase(std::min(at, other), std::max(at, other));
       }
+      TextEdited();
+      return true;
+    case TKey::Insert:
+      if (extend && !ctrl) return PasteFromClipboard(), true;
+      if (ctrl && !extend) return CopyToClipboard(), true;
+      return false;
+    case TKey::A:
+    case TKey::C:
+    case TKey::X:
+    case TKey::V:
+      if (!ctrl || extend) return false;
+      if (key == TKey::A) SelectAll();
+      if (key == TKey::C) CopyToClipboard();
+      if (key == TKey::X) CutToClipboard();
+      if (key == TKey::V) PasteFromClipboard();
       return true;
     default:
       return false;
   }
-  MoveCaret(at);
+  if (extend) {
+    if (at != FCaret) {
+      FCaret = at;
+      Changed(TAspect::Selection);
+    }
+  } else {
+    MoveCaret(at);
+  }
   return true;
+}
+
+std::string TEdit::SelText() const {
+  const auto [from, to] = std::minmax(FCaret, FAnchor);
+  return FText.substr(from, to - from);
+}
+
+void TEdit::CopyToClipboard() const {
+  // A secret never leaves the edit, not even to the clipboard.
+  if (Secret() || FCaret == FAnchor) return;
+  CurrentPlatform().SetClipboardText(SelText());
+}
+
+void TEdit::CutToClipboard() {
+  if (Secret() || FReadOnly || FCaret == FAnchor) return;
+  CopyToClipboard();
+  EraseSelection();
+  TextEdited();
+}
+
+void TEdit::PasteFromClipboard() {
+  if (FReadOnly) return;
+  // Pasting is typing: each character goes through the edit's own rules (MaxLength, what a
+  // one-line edit takes, a memo's line breaks).
+  const std::string text = CurrentPlatform().ClipboardText();
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    PasteChar(text[i] == '\n' ? '\r' : text[i]);
+  }
+}
+
+void TEdit::PasteChar(char c) {
+  if (static_cast<unsigned char>(c) >= 32) HandleChar(c);
 }
 
 KEL_DEFINE_CLASS(TButton, TWinControl, Property("Cancel", &TButton::Cancel, &TButton::SetCancel).Default(false),

@@ -78,6 +78,11 @@ class TEdit : public TWinControl {
   size_t AnchorOffset() const { return FAnchor; }
   // The text as the screen shows it: one PasswordChar per character when one is set.
   std::string DisplayText() const;
+  std::string SelText() const;
+  // The clipboard, as Ctrl+C, Ctrl+X and Ctrl+V use it. A secret edit never copies its text.
+  void CopyToClipboard() const;
+  void CutToClipboard();
+  void PasteFromClipboard();
   const TNotifyEvent& OnChange() const { return FOnChange; }
   void SetOnChange(TNotifyEvent e) { FOnChange = std::move(e); }
 
@@ -90,8 +95,11 @@ class TEdit : public TWinControl {
   bool Full() const;
   // Grows by one at every change of the text: tells whether a key changed it without a copy.
   uint64_t EditCount() const { return FEditCount; }
-  // Left, Right, Home and End move the caret by characters; Delete takes the character after it.
-  bool HandleKey(TKey key) override;
+  // The keys of every desktop edit: Left, Right, Home and End move the caret (Shift selects,
+  // Ctrl goes by words), Delete and Ctrl+Backspace erase, Ctrl+A/C/X/V and Shift+Delete/Insert.
+  bool HandleKey(TKey key, TShiftState shift) override;
+  // One pasted character; a line break comes as '\r' (a one-line edit drops it, a memo takes it).
+  virtual void PasteChar(char c);
 
  private:
   void Insert(char c);

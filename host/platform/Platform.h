@@ -50,8 +50,29 @@ class TControlPeer {
 
 enum TFormBorderStyle : uint8_t;
 
-// Keys the scripted user (and the platforms) speak of.
-enum class TKey : uint8_t { Enter, Escape, Tab, Space, Backspace, Up, Down, Left, Right, Home, End, Delete, F1 };
+// Keys the scripted user (and the platforms) speak of. Letters stand for the key, not the
+// character: typed text goes through UserType, a letter key matters with Ctrl or Alt.
+// clang-format off
+enum class TKey : uint8_t {
+  Enter, Escape, Tab, Space, Backspace, Up, Down, Left, Right, Home, End, Delete, F1,
+  F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12, PageUp, PageDown, Insert,
+  A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z
+};
+// clang-format on
+constexpr TKey LetterKey(char lower) { return static_cast<TKey>(static_cast<int>(TKey::A) + (lower - 'a')); }
+constexpr bool IsLetterKey(TKey k) { return k >= TKey::A && k <= TKey::Z; }
+constexpr bool IsFunctionKey(TKey k) { return k == TKey::F1 || (k >= TKey::F2 && k <= TKey::F12); }
+
+// The modifier keys held with a key.
+enum TShiftStateItem : uint8_t { ssShift, ssAlt, ssCtrl };
+using TShiftState = TSet<TShiftStateItem>;
+
+// A key with its modifiers, as a window shortcut names it ("Ctrl+Shift+Z").
+struct TKeyStroke {
+  TKey Key = TKey::Enter;
+  TShiftState Shift;
+  bool operator==(const TKeyStroke&) const = default;
+};
 
 // Thickness of the non-client frame of a window on each side.
 struct TFrameInsets {
@@ -79,7 +100,7 @@ class Platform {
   // platform sends real input events to the peers.
   virtual void UserClick(TControl& control) = 0;
   virtual void UserType(TWinControl& control, const std::string& text) = 0;
-  virtual void UserKey(TForm& form, TKey key) = 0;
+  virtual void UserKey(TForm& form, TKey key, TShiftState shift) = 0;
   virtual void UserClose(TForm& form) = 0;
   virtual void UserMenu(TForm& form, TMenuItem& item) = 0;
   // Selects the item at `path` in a list or tree control (EScriptError when it has none).

@@ -96,7 +96,10 @@ void ApplyType(const TScriptStep& step, TForm& form) {
   CurrentPlatform().UserType(*target, a.back());
 }
 
-void ApplyKey(const TScriptStep& step, TForm& form) { CurrentPlatform().UserKey(form, ParseKey(step.Args[0])); }
+void ApplyKey(const TScriptStep& step, TForm& form) {
+  const TKeyStroke stroke = ParseKey(step.Args[0]);
+  CurrentPlatform().UserKey(form, stroke.Key, stroke.Shift);
+}
 
 void ApplyClick(const TScriptStep& step, TForm& form) {
   TControl& c = Named(step, form, step.Args[0]);
@@ -377,25 +380,52 @@ void TScriptedUser::Finish() const {
   throw EScriptError(std::to_string(Remaining()) + " script step(s) left over after the dialog closed: " + left);
 }
 
-TKey ParseKey(const std::string& name) {
-  static const std::map<std::string, TKey> keys{{"enter", TKey::Enter},
-                                                {"escape", TKey::Escape},
-                                                {"tab", TKey::Tab},
-                                                {"space", TKey::Space},
-                                                {"backspace", TKey::Backspace},
-                                                {"up", TKey::Up},
-                                                {"down", TKey::Down},
-                                                {"left", TKey::Left},
-                                                {"right", TKey::Right},
-                                                {"home", TKey::Home},
-                                                {"end", TKey::End},
-                                                {"delete", TKey::Delete},
-                                                {"f1", TKey::F1}};
-  std::string lower;
-  for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  auto it = keys.find(lower);
+TKeyStroke ParseKey(const std::string& name) {
+  static const std::map<std::string, TKey> keys = [] {
+    std::map<std::string, TKey> k{{"enter", TKey::Enter},
+                                  {"escape", TKey::Escape},
+                                  {"tab", TKey::Tab},
+                                  {"space", TKey::Space},
+                                  {"backspace", TKey::Backspace},
+                                  {"up", TKey::Up},
+                                  {"down", TKey::Down},
+                                  {"left", TKey::Left},
+                                  {"right", TKey::Right},
+                                  {"home", TKey::Home},
+                                  {"end", TKey::End},
+                                  {"delete", TKey::Delete},
+                                  {"insert", TKey::Insert},
+                                  {"pageup", TKey::PageUp},
+                                  {"pagedown", TKey::PageDown},
+                                  {"f1", TKey::F1}};
+    for (int i = 2; i <= 12; ++i) k["f" + std::to_string(i)] = static_cast<TKey>(static_cast<int>(TKey::F2) + i - 2);
+    for (char c = 'a'; c <= 'z'; ++c) k[std::string(1, c)] = LetterKey(c);
+    return k;
+  }();
+  static const std::map<std::string, TShiftStateItem> modifiers{
+      {"ctrl", ssCtrl}, {"control", ssCtrl}, {"shift", ssShift}, {"alt", ssAlt}};
+  const auto lower = [](std::string_view part) {
+    std::string out;
+    for (char c : part) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+  };
+  // Modifiers first, each once, joined by '+': "Ctrl+Shift+Z".
+  TKeyStroke stroke;
+  std::string_view rest = name;
+  for (size_t plus; (plus = rest.find('+')) != std::string_view::npos && plus + 1 < rest.size();) {
+    const auto m = modifiers.find(lower(rest.substr(0, plus)));
+    if (m == modifiers.end() || stroke.Shift.Contains(m->second))
+      throw EScriptError("unknown key '" + BriefText(name) + "' (modifiers are Ctrl, Shift and Alt, each once)");
+    stroke.Shift.Include(m->second);
+    rest.remove_prefix(plus + 1);
+  }
+  const auto it = keys.find(lower(rest));
   if (it == keys.end()) throw EScriptError("unknown key '" + BriefText(name) + "'");
-  return it->second;
+  // A letter alone is typing, which `type` does.
+  if (IsLetterKey(it->second) && !stroke.Shift.Contains(ssCtrl) && !stroke.Shift.Contains(ssAlt))
+    throw EScriptError("key '" + BriefText(name) + "' needs Ctrl or Alt (type letters with 'type')");
+  stroke.Key = it->second;
+  return stroke;
 }
 
 }  // namespace kel

@@ -77,6 +77,8 @@ class TScriptedUser : public TInputSource {
   TInputSource* FPrevious;
 };
 
-TKey ParseKey(const std::string& name);  // EScriptError for an unknown key
+// "Enter", "F3", "Ctrl+Shift+Z", "Alt+F4": a key with its modifiers; EScriptError for an unknown
+// one (a letter needs Ctrl or Alt: letters alone are typed with `type`).
+TKeyStroke ParseKey(const std::string& name);
 
 }  // namespace kel

@@ -62,7 +62,7 @@ void HeadlessPlatform::UserType(TWinControl& control, const std::string& text) {
   for (char c : text) control.TypeChar(c);
 }
 
-void HeadlessPlatform::UserKey(TForm& form, TKey key) { form.KeyDown(key); }
+void HeadlessPlatform::UserKey(TForm& form, TKey key, TShiftState shift) { form.KeyDown(key, shift); }
 
 void HeadlessPlatform::UserClose(TForm& form) { form.CloseBoxClicked(); }
 

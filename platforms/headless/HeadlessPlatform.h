@@ -41,7 +41,7 @@ class HeadlessPlatform : public Platform {
   void WaitForInput(TForm& modal) override;
   void UserClick(TControl& control) override;
   void UserType(TWinControl& control, const std::string& text) override;
-  void UserKey(TForm& form, TKey key) override;
+  void UserKey(TForm& form, TKey key, TShiftState shift) override;
   void UserClose(TForm& form) override;
   void UserMenu(TForm& form, TMenuItem& item) override;
   void UserSelect(TControl& control, const std::string& path) override;

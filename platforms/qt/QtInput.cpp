@@ -1,6 +1,4 @@
 // A person's keys and focus changes in Qt, handed to the model.
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <algorithm>
 #include <optional>
@@ -43,53 +41,60 @@ std::optional<TKey> KeyOf(int qtKey) {
       return TKey::Delete;
     case Qt::Key_F1:
       return TKey::F1;
+    case Qt::Key_PageUp:
+      return TKey::PageUp;
+    case Qt::Key_PageDown:
+      return TKey::PageDown;
+    case Qt::Key_Insert:
+      return TKey::Insert;
     default:
+      if (qtKey >= Qt::Key_F2 && qtKey <= Qt::Key_F12)
+        return static_cast<TKey>(static_cast<int>(TKey::F2) + (qtKey - Qt::Key_F2));
+      if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return LetterKey(static_cast<char>('a' + (qtKey - Qt::Key_A)));
       return std::nullopt;
   }
 }
 
-// Shift+Tab: the model moves forward only, so step back through its tab list here.
-void FocusPrevious(TForm& form) {
-  const auto list = form.TabStops();
-  if (list.empty()) return;
-  auto it = std::find(list.begin(), list.end(), form.ActiveControl());
-  form.SetActiveControl(it == list.end() || it == list.begin() ? list.back() : *(it - 1));
+TShiftState ShiftOf(Qt::KeyboardModifiers mods) {
+  TShiftState shift;
+  if (mods & Qt::ShiftModifier) shift.Include(ssShift);
+  if (mods & Qt::ControlModifier) shift.Include(ssCtrl);
+  if (mods & Qt::AltModifier) shift.Include(ssAlt);
+  return shift;
+}
+
+// The model's key for a Qt key event, when the model handles it as a key and not as typing:
+// a letter is a key only with Ctrl or Alt.
+std::optional<TKey> ModelKey(QKeyEvent* e) {
+  const auto key = KeyOf(e->key());
+  if (!key) return std::nullopt;
+  if (IsLetterKey(*key) && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) return std::nullopt;
+  return key;
 }
 
 }  // namespace
 
 bool IsRoutedKey(QKeyEvent* e) {
-  return KeyOf(e->key()) || (!e->text().isEmpty() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)));
+  return ModelKey(e) || (!e->text().isEmpty() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)));
 }
 
 bool RouteKey(TControl* receiver, QKeyEvent* e) {
   if (!receiver) return false;
   TForm* form = receiver->ParentForm();
   if (!form || !form->IsShown()) return false;
-  const auto mods = e->modifiers();
-  auto* edit = dynamic_cast<TEdit*>(receiver);
-  // Accelerators come as shortcuts before this; an edit must not insert what is left.
-  if (mods & Qt::AltModifier) return edit != nullptr;
-  if (mods & Qt::ControlModifier) {
-    if (edit && e->key() == Qt::Key_V) {
-      // Pasting is typing: each character goes through the model's key handling.
-      const std::string text = FromQ(QGuiApplication::clipboard()->text());
-      Guarded([&] {
-        for (char c : text)
-          if (static_cast<unsigned char>(c) >= 32) edit->TypeChar(c);
-      });
-      return true;
-    }
-    if (edit && (e->key() == Qt::Key_C || e->key() == Qt::Key_A)) return false;  // copy and select: harmless
-    return edit != nullptr;  // nothing else may change an edit's text behind the model
+  // Keys with their modifiers go to the model (the menu bar's accelerators came as shortcuts
+  // before this): the focused control, then the window's shortcuts, then the window's keys.
+  const bool edit = dynamic_cast<TEdit*>(receiver) != nullptr;
+  if (const auto key = ModelKey(e)) {
+    TShiftState shift = ShiftOf(e->modifiers());
+    if (e->key() == Qt::Key_Backtab) shift.Include(ssShift);
+    bool taken = true;
+    Guarded([&] { taken = form->KeyDown(*key, shift); });
+    // A command nobody took: the widget's own (a list's Alt+Down), but nothing that would change
+    // an edit's text behind the model.
+    return taken || edit;
   }
-  if (const auto key = KeyOf(e->key())) {
-    if (e->key() == Qt::Key_Backtab || (e->key() == Qt::Key_Tab && (mods & Qt::ShiftModifier)))
-      Guarded([&] { FocusPrevious(*form); });
-    else
-      Guarded([&] { form->KeyDown(*key); });
-    return true;
-  }
+  if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return edit;
   const std::string text = FromQ(e->text());
   if (text.empty()) return false;
   auto* target = dynamic_cast<TWinControl*>(receiver);

@@ -39,6 +39,10 @@
 #include "platforms/qt/QtInternal.h"
 #include "platforms/qt/QtPrintModule.h"
 
+// Exported by Qt Gui for its test library: offers a key to the shortcut map of the application.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text, bool autorep, ushort count);
+
 namespace kel::qt {
 
 namespace {
@@ -343,11 +347,12 @@ class QtPlatform : public Platform {
     }
   }
 
-  void UserKey(TForm& form, TKey key) override {
+  void UserKey(TForm& form, TKey key, TShiftState shift) override {
     ShowPendingWindows();
     QWidget* w = form.ActiveControl() ? WidgetOf(*form.ActiveControl()) : nullptr;
     if (!w) w = WidgetOf(form);
-    if (!w) return form.KeyDown(key);
+    if (!w) return (void)form.KeyDown(key, shift);
+    const bool command = shift.Contains(ssCtrl) || shift.Contains(ssAlt);
     int code = Qt::Key_unknown;
     QString text;
     switch (key) {
@@ -358,7 +363,7 @@ class QtPlatform : public Platform {
         code = Qt::Key_Escape, text = QString(QChar(27));
         break;
       case TKey::Tab:
-        code = Qt::Key_Tab, text = "\t";
+        code = shift.Contains(ssShift) ? Qt::Key_Backtab : Qt::Key_Tab, text = "\t";
         break;
       case TKey::Space:
         code = Qt::Key_Space, text = " ";
@@ -387,16 +392,44 @@ class QtPlatform : public Platform {
       case TKey::Delete:
         code = Qt::Key_Delete;
         break;
+      case TKey::Insert:
+        code = Qt::Key_Insert;
+        break;
+      case TKey::PageUp:
+        code = Qt::Key_PageUp;
+        break;
+      case TKey::PageDown:
+        code = Qt::Key_PageDown;
+        break;
       case TKey::F1:
         code = Qt::Key_F1;
         break;
+      default:
+        if (IsFunctionKey(key)) code = Qt::Key_F2 + (static_cast<int>(key) - static_cast<int>(TKey::F2));
+        if (IsLetterKey(key)) {
+          const int i = static_cast<int>(key) - static_cast<int>(TKey::A);
+          code = Qt::Key_A + i;
+          text = QChar(static_cast<char16_t>((shift.Contains(ssShift) ? 'A' : 'a') + i));
+        }
+        break;
+    }
+    if (command) text.clear();  // a command types nothing
+    Qt::KeyboardModifiers mods;
+    if (shift.Contains(ssShift)) mods |= Qt::ShiftModifier;
+    if (shift.Contains(ssCtrl)) mods |= Qt::ControlModifier;
+    if (shift.Contains(ssAlt)) mods |= Qt::AltModifier;
+    // A command goes through the application's shortcuts first, as one from the keyboard does
+    // (a menu item's own shortcut), and reaches the focused widget when none takes it.
+    if (command || IsFunctionKey(key)) {
+      w->window()->activateWindow();
+      if (qt_sendShortcutOverrideEvent(w, 0, code, mods, text, false, 1)) return RethrowPending();
     }
     QPointer<QWidget> target = w;
-    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+    QKeyEvent press(QEvent::KeyPress, code, mods, text);
     QCoreApplication::sendEvent(w, &press);
     RethrowPending();
     if (target) {
-      QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
+      QKeyEvent release(QEvent::KeyRelease, code, mods, text);
       QCoreApplication::sendEvent(target, &release);
     }
   }

@@ -195,58 +195,19 @@ class EditorView : public QAbstractScrollArea, public ModelLink {
     TRichEdit* e = Editor();
     if (!e) return QAbstractScrollArea::keyPressEvent(ev);
     const auto mods = ev->modifiers();
-    // Alt+letter opens a menu of the window: not the editor's.
-    if (mods & Qt::AltModifier) return ev->ignore();
-    const bool shift = mods & Qt::ShiftModifier, ctrl = mods & Qt::ControlModifier;
-    auto move = [&](TCaretMove m) { Guarded([&] { e->MoveCaret(m, shift); }); };
-    switch (ev->key()) {
-      case Qt::Key_Left:
-        return move(TCaretMove::CharLeft);
-      case Qt::Key_Right:
-        return move(TCaretMove::CharRight);
-      case Qt::Key_Up:
-        return move(TCaretMove::LineUp);
-      case Qt::Key_Down:
-        return move(TCaretMove::LineDown);
-      case Qt::Key_Home:
-        return move(ctrl ? TCaretMove::TextHome : TCaretMove::LineHome);
-      case Qt::Key_End:
-        return move(ctrl ? TCaretMove::TextEnd : TCaretMove::LineEnd);
-      case Qt::Key_PageUp:
-      case Qt::Key_PageDown: {
-        const bool down = ev->key() == Qt::Key_PageDown;
-        const int page = std::max(VisibleRows() - 1, 1);
-        verticalScrollBar()->setValue(verticalScrollBar()->value() + (down ? page : -page));
-        Guarded([&] {
-          for (int i = 0; i < page; ++i) e->MoveCaret(down ? TCaretMove::LineDown : TCaretMove::LineUp, shift);
-        });
-        return;
-      }
-      case Qt::Key_Delete:
-        return Guarded([&] { shift ? e->CutToClipboard() : e->DeleteForward(); });
-      case Qt::Key_Insert:
-        if (shift) return Guarded([&] { e->PasteFromClipboard(); });
-        if (ctrl) return Guarded([&] { e->CopyToClipboard(); });
-        return;
-      default:
-        break;
+    // A page is what this view shows: the peer knows it, so it moves the caret by that many lines.
+    if ((ev->key() == Qt::Key_PageUp || ev->key() == Qt::Key_PageDown) &&
+        !(mods & (Qt::ControlModifier | Qt::AltModifier))) {
+      const bool down = ev->key() == Qt::Key_PageDown, shift = mods & Qt::ShiftModifier;
+      const int page = std::max(VisibleRows() - 1, 1);
+      verticalScrollBar()->setValue(verticalScrollBar()->value() + (down ? page : -page));
+      Guarded([&] {
+        for (int i = 0; i < page; ++i) e->MoveCaret(down ? TCaretMove::LineDown : TCaretMove::LineUp, shift);
+      });
+      return;
     }
-    if (ctrl) {
-      switch (ev->key()) {
-        case Qt::Key_A:
-          return Guarded([&] { e->SelectAll(); });
-        case Qt::Key_C:
-          return Guarded([&] { e->CopyToClipboard(); });
-        case Qt::Key_X:
-          return Guarded([&] { e->CutToClipboard(); });
-        case Qt::Key_V:
-          return Guarded([&] { e->PasteFromClipboard(); });
-        default:
-          return ev->ignore();
-      }
-    }
-    // Enter, Tab, Backspace, Escape and characters: the form's keys and typing, as anywhere.
-    if (!RouteKey(Control, ev)) QAbstractScrollArea::keyPressEvent(ev);
+    // Every other key is the model's: the editor's keys, the window's shortcuts, typing.
+    if (!RouteKey(Control, ev) && !IsRoutedKey(ev)) QAbstractScrollArea::keyPressEvent(ev);
   }
   void keyReleaseEvent(QKeyEvent* ev) override { ev->accept(); }
 

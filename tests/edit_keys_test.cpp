@@ -1,0 +1,170 @@
+// The keys of every desktop edit (selection with Shift, word-wise Ctrl, the clipboard) and the
+// window's own shortcuts, driven through the script language's modifier keys on each platform.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "host/controls/Memo.h"
+#include "host/controls/StdCtrls.h"
+#include "host/platform/Platform.h"
+#include "host/scripting/ScriptedUser.h"
+#include "tests/scripted_run.h"
+
+using namespace kel;
+
+namespace {
+
+struct EditForm {
+  std::unique_ptr<TForm> form{new TForm(nullptr)};
+  TEdit* edit = Add<TEdit>("Edit", 8, 8, 200, 21);
+  TEdit* secret = Add<TEdit>("Secret", 8, 36, 200, 21);
+  TMemo* memo = Add<TMemo>("Memo", 8, 64, 200, 80);
+
+  template <class T>
+  T* Add(const char* name, int left, int top, int width, int height) {
+    auto* c = new T(form.get());
+    c->SetName(name);
+    c->SetParent(form.get());
+    c->SetBounds(left, top, width, height);
+    return c;
+  }
+
+  EditForm() {
+    form->SetCaption("Edits");
+    form->SetBorderStyle(bsDialog);
+    form->SetBorderIcons({biSystemMenu});
+    form->SetBounds(100, 80, 320, 200);
+    secret->SetPasswordChar('*');
+  }
+  // Runs `script` and then closes the window with Escape... the window has no cancel button, so
+  // it closes through its close box.
+  void Run(TScript script) {
+    script.Close();
+    RunScripted(std::move(script), [&] { return form->ShowModal(); });
+  }
+};
+
+}  // namespace
+
+TEST(EditKeysOnPlatform, SelectionWordsAndClipboardAsOnEveryDesktop) {
+  struct Case {
+    const char* keys;  // space-separated keys, then "type" of `typed`
+    const char* typed;
+    const char* text;       // the edit's text afterwards
+    const char* clipboard;  // afterwards (it starts as "clip")
+  };
+  const Case cases[] = {
+      {"Home Shift+End", "x", "x", "clip"},
+      {"Ctrl+A", "secret", "secret", "clip"},
+      {"Shift+Left Shift+Left", "X", "hello worX", "clip"},
+      {"Shift+Home", "", "hello world", "clip"},
+      {"Ctrl+Left", "_", "hello _world", "clip"},
+      {"Ctrl+Left Ctrl+Left Ctrl+Right", "|", "hello |world", "clip"},
+      {"Ctrl+Backspace", "", "hello ", "clip"},
+      {"Home Ctrl+Delete", "", "world", "clip"},
+      {"Ctrl+Shift+Left Ctrl+X", "", "hello ", "world"},
+      {"Ctrl+Shift+Left Ctrl+C End Ctrl+V", "", "hello worldworld", "world"},
+      {"Home Shift+Right Shift+Delete End Shift+Insert", "", "ello worldh", "h"},
+      {"Ctrl+A Ctrl+Insert Ctrl+V Ctrl+V", "", "hello worldhello world", "hello world"},
+      {"Ctrl+Home Ctrl+V", "", "cliphello world", "clip"},  // Ctrl+Home is Home in one line
+      {"Left Shift+Right Shift+Right Right", "!", "hello world!", "clip"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    EditForm f;
+    f.edit->SetText("hello world");
+    CurrentPlatform().SetClipboardText("clip");
+    TScript s;
+    std::string keys = c.keys;
+    for (size_t at = 0; at < keys.size();) {
+      const size_t blank = std::min(keys.find(' ', at), keys.size());
+      s.Key(keys.substr(at, blank - at));
+      at = blank + 1;
+    }
+    if (*c.typed) s.Type(c.typed);
+    f.Run(std::move(s));
+    EXPECT_EQ(f.edit->Text(), c.text);
+    EXPECT_EQ(CurrentPlatform().ClipboardText(), c.clipboard);
+  }
+}
+
+TEST(EditKeysOnPlatform, APasswordNeverReachesTheClipboardAndShowsNoWords) {
+  EditForm f;
+  f.secret->SetText("two words");
+  CurrentPlatform().SetClipboardText("clip");
+  TScript s;
+  s.Key("Tab");  // to the password edit
+  for (const char* key : {"Ctrl+A", "Ctrl+C", "Ctrl+Insert", "Ctrl+X", "Shift+Delete"}) s.Key(key);
+  s.Call([&](TForm&) {
+    EXPECT_EQ(f.secret->Text(), "two words");  // cutting does nothing either
+    EXPECT_EQ(CurrentPlatform().ClipboardText(), "clip");
+  });
+  // Word-wise keys go to the ends: the word breaks are not given away.
+  s.Key("Ctrl+Left").Type("<").Key("Ctrl+Right").Type(">").Key("Ctrl+Backspace");
+  f.Run(std::move(s));
+  EXPECT_EQ(f.secret->Text(), "");
+  EXPECT_EQ(CurrentPlatform().ClipboardText(), "clip");
+}
+
+TEST(EditKeysOnPlatform, AMemoPastesLineBreaksAndAnEditDropsThem) {
+  EditForm f;
+  CurrentPlatform().SetClipboardText("one\r\ntwo\nthree");
+  f.Run(TScript().Key("Ctrl+V").Key("Tab").Key("Tab").Key("Ctrl+V"));
+  EXPECT_EQ(f.edit->Text(), "onetwothree");
+  EXPECT_EQ(f.memo->Text(), "one\ntwo\nthree");
+}
+
+TEST(EditKeysOnPlatform, TheWindowOwnsItsShortcutsAfterTheFocusedControl) {
+  EditForm f;
+  std::vector<std::string> log;
+  f.form->SetShortCut({TKey::F, {ssCtrl}}, [&] { log.push_back("find"); });
+  f.form->SetShortCut({TKey::F3, {ssShift}}, [&] { log.push_back("back"); });
+  f.form->SetShortCut({TKey::A, {ssCtrl}}, [&] { log.push_back("window's Ctrl+A"); });
+  f.edit->SetText("abc");
+  TScript s;
+  s.Key("Ctrl+F").Key("Shift+F3").Key("F3").Key("Ctrl+Shift+F").Key("Ctrl+A").Type("x");
+  f.Run(std::move(s));
+  // Ctrl+A selects in the edit that has the focus; keys without a shortcut do nothing.
+  EXPECT_EQ(log, (std::vector<std::string>{"find", "back"}));
+  EXPECT_EQ(f.edit->Text(), "x");
+  f.form->SetShortCut({TKey::F, {ssCtrl}}, nullptr);
+  EXPECT_FALSE(f.form->HasShortCut({TKey::F, {ssCtrl}}));
+  EXPECT_TRUE(f.form->HasShortCut({TKey::F3, {ssShift}}));
+}
+
+TEST(EditKeysOnPlatform, AltF4ClosesOnlyAWindowWithACloseBox) {
+  EditForm f;
+  RunScripted(TScript().Key("Alt+F4"), [&] { return f.form->ShowModal(); });
+  EXPECT_EQ(f.form->ModalResult(), mrCancel);
+  // Without the system menu there is no close box, and Alt+F4 closes nothing.
+  f.form->SetBorderIcons({});
+  bool stillOpen = false;
+  TScript s;
+  s.Key("Alt+F4").Call([&](TForm& form) {
+    stillOpen = form.ModalResult() == mrNone;
+    form.SetModalResult(mrOk);
+  });
+  EXPECT_EQ(RunScripted(std::move(s), [&] { return f.form->ShowModal(); }), mrOk);
+  EXPECT_TRUE(stillOpen);
+}
+
+TEST(ScriptedUser, KeysWithModifiers) {
+  const std::pair<const char*, TKeyStroke> good[] = {
+      {"Ctrl+Z", {TKey::Z, {ssCtrl}}},
+      {"ctrl+shift+z", {TKey::Z, {ssCtrl, ssShift}}},
+      {"Shift+Ctrl+Z", {TKey::Z, {ssCtrl, ssShift}}},
+      {"Shift+End", {TKey::End, {ssShift}}},
+      {"Alt+F4", {TKey::F4, {ssAlt}}},
+      {"F12", {TKey::F12, {}}},
+      {"Control+PageDown", {TKey::PageDown, {ssCtrl}}},
+      {"Enter", {TKey::Enter, {}}},
+  };
+  for (const auto& [text, stroke] : good) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(ParseKey(text), stroke);
+  }
+  for (const char* bad : {"A", "Shift+A", "Ctrl+", "Hyper+A", "Ctrl+Ctrl+A", "F13", "Ctrl+Shift"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(TScript::Parse(std::string("key ") + bad + "\n"), EScriptError);
+  }
+}
