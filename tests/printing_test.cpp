@@ -533,6 +533,40 @@ TEST_F(Printing, ThePrintDialogAsksForThePdfPrintersFileOnPlatform) {
   }
 }
 
+// "Print to file" sends a job of any printer to the file asked in the same dialog.
+TEST_F(Printing, PrintToFileSendsAnyPrintersJobToTheFileAsked) {
+  if (!Headless()) GTEST_SKIP() << "needs a printer that prints on paper";
+  const std::string target = (std::filesystem::temp_directory_path() / "kel-to-file.pdf").string();
+  TPrintDialog dialog(nullptr);
+  dialog.SetOptions({poPrintToFile});
+  auto edit = [](TForm& f) -> TEdit& { return *dynamic_cast<TEdit*>(FindControl(f, "OutputFile")); };
+  TScript s;
+  s.Call([&](TForm& f) { EXPECT_FALSE(edit(f).Visible()) << "a paper printer asks for no file"; });
+  s.Check("PrintToFile");
+  s.Call([&](TForm& f) {
+    EXPECT_TRUE(edit(f).Visible());
+    edit(f).SetText("");
+  });
+  s.Type("OutputFile", target).Click("OK");
+  ASSERT_TRUE(RunScripted(std::move(s), [&] { return dialog.Execute(); }));
+  EXPECT_TRUE(dialog.PrintToFile());
+  EXPECT_EQ(Printer()->PrintToFile(), target);
+  TextFile f;
+  AssignPrn(f);
+  Rewrite(f);
+  Writeln(f, "to a file");
+  CloseFile(f);
+  const TPrintJobSettings& job = Headless()->Jobs.at(0).Settings;
+  EXPECT_TRUE(job.ToFile);
+  EXPECT_EQ(job.OutputFile, target);
+  EXPECT_EQ(job.Printer.Name, "Headless Printer");
+
+  // Unticked again: the printer prints on paper.
+  ASSERT_TRUE(
+      RunScripted(TScript().Add({"uncheck", {"PrintToFile"}, {}, 0}).Click("OK"), [&] { return dialog.Execute(); }));
+  EXPECT_EQ(Printer()->PrintToFile(), "");
+}
+
 // A long job shows its progress in a window with Cancel (here at once); Cancel ends the job
 // cleanly with EPrintCancelled, and the window goes. Without Cancel the job ends as usual.
 TEST_F(Printing, ALongJobShowsItsProgressAndCancelEndsItOnPlatform) {

@@ -41,6 +41,9 @@ struct TPrintJobSettings {
   int Copies = 1;
   // Where a printer that writes files (the PDF printer) puts the document: its port.
   std::string OutputFile;
+  // Printing to a file with any printer: the document goes to OutputFile (as a PDF) instead of
+  // the printer.
+  bool ToFile = false;
 };
 
 // A job in progress on one printer. The host draws a page's operations, then ends it; every

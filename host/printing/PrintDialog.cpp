@@ -140,8 +140,9 @@ TPrintControls BuildPrintWindow(TForm& form, const TPrintDialog& dialog, TPrinte
   toFile->SetEnabled(!options.Contains(poDisablePrintToFile));
   toFile->SetChecked(dialog.PrintToFile());
 
-  // The file of a printer that writes files (the PDF printer), asked here rather than chosen
-  // behind the person's back; the row shows while such a printer is chosen.
+  // The file of a printer that writes files (the PDF printer), or of any printer with "Print to
+  // file", asked here rather than chosen behind the person's back; the row shows while it is
+  // needed.
   auto* fileLabel = new TLabel(f);
   Place(fileLabel, f, "OutputFileLabel", 12, 159, 60, 13);
   fileLabel->SetCaption("F&ile:");
@@ -175,9 +176,9 @@ TPrintControls BuildPrintWindow(TForm& form, const TPrintDialog& dialog, TPrinte
   help->SetCaption("&Help");
   help->SetVisible(options.Contains(poHelp));
   // Shows the file row for a printer that writes files, the buttons below it.
-  auto layout = [f, printers, &printer, fileLabel, file, browse, ok, cancel, help] {
+  auto layout = [f, printers, toFile, &printer, fileLabel, file, browse, ok, cancel, help] {
     const int index = printers->ItemIndex();
-    const bool writes = index >= 0 && printer.WritesFile(index);
+    const bool writes = (index >= 0 && printer.WritesFile(index)) || (toFile->Visible() && toFile->Checked());
     if (writes && file->Text().empty()) file->SetText(ProposedFile(printer, index));
     for (TControl* c : std::initializer_list<TControl*>{fileLabel, file, browse}) c->SetVisible(writes);
     const int top = writes ? 188 : 156;
@@ -186,6 +187,7 @@ TPrintControls BuildPrintWindow(TForm& form, const TPrintDialog& dialog, TPrinte
   };
   layout();
   printers->SetOnChange([layout](TObject*) { layout(); });
+  toFile->SetOnClick([layout](TObject*) { layout(); });
   return {printers, pages, selection, from, to, copies, toFile, ok, file};
 }
 
@@ -243,7 +245,10 @@ bool TPrintDialog::Execute() {
 
   if (c.Printers->ItemIndex() >= 0 && c.Printers->ItemIndex() != printer.PrinterIndex())
     printer.SetPrinterIndex(c.Printers->ItemIndex());
-  if (c.File->Visible()) printer.SetPort(Trim(c.File->Text()));
+  // "Print to file" sends the jobs of any printer to the file; the PDF printer's file is its port.
+  const bool toFile = c.ToFile->Visible() && c.ToFile->Checked();
+  printer.SetPrintToFile(toFile && !printer.WritesFile() ? Trim(c.File->Text()) : std::string());
+  if (c.File->Visible() && printer.WritesFile()) printer.SetPort(Trim(c.File->Text()));
   printer.SetCopies(entries.Copies);
   FCopies = entries.Copies;
   FPrintRange = c.Pages->Checked() ? prPageNums : c.Selection->Checked() ? prSelection : prAllPages;

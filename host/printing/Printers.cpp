@@ -226,6 +226,7 @@ TPrintJobSettings TPrinter::Settings() {
   s.Landscape = FLandscape;
   s.Copies = FCopies;
   s.OutputFile = FPort;
+  if (!FPrintToFile.empty()) s.OutputFile = FPrintToFile, s.ToFile = true;
   return s;
 }
 

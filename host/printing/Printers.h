@@ -62,6 +62,10 @@ class TPrinter : public TObject {
   // Gives the current printer the port the application (or the print dialog) chose for it: the
   // file the PDF printer writes. It stays that printer's, also after switching away and back.
   void SetPort(const std::string& Value);
+  // Printing to a file (the print dialog's "Print to file"): the next jobs go to this file
+  // whatever the printer, until it is set empty again.
+  const std::string& PrintToFile() const { return FPrintToFile; }
+  void SetPrintToFile(const std::string& Value) { FPrintToFile = Value; }
   // Whether a printer (-1: the current one) writes its documents to a file named by its port,
   // and the port the application chose for it (empty when none).
   bool WritesFile(int Index = -1);
@@ -124,6 +128,7 @@ class TPrinter : public TObject {
   std::unique_ptr<TPrintJob> FJob;
   TPageGeometry FGeometry;
   TMargins FMargins;
+  std::string FPrintToFile;
   std::chrono::milliseconds FProgressDelay{500};
   // Ports the application gave printers (the PDF printer's file), kept when it switches back.
   std::map<std::string, std::string> FChosenPorts;

@@ -57,7 +57,7 @@ QPageSize ToQPageSize(const TPaperInfo& paper) {
 
 class QtPrintJob : public TPrintJob {
  public:
-  explicit QtPrintJob(const TPrintJobSettings& s) : FPdf(s.Printer.Driver == "pdf") {
+  explicit QtPrintJob(const TPrintJobSettings& s) : FPdf(s.Printer.Driver == "pdf" || s.ToFile) {
     if (FPdf) {
       FPrinter.setOutputFormat(QPrinter::PdfFormat);
       FFile = QString::fromStdString(s.OutputFile.empty() ? kPdfDefaultFile : s.OutputFile);
