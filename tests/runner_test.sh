@@ -156,6 +156,40 @@ if [ $status = 0 ] && diff -u "$tmp/view.want" <(grep -v '"result"' "$tmp/out");
 else
   echo "FAIL text viewer (exit $status)"; cat "$tmp/out" "$tmp/err"; failures=$((failures + 1))
 fi
+# Open a.txt, then Save twice: each save dialog proposes the real name (the caption shows it in
+# capitals, which names no file here), and the second Save writes the same file. On every
+# platform this runner has.
+mkdir -p "$tmp/save"
+printf 'alpha\n' >"$tmp/save/a.txt"
+cat >"$tmp/save.script" <<SCRIPT
+menu "&File" "&Open"
+answer open "$tmp/save/a.txt"
+type Editor "1"
+menu "&File" "&Save"
+answer save "$tmp/save/a.txt"
+type Editor "2"
+menu "&File" "&Save"
+answer save "$tmp/save/a.txt"
+expect window Caption "$(echo "$tmp/save/a.txt" | tr a-z A-Z)"
+menu "&File" "E&xit"
+SCRIPT
+cat >"$tmp/save.want" <<OUT
+{"dialog":"open","Title":"Open File","Filter":"All Files|*.*","Options":["ofHideReadOnly"],"FileName":"","answer":"$tmp/save/a.txt"}
+{"dialog":"save","Title":"Save File As","Filter":"All Files|*.*","Options":["ofPathMustExist"],"FileName":"$tmp/save/a.txt","answer":"$tmp/save/a.txt"}
+{"dialog":"save","Title":"Save File As","Filter":"All Files|*.*","Options":["ofPathMustExist"],"FileName":"$tmp/save/a.txt","answer":"$tmp/save/a.txt"}
+OUT
+for platform in headless qt; do
+  [ $platform = qt ] && ! ldd "$app" | grep -q libQt6Widgets && continue
+  printf 'alpha\n' >"$tmp/save/a.txt"
+  KEL_PLATFORM=$platform QT_QPA_PLATFORM=offscreen "$app" run TKELTextFileView --script "$tmp/save.script" \
+    >"$tmp/out" 2>"$tmp/err"
+  status=$?
+  if [ $status = 0 ] && diff -u "$tmp/save.want" <(grep '"dialog"' "$tmp/out") && [ "$(cat "$tmp/save/a.txt")" = "12alpha" ]; then
+    echo "ok   text viewer ($platform): Save proposes the name opened, then the name saved"
+  else
+    echo "FAIL text viewer Save ($platform, exit $status)"; cat "$tmp/out" "$tmp/err" "$tmp/save/a.txt"; failures=$((failures + 1))
+  fi
+done
 cat >"$tmp/exception.want" <<'OUT'
 {"event":"OnExecute"}
 {"exception":"EInOutError","message":"Cannot read file \"/proc/self/mem\": Input/output error"}

@@ -231,6 +231,45 @@ TEST(TextViewDialog, SaveWritesTheTextAndRaisesOnSaveFile) {
   EXPECT_THROW(w.Execute(), EScriptError);
 }
 
+// The caption is the name in capitals; on a file system that tells cases apart that names a
+// folder that does not exist, so Save proposes the real name last opened or saved instead.
+TEST(TextViewDialog, SaveAfterOpenOrSaveProposesTheRealNameAndSavesAgain) {
+  TempDir dir;
+  const std::string a = dir / "a.txt", b = dir / "b.txt";
+  Write(a, "alpha\n");
+  TKELTextFileView v(nullptr);
+  v.SetEditorCaption("notes");
+  std::vector<std::string> seen;
+  v.SetOnOpenFile([&](TObject* w) { seen.push_back("open " + static_cast<TForm*>(w)->Caption()); });
+  v.SetOnSaveFile([&](TObject* w) { seen.push_back("save " + static_cast<TForm*>(w)->Caption()); });
+  DialogLog log;
+  RunView(v, TScript()
+                 .Menu({"&File", "&Open"})
+                 .AnswerDialog("open", {a})
+                 .Expect("window", "Caption", UpperCase(a))
+                 .Type("Editor", "x")
+                 .Menu({"&File", "&Save"})
+                 .AnswerDialog("save", {a})
+                 .Type("Editor", "y")
+                 .Menu({"&File", "&Save"})
+                 .AnswerDialog("save", {b})
+                 .Menu({"&File", "&Save"})
+                 .AnswerDialog("save", {"cancel"})
+                 .Expect("window", "Caption", UpperCase(b))
+                 .Menu({"&File", "&New"})
+                 .Menu({"&File", "&Save"})
+                 .AnswerDialog("save", {"cancel"}));
+  std::vector<std::string> proposed;
+  for (const std::string& line : log.Lines)
+    if (const size_t at = line.find("\"FileName\":\""); line.find("\"dialog\":\"save\"") != std::string::npos)
+      proposed.push_back(line.substr(at + 12, line.find('"', at + 12) - at - 12));
+  EXPECT_EQ(proposed, (std::vector<std::string>{a, a, b, ""}));
+  EXPECT_EQ(Read(a), "xalpha\n");
+  EXPECT_EQ(Read(b), "xyalpha\n");
+  // The handlers still see the names as chosen, before they turn into capitals.
+  EXPECT_EQ(seen, (std::vector<std::string>{"open " + a, "save " + a, "save " + b}));
+}
+
 TEST(TextViewDialog, TheExecuteTimeFileLoadsWithoutEventOrCaption) {
   TempDir dir;
   Write(dir / "start.txt", "line one\nline two");

@@ -100,12 +100,14 @@ void TKELTextViewForm::Build() {
 void TKELTextViewForm::NewClick(TObject*) {
   Editor->Lines()->Clear();
   SetCaption("");
+  FFileName = "";
 }
 
 void TKELTextViewForm::OpenClick(TObject*) {
   if (OpenDialog->Execute()) {
     Editor->Lines()->Clear();
     Editor->Lines()->LoadFromFile(OpenDialog->FileName());
+    FFileName = OpenDialog->FileName();
     SetCaption(OpenDialog->FileName());
     if (FOnOpenFile) FOnOpenFile(this);
   }
@@ -113,9 +115,13 @@ void TKELTextViewForm::OpenClick(TObject*) {
 }
 
 void TKELTextViewForm::SaveClick(TObject*) {
-  SaveDialog->SetFileName(Caption());
+  // The caption shows the name in capitals, which on a file system that tells cases apart names
+  // another file (or a folder that does not exist): the real name last opened or saved is the
+  // one proposed. Before any, the caption is, as the application set it.
+  SaveDialog->SetFileName(FFileName ? *FFileName : Caption());
   if (SaveDialog->Execute()) {
     Editor->Lines()->SaveToFile(SaveDialog->FileName());
+    FFileName = SaveDialog->FileName();
     SetCaption(SaveDialog->FileName());
     if (FOnSaveFile) FOnSaveFile(this);
   }

@@ -3,6 +3,7 @@
 // the commands, may merge a main menu of its own and may name a file to load at start.
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/KELDialogClass.h"
@@ -56,7 +57,12 @@ class TKELTextViewForm : public TForm {
   void FontClick(TObject* Sender);
   void BackgroundClick(TObject* Sender);
 
+  // The real name of the file last opened or saved through the menu (empty after New); none
+  // before the first of them.
+  const std::optional<std::string>& FileName() const { return FFileName; }
+
  private:
+  std::optional<std::string> FFileName;
   TMenuItem* AddItem(TMenuItem* parent, const std::string& name, const std::string& caption,
                      void (TKELTextViewForm::*handler)(TObject*));
 };
