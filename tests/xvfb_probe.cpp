@@ -8,6 +8,7 @@
 //                                    taken once a folder whose name starts with "Ü" is selected
 //   xvfb_probe tabs HOME             dialogs one after another, each walked with the Tab key (see
 //                                    WalkWithTab); HOME is the folder browser's home folder
+//   xvfb_probe viewer ICONS          the text viewer, BorderIcons "none" or "system" ([biSystemMenu])
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
@@ -197,6 +198,14 @@ bool Tabs(const std::string& home) {
   return true;
 }
 
+bool Viewer(const std::string& icons) {
+  TKELTextFileView view(nullptr);
+  view.SetEditorCaption("Xvfb viewer");
+  if (icons == "system") view.SetBorderIcons({biSystemMenu});
+  view.SetOnExit([](TObject*) { std::cout << "event OnExit" << std::endl; });
+  return view.Execute();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -213,8 +222,11 @@ int main(int argc, char** argv) {
       result = Folder(argv[2], argv[3]);
     else if (mode == "tabs" && argc > 2)
       result = Tabs(argv[2]);
+    else if (mode == "viewer" && argc > 2)
+      result = Viewer(argv[2]);
     else
-      throw std::invalid_argument("usage: xvfb_probe [about | password SHOTS | folder ROOT SHOTS | tabs HOME]");
+      throw std::invalid_argument(
+          "usage: xvfb_probe [about | password SHOTS | folder ROOT SHOTS | tabs HOME | viewer none|system]");
     for (const auto& call : kel::RecordedSysCalls()) std::cout << call.Json() << "\n";
     std::cout << "result " << (result ? "true" : "false") << std::endl;
     return 0;

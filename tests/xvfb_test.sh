@@ -5,6 +5,9 @@
 #     destroying its window from outside (xdotool windowclose), which must end Execute;
 #   - the password dialog: a click on the disabled OK leaves the focus in the edit, and
 #     "pä€ß日本" typed as real key events matches the password;
+#   - the password dialog again: Home, Shift+End and typing replace what was typed first;
+#   - the text viewer without biSystemMenu: the hints allow no close and Alt+F4 leaves it open;
+#     with biSystemMenu Alt+F4 closes it;
 #   - the password dialog again: Shift+Tab moves the focus to Cancel (a picture shows it) and
 #     Return then cancels;
 #   - the folder browser over a folder with non-ASCII names: typing "Üb" selects "Überweisungen"
@@ -152,6 +155,47 @@ expect "password" "focus QLineEdit"
 expect "password" "event OnRightPassword"
 expect "password" "result true"
 echo "ok: a password of non-ASCII characters typed with real keys matches"
+
+# Shift+End selects what was typed, and typing replaces the selection (no 11-character password).
+start "shift-end" '^Please enter your password$' password "$shots"
+xdotool type --delay 120 'wrong'
+sleep 0.2
+xdotool key --delay 120 Home shift+End
+LC_ALL=C.UTF-8 xdotool type --delay 120 'pä€ß日本'
+sleep 0.3
+xdotool key Return
+finish "shift-end"
+expect "shift-end" "event OnRightPassword"
+echo "ok: Home, Shift+End and typing replace the text typed before"
+
+# The text viewer without biSystemMenu has no close box: the hints ask for no close, and Alt+F4
+# leaves it open (File, Exit closes it); with biSystemMenu, Alt+F4 closes it without OnExit.
+start "viewer without close box" '^Xvfb viewer$' viewer none
+if command -v xprop >/dev/null; then
+  hints=$(xprop -id "$wid" _MOTIF_WM_HINTS | sed 's/.*= //')
+  functions=$(echo "$hints" | cut -d, -f2)
+  [ $((functions & 0x20)) -eq 0 ] || fail "viewer without close box: the window manager hints allow closing ($hints)"
+fi
+xdotool key alt+F4
+sleep 1
+kill -0 "$ppid" 2>/dev/null || fail "viewer without close box: Alt+F4 closed it"
+xdotool key alt+f
+sleep 0.5
+xdotool key x
+finish "viewer without close box"
+expect "viewer without close box" "event OnExit"
+echo "ok: the text viewer without biSystemMenu stays open on Alt+F4, File Exit closes it"
+start "viewer with close box" '^Xvfb viewer$' viewer system
+if command -v xprop >/dev/null; then
+  hints=$(xprop -id "$wid" _MOTIF_WM_HINTS | sed 's/.*= //')
+  functions=$(echo "$hints" | cut -d, -f2)
+  [ $((functions & 0x20)) -ne 0 ] || fail "viewer with close box: the window manager hints forbid closing ($hints)"
+fi
+xdotool key alt+F4
+finish "viewer with close box"
+grep -q "event OnExit" "$out" && fail "viewer with close box: Alt+F4 raised OnExit"
+expect "viewer with close box" "result true"
+echo "ok: Alt+F4 closes the text viewer with biSystemMenu, raising no OnExit"
 
 start "cancel" '^Please enter your password$' password "$shots"
 xdotool key shift+Tab
