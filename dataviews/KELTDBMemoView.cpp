@@ -11,6 +11,7 @@ void TKELMemoViewForm::SetupForm() {
   FDBMemo->SetName("FDBMemo");
   FDBMemo->SetParent(this);
   FDBMemo->SetAlign(alClient);
+  FDBMemo->SetWordWrap(true);  // a memo wraps its lines, as it always has
 }
 
 using V = TKELDBMemoView;

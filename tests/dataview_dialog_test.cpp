@@ -269,6 +269,28 @@ TEST_P(DataViewDialog, MemoTypingReachesTheRecordWhenTheWindowCloses) {
   EXPECT_EQ(StoredNotes(), "Dear diary, today\nit rained.");
 }
 
+// The memo's text is the field's bytes as they are: line breaks of every kind, a tab and bytes
+// that are no UTF-8 come back to the record unchanged around what was typed; typing, Enter and
+// Backspace undo with Ctrl+Z and redo with Ctrl+Shift+Z step by step, as they were made.
+TEST_P(DataViewDialog, MemoPostsTheFieldsBytesExactlyAndUndoes) {
+  const std::string bytes = "one\r\ntwo\rthree\n\tcaf\xE9 \xC3\xA9\n";
+  table->Edit();
+  table->FieldByName("notes")->SetAsString(bytes);
+  table->Post();
+  TKELDBMemoView view(nullptr);
+  view.SetDataSource(source);
+  view.SetDataField("notes");
+  TScript s;
+  s.Type("FDBMemo", "end").Key("Enter").Type("more").Key("Backspace");
+  s.Call([&](TForm& f) { EXPECT_EQ(MemoOf(f).Text(), bytes + "end\r\nmor"); });  // Enter types "\r\n" here
+  s.Key("Ctrl+Z").Key("Ctrl+Z");
+  s.Call([&](TForm& f) { EXPECT_EQ(MemoOf(f).Text(), bytes + "end\r\n"); });
+  s.Key("Ctrl+Shift+Z");
+  s.Close();
+  EXPECT_TRUE(RunScripted(std::move(s), [&] { return view.Execute(); }));
+  EXPECT_EQ(StoredNotes(), bytes + "end\r\nmore");
+}
+
 TEST_P(DataViewDialog, DeletingWithTheDeleteKeyIsAChangeLikeTyping) {
   // Delete is a key of its own, not a typed character: it must start editing and reach the
   // record as typing does, and change nothing where typing could not.

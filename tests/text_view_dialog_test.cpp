@@ -591,6 +591,10 @@ TEST(TextViewDialog, EditorUndoRedoFindAndReplace) {
                  })
                  .Type(" and")
                  .Key("Backspace")
+                 .Type("d")
+                 .Key("Ctrl+Z")  // the "d": typing after a Backspace is a run of its own
+                 .Key("Ctrl+Y")
+                 .Key("Ctrl+Z")
                  .Call([](TForm& f) {
                    TRichEdit& e = *View(f).Editor;
                    e.MoveCaret(TCaretMove::TextEnd, false);

@@ -28,14 +28,14 @@ void TDBImage::DataChange() {
   }
 }
 
-KEL_DEFINE_CLASS(TDBMemo, TMemo, Property("DataField", &TDBMemo::DataField, &TDBMemo::SetDataField),
+KEL_DEFINE_CLASS(TDBMemo, TRichEdit, Property("DataField", &TDBMemo::DataField, &TDBMemo::SetDataField),
                  Property("DataSource", &TDBMemo::DataSource, &TDBMemo::SetDataSource))
 
-TDBMemo::TDBMemo(TComponent* AOwner) : TMemo(AOwner), FDataLink(std::make_unique<TFieldDataLink>()) {
+TDBMemo::TDBMemo(TComponent* AOwner) : TRichEdit(AOwner), FDataLink(std::make_unique<TFieldDataLink>()) {
   FDataLink->SetControl(this);
   FDataLink->OnDataChange = [this](TObject*) { DataChange(); };
   FDataLink->OnUpdateData = [this](TObject*) {
-    if (TField* field = FDataLink->Field()) field->SetAsString(Text());
+    if (TField* field = FDataLink->Field()) field->SetAsString(Text());  // the copy moves into the record
   };
 }
 
@@ -47,27 +47,12 @@ TDBMemo::~TDBMemo() {
 
 void TDBMemo::DataChange() {
   TField* field = FDataLink->Field();
-  SetText(field ? field->AsString() : std::string());
+  // The field's copy becomes the engine's bytes: no second one.
+  AdoptText(field ? field->AsString() : std::string());
 }
 
-void TDBMemo::HandleChar(char Key) {
-  if (ReadOnly() || !FDataLink->Edit()) return;
-  const uint64_t before = EditCount();
-  TMemo::HandleChar(Key);
-  if (EditCount() != before) FDataLink->Modified();
-}
+bool TDBMemo::CanEdit() { return !ReadOnly() && FDataLink->Edit(); }
 
-bool TDBMemo::HandleKey(TKey key, TShiftState shift) {
-  const bool ctrl = shift.Contains(ssCtrl), shifted = shift.Contains(ssShift);
-  const bool edits = key == TKey::Delete || (key == TKey::Backspace && ctrl) ||
-                     (ctrl && !shifted && (key == TKey::X || key == TKey::V)) ||
-                     (key == TKey::Insert && shifted && !ctrl);
-  if (!edits || shift.Contains(ssAlt)) return TMemo::HandleKey(key, shift);
-  if (ReadOnly() || !FDataLink->Edit()) return true;
-  const uint64_t before = EditCount();
-  TMemo::HandleKey(key, shift);
-  if (EditCount() != before) FDataLink->Modified();
-  return true;
-}
+void TDBMemo::Edited() { FDataLink->Modified(); }
 
 }  // namespace kel

@@ -6,6 +6,7 @@
 
 #include "host/controls/ExtCtrls.h"
 #include "host/controls/Memo.h"
+#include "host/controls/RichEdit.h"
 #include "host/data/DB.h"
 
 namespace kel {
@@ -31,8 +32,10 @@ class TDBImage : public TImage {
 
 // A memo over a text field. The first change the user makes starts editing the record (when
 // the data source allows it); a read-only memo, or one whose record cannot be edited, takes no
-// typing. The text reaches the record when the data set posts.
-class TDBMemo : public TMemo {
+// typing. The text reaches the record when the data set posts. The text lives in the text
+// engine (the editor's): a long text costs about its size once, it can be undone and searched,
+// and its bytes go back to the record exactly as they came, line breaks and all.
+class TDBMemo : public TRichEdit {
   KEL_CLASS(TDBMemo)
  public:
   explicit TDBMemo(TComponent* AOwner);
@@ -44,9 +47,9 @@ class TDBMemo : public TMemo {
   TField* Field() const { return FDataLink->Field(); }
 
  protected:
-  void HandleChar(char Key) override;
-  // Delete changes the text as typing does, so it goes through the same editing checks.
-  bool HandleKey(TKey key, TShiftState shift) override;
+  // Every change, whichever key or command makes it, first starts editing the record.
+  bool CanEdit() override;
+  void Edited() override;
 
  private:
   void DataChange();

@@ -76,6 +76,13 @@ void TRichEdit::SetText(const std::string& v) {
   TextChanged();
 }
 
+void TRichEdit::AdoptText(std::string&& bytes) {
+  FBuffer.AdoptText(std::move(bytes));
+  FAnchor = FCaret = FBuffer.Size();
+  FWantedColumn = kCaretColumn;
+  TextChanged();
+}
+
 void TRichEdit::Clear() {
   FBuffer.Clear();
   FAnchor = FCaret = FWantedColumn = 0;
@@ -203,32 +210,36 @@ std::string TRichEdit::SelText() const { return FBuffer.Text(SelStart(), SelLeng
 void TRichEdit::SetSelText(const std::string& text) { ReplaceSelection(text, TTextBuffer::TEditKind::Other); }
 
 void TRichEdit::ReplaceSelection(const std::string& text, TTextBuffer::TEditKind kind) {
-  if (FReadOnly) return;
+  if (text.empty() && SelLength() == 0) return;
+  if (!CanEdit()) return;
   const uint64_t at = SelStart();
   FBuffer.Replace(at, SelLength(), text, kind);
   FAnchor = FCaret = at + text.size();
   FWantedColumn = kCaretColumn;
   FModified = true;
   TextChanged();
+  Edited();
 }
 
 bool TRichEdit::Undo() {
   TTextBuffer::TRange changed;
-  if (FReadOnly || !FBuffer.Undo(&changed)) return false;
+  if (!FBuffer.CanUndo() || !CanEdit() || !FBuffer.Undo(&changed)) return false;
   FAnchor = FCaret = changed.At + changed.Length;
   FWantedColumn = kCaretColumn;
   FModified = true;
   TextChanged();
+  Edited();
   return true;
 }
 
 bool TRichEdit::Redo() {
   TTextBuffer::TRange changed;
-  if (FReadOnly || !FBuffer.Redo(&changed)) return false;
+  if (!FBuffer.CanRedo() || !CanEdit() || !FBuffer.Redo(&changed)) return false;
   FAnchor = FCaret = changed.At + changed.Length;
   FWantedColumn = kCaretColumn;
   FModified = true;
   TextChanged();
+  Edited();
   return true;
 }
 
@@ -245,19 +256,19 @@ bool TRichEdit::FindText(const std::string& what, bool forward, TTextBuffer::TSe
 
 bool TRichEdit::ReplaceText(const std::string& what, const std::string& with, TTextBuffer::TSearch how) {
   uint64_t at = 0;
-  if (!FReadOnly && SelLength() == what.size() && FBuffer.Find(what, SelStart(), true, how, at) && at == SelStart())
-    SetSelText(with);
+  if (SelLength() == what.size() && FBuffer.Find(what, SelStart(), true, how, at) && at == SelStart()) SetSelText(with);
   return FindText(what, true, how);
 }
 
 uint64_t TRichEdit::ReplaceAllText(const std::string& what, const std::string& with, TTextBuffer::TSearch how) {
-  if (FReadOnly) return 0;
+  uint64_t at = 0;
+  if (!FBuffer.Find(what, 0, true, how, at) || !CanEdit()) return 0;
   const uint64_t count = FBuffer.ReplaceAll(what, with, how);
-  if (count == 0) return 0;
   FAnchor = FCaret = 0;
   FWantedColumn = kCaretColumn;
   FModified = true;
   TextChanged();
+  Edited();
   return count;
 }
 
@@ -323,6 +334,10 @@ bool TRichEdit::HandleKey(TKey key, TShiftState shift) {
         return !extend && (CutToClipboard(), true);
       case TKey::V:
         return !extend && (PasteFromClipboard(), true);
+      case TKey::Z:  // Ctrl+Z takes back, Ctrl+Shift+Z (or Ctrl+Y) puts back
+        return (extend ? Redo() : Undo()), true;
+      case TKey::Y:
+        return !extend && (Redo(), true);
       case TKey::Home:
         return MoveCaret(TCaretMove::TextHome, extend), true;
       case TKey::End:

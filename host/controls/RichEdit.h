@@ -45,6 +45,8 @@ class TRichEdit : public TWinControl {
   const TTextBuffer& Buffer() const { return FBuffer; }
   std::string Text() const { return FBuffer.Text(); }
   void SetText(const std::string& v);
+  // Takes `bytes` as the whole text without a copy (a new history), the caret at the end.
+  void AdoptText(std::string&& bytes);
   void Clear();
 
   bool PlainText() const { return FPlainText; }
@@ -111,6 +113,10 @@ class TRichEdit : public TWinControl {
 
  protected:
   void HandleChar(char Key) override;
+  // Asked before every change a person makes (typing, the keys, the clipboard, undo, replace),
+  // whichever way it comes; false refuses it. Edited is told after each one.
+  virtual bool CanEdit() { return !FReadOnly; }
+  virtual void Edited() {}
 
  private:
   friend class TEditorLines;

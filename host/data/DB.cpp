@@ -31,14 +31,16 @@ int64_t TField::AsInteger() const {
   return v;
 }
 
-void TField::SetAsString(const std::string& v) {
+void TField::SetAsString(const std::string& v) { SetAsString(std::string(v)); }
+
+void TField::SetAsString(std::string&& v) {
   if (FDef.DataType == ftInteger) {
     int64_t n = 0;
     auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
     if (ec != std::errc() || end != v.data() + v.size())
       throw EConvertError("'" + v + "' is not a valid integer value for field '" + FieldName() + "'");
   }
-  SetValue(v);
+  SetValue(std::move(v));
 }
 
 void TField::SetAsInteger(int64_t v) { SetValue(std::to_string(v)); }

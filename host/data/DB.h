@@ -39,7 +39,8 @@ class TField : public TPersistent {
   // Null reads as an empty string and as 0.
   std::string AsString() const;
   void SetAsString(const std::string& v);
-  int64_t AsInteger() const;  // EConvertError when the value is no integer
+  void SetAsString(std::string&& v);  // the same, the string moved into the record
+  int64_t AsInteger() const;          // EConvertError when the value is no integer
   void SetAsInteger(int64_t v);
   void Clear();  // makes the value null
 

@@ -74,6 +74,15 @@ void TTextBuffer::SetText(std::string_view bytes) {
   SetRoot(Build(&p, 1));
 }
 
+void TTextBuffer::AdoptText(std::string&& bytes) {
+  ClearText();
+  if (bytes.empty()) return;
+  FAdded = std::move(bytes);
+  FAddedIndex.Append(FAdded.data(), 0, FAdded.size());
+  const Piece p{0, FAdded.size(), FAddedIndex.Breaks(), Added};
+  SetRoot(Build(&p, 1));
+}
+
 void TTextBuffer::ClearHistory() {
   FUndo.clear();
   FRedo.clear();

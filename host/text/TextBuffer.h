@@ -33,6 +33,8 @@ class TTextBuffer {
   // ones in their place would corrupt the text.
   void SaveToFile(const std::string& path) const;
   void SetText(std::string_view bytes);
+  // SetText taking `bytes` as they are instead of a copy of them.
+  void AdoptText(std::string&& bytes);
   void Clear();
 
   uint64_t Size() const { return FSize; }
