@@ -270,6 +270,28 @@ TEST(TextViewDialog, SaveAfterOpenOrSaveProposesTheRealNameAndSavesAgain) {
   EXPECT_EQ(seen, (std::vector<std::string>{"open " + a, "save " + a, "save " + b}));
 }
 
+// Ctrl+N/O/S/P only when asked for, and only for the commands a person could choose.
+TEST(TextViewDialog, FileShortcutsAreOptInAndFollowTheMenu) {
+  TKELTextFileView off(nullptr);
+  RunView(off, TScript().Type("Editor", "kept").Key("Ctrl+N").Key("Ctrl+S").Expect("Editor", "Text", "kept"));
+  TKELTextFileView on(nullptr);
+  on.SetFileShortcuts(true);
+  on.SetMenuSave(false);
+  DialogLog log;
+  RunView(on, TScript()
+                  .Type("Editor", "gone")
+                  .Key("Ctrl+N")
+                  .Expect("Editor", "Text", "")
+                  .Key("Ctrl+O")
+                  .AnswerDialog("open", {"cancel"})
+                  .Key("Ctrl+S")  // its item is hidden
+                  .Key("Ctrl+P")
+                  .AnswerDialog("print", {"cancel"}));
+  ASSERT_EQ(log.Lines.size(), 2u);
+  EXPECT_NE(log.Lines[0].find("\"dialog\":\"open\""), std::string::npos);
+  EXPECT_NE(log.Lines[1].find("\"dialog\":\"print\""), std::string::npos);
+}
+
 TEST(TextViewDialog, TheExecuteTimeFileLoadsWithoutEventOrCaption) {
   TempDir dir;
   Write(dir / "start.txt", "line one\nline two");

@@ -1,5 +1,7 @@
 #include "textview/KELTTextFileView.h"
 
+#include <algorithm>
+
 #include "core/KELDialogConst.h"
 #include "host/base/SysUtils.h"
 #include "host/controls/ModalRun.h"
@@ -186,7 +188,8 @@ KEL_DEFINE_CLASS(
     Property("BorderIcons", &TV::BorderIcons, &TV::SetBorderIcons).Default(TBorderIcons{}),
     Property("WindowWidth", &TV::WindowWidth, &TV::SetWindowWidth).Default(400),
     Property("WindowHeight", &TV::WindowHeight, &TV::SetWindowHeight).Default(240),
-    Property("Icon", &TV::Icon, &TV::SetIcon), Property("Readonly", &TV::Readonly, &TV::SetReadonly).Default(false))
+    Property("Icon", &TV::Icon, &TV::SetIcon), Property("Readonly", &TV::Readonly, &TV::SetReadonly).Default(false),
+    Property("FileShortcuts", &TV::FileShortcuts, &TV::SetFileShortcuts).Default(false))
 
 // The private menu is the component's own (freed with it), so that creating and freeing
 // components does not pile up empty menus in the application.
@@ -260,6 +263,18 @@ bool TKELTextFileView::Execute() {
       ShowMessage(LoadResString(SFileNotFound));
     else
       f.Editor->Lines()->LoadFromFile(FOpenFilename);
+  }
+
+  if (FFileShortcuts) {
+    // A command runs as its item would, and only while a person could choose that item: a hidden
+    // item, or a File menu that a merged menu replaced, takes its key along.
+    for (auto [letter, item] : {std::pair{'n', f.NewItem}, {'o', f.OpenItem}, {'s', f.SaveItem}, {'p', f.PrintItem}})
+      f.SetShortCut({LetterKey(letter), {ssCtrl}}, [&f, item] {
+        const auto bar = f.MainMenu->ShownItems();
+        if (item->Visible() && item->Enabled() && f.FileMenu->Visible() &&
+            std::find(bar.begin(), bar.end(), f.FileMenu) != bar.end())
+          item->Click();
+      });
   }
 
   f.ShowModal();

@@ -130,6 +130,10 @@ class TKELTextFileView : public TKELDialogComponent {
   void SetIcon(const TIcon* v) { FIcon->Assign(v); }
   bool Readonly() const { return FReadonly; }
   void SetReadonly(bool v) { FReadonly = v; }
+  // Opt-in: Ctrl+N, Ctrl+O, Ctrl+S and Ctrl+P run New, Open, Save and Print, each while its item
+  // shows in the menu bar. The window answers them; the items themselves keep no shortcut.
+  bool FileShortcuts() const { return FFileShortcuts; }
+  void SetFileShortcuts(bool v) { FFileShortcuts = v; }
 
   // Builds and shows the window, frees it and returns True; failures leave by exception. It
   // plays no sound.
@@ -154,7 +158,7 @@ class TKELTextFileView : public TKELDialogComponent {
   TBorderIcons FBorderIcons;
   int FWindowWidth = 400, FWindowHeight = 240;
   std::unique_ptr<TIcon> FIcon;
-  bool FReadonly = false;
+  bool FReadonly = false, FFileShortcuts = false;
 };
 
 }  // namespace kel
