@@ -291,6 +291,24 @@ TEST_P(DataViewDialog, MemoPostsTheFieldsBytesExactlyAndUndoes) {
   EXPECT_EQ(StoredNotes(), bytes + "end\r\nmore");
 }
 
+// The keys a person moves and pastes with act on the model on every platform: typing lands where
+// the caret went, and a pasted text keeps its line breaks.
+TEST_P(DataViewDialog, MemoCaretKeysAndPasteGoThroughTheModel) {
+  table->Edit();
+  table->FieldByName("notes")->SetAsString("first\nsecond\nthird");
+  table->Post();
+  TKELDBMemoView view(nullptr);
+  view.SetDataSource(source);
+  view.SetDataField("notes");
+  CurrentPlatform().SetClipboardText("a\nb");
+  TScript s;
+  s.Type("FDBMemo", "").Key("Ctrl+Home").Key("Down").Key("End").Type("!").Key("Up").Key("Home").Key("Ctrl+V");
+  s.Key("Ctrl+End").Key("Shift+Home").Key("Ctrl+X").Close();
+  EXPECT_TRUE(RunScripted(std::move(s), [&] { return view.Execute(); }));
+  EXPECT_EQ(StoredNotes(), "a\nbfirst\nsecond!\n");
+  EXPECT_EQ(CurrentPlatform().ClipboardText(), "third");
+}
+
 TEST_P(DataViewDialog, DeletingWithTheDeleteKeyIsAChangeLikeTyping) {
   // Delete is a key of its own, not a typed character: it must start editing and reach the
   // record as typing does, and change nothing where typing could not.
