@@ -8,7 +8,8 @@
 //                                    taken once a folder whose name starts with "Ü" is selected
 //   xvfb_probe tabs HOME             dialogs one after another, each walked with the Tab key (see
 //                                    WalkWithTab); HOME is the folder browser's home folder
-//   xvfb_probe viewer ICONS          the text viewer, BorderIcons "none" or "system" ([biSystemMenu])
+//   xvfb_probe viewer ICONS [FILE]   the text viewer, BorderIcons "none" or "system" ([biSystemMenu]),
+//                                    FILE loaded at start; Exit prints the text
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
@@ -198,11 +199,16 @@ bool Tabs(const std::string& home) {
   return true;
 }
 
-bool Viewer(const std::string& icons) {
+bool Viewer(const std::string& icons, const std::string& file) {
   TKELTextFileView view(nullptr);
   view.SetEditorCaption("Xvfb viewer");
   if (icons == "system") view.SetBorderIcons({biSystemMenu});
-  view.SetOnExit([](TObject*) { std::cout << "event OnExit" << std::endl; });
+  view.SetOpenFilename(file);
+  view.SetOpenFileOnExecute(!file.empty());
+  view.SetOnExit([](TObject* sender) {
+    std::cout << "event OnExit" << std::endl;
+    std::cout << "text " << static_cast<TKELTextViewForm*>(sender)->Editor->Text() << std::endl;
+  });
   return view.Execute();
 }
 
@@ -223,7 +229,7 @@ int main(int argc, char** argv) {
     else if (mode == "tabs" && argc > 2)
       result = Tabs(argv[2]);
     else if (mode == "viewer" && argc > 2)
-      result = Viewer(argv[2]);
+      result = Viewer(argv[2], argc > 3 ? argv[3] : "");
     else
       throw std::invalid_argument(
           "usage: xvfb_probe [about | password SHOTS | folder ROOT SHOTS | tabs HOME | viewer none|system]");

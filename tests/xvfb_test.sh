@@ -7,7 +7,8 @@
 #     "pä€ß日本" typed as real key events matches the password;
 #   - the password dialog again: Home, Shift+End and typing replace what was typed first;
 #   - the text viewer without biSystemMenu: the hints allow no close and Alt+F4 leaves it open;
-#     with biSystemMenu Alt+F4 closes it;
+#     with biSystemMenu Alt+F4 closes it; a click into the middle of a line, then a typed letter,
+#     puts the letter there;
 #   - the password dialog again: Shift+Tab moves the focus to Cancel (a picture shows it) and
 #     Return then cancels;
 #   - the folder browser over a folder with non-ASCII names: typing "Üb" selects "Überweisungen"
@@ -185,6 +186,20 @@ xdotool key x
 finish "viewer without close box"
 expect "viewer without close box" "event OnExit"
 echo "ok: the text viewer without biSystemMenu stays open on Alt+F4, File Exit closes it"
+# A click into the middle of a line puts the caret there: the letter typed lands there.
+printf 'abcdefghijklmnopqrstuvwxyz' >"$work/line.txt"
+start "click in a line" '^Xvfb viewer$' viewer none "$work/line.txt"
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+xdotool mousemove --window "$wid" $((WIDTH / 4)) 40 click 1
+sleep 0.3
+xdotool type --delay 120 'Q'
+sleep 0.3
+xdotool key alt+f
+sleep 0.5
+xdotool key x
+finish "click in a line"
+grep -qE '^text [a-z]{3,24}Q[a-z]{2,23}$' "$out" || fail "click in a line: the letter did not land inside the line ($(grep '^text' "$out"))"
+echo "ok: a click into a line and a typed letter land there ($(grep '^text' "$out"))"
 start "viewer with close box" '^Xvfb viewer$' viewer system
 if command -v xprop >/dev/null; then
   hints=$(xprop -id "$wid" _MOTIF_WM_HINTS | sed 's/.*= //')
