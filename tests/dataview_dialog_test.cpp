@@ -273,7 +273,10 @@ TEST_P(DataViewDialog, MemoTypingReachesTheRecordWhenTheWindowCloses) {
 // that are no UTF-8 come back to the record unchanged around what was typed; typing, Enter and
 // Backspace undo with Ctrl+Z and redo with Ctrl+Shift+Z step by step, as they were made.
 TEST_P(DataViewDialog, MemoPostsTheFieldsBytesExactlyAndUndoes) {
-  const std::string bytes = "one\r\ntwo\rthree\n\tcaf\xE9 \xC3\xA9\n";
+  // A PostgreSQL text column holds only UTF-8; SQLite keeps any bytes, so there a lone Latin-1
+  // byte must come back as it went in too.
+  const std::string bytes =
+      std::string("one\r\ntwo\rthree\n\tcaf") + (GetParam() == std::string("postgres") ? "" : "\xE9") + " \xC3\xA9\n";
   table->Edit();
   table->FieldByName("notes")->SetAsString(bytes);
   table->Post();
