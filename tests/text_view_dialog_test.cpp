@@ -655,6 +655,45 @@ TEST(TextViewDialog, EditorUndoRedoFindAndReplace) {
                  }));
 }
 
+// The find bar is opt-in; its keys belong to the window and leave the menu bar as it was built.
+TEST(TextViewDialog, FindBarKeysAndControls) {
+  TKELTextFileView plain(nullptr);
+  RunView(plain, TScript().Call([](TForm& f) {
+    EXPECT_EQ(f.FindComponent("FindBar"), nullptr);
+    EXPECT_FALSE(f.HasShortCut({TKey::F, {ssCtrl}}));
+  }));
+  TKELTextFileView v(nullptr);
+  v.SetFindBar(true);
+  int menuItems = 0;
+  TScript s;
+  s.Call([&](TForm& f) {
+    View(f).Editor->SetText("one two\nTwo two\nthree\n");
+    menuItems = View(f).MainMenu->Items()->Count();
+    EXPECT_FALSE(dynamic_cast<TControl*>(f.FindComponent("FindBar"))->Visible());
+  });
+  s.Key("Ctrl+F").Type("FindText", "two").Click("FindNext");
+  s.Call([](TForm& f) {
+    EXPECT_TRUE(dynamic_cast<TControl*>(f.FindComponent("FindBar"))->Visible());
+    EXPECT_EQ(View(f).Editor->SelStart(), 4u);
+  });
+  s.Key("F3").Key("F3");
+  s.Call([](TForm& f) { EXPECT_EQ(View(f).Editor->SelStart(), 12u); });
+  s.Key("Shift+F3");
+  s.Call([](TForm& f) { EXPECT_EQ(View(f).Editor->SelStart(), 8u); });  // "Two": any case
+  s.Check("MatchCase").Key("Ctrl+H").Type("ReplaceText", "2").Click("ReplaceAll");
+  s.Expect("FindStatus", "Caption", "2 replaced");
+  s.Key("Ctrl+G").Type("LineNumber", "3").Click("GoToLine");
+  s.Call([&](TForm& f) {
+    EXPECT_EQ(View(f).Editor->Text(), "one 2\nTwo 2\nthree\n");
+    EXPECT_EQ(View(f).Editor->CaretPos(), 12u);
+    EXPECT_EQ(View(f).MainMenu->Items()->Count(), menuItems);
+  });
+  s.Key("Ctrl+Z");
+  s.Call([](TForm& f) { EXPECT_EQ(View(f).Editor->Text(), "one two\nTwo two\nthree\n"); });
+  s.Type("FindText", "absent").Click("FindNext").Expect("FindStatus", "Caption", "Not found");
+  RunView(v, std::move(s));
+}
+
 // The desktop's clipboard holds text: bytes of a file that are not UTF-8 (Latin-1, a stray NUL)
 // cut and pasted within the editor still come back as they were, on every platform.
 TEST(TextViewDialog, CutAndPasteKeepBytesThatAreNotUtf8) {

@@ -8,6 +8,7 @@
 #include "host/dialogs/Dialogs.h"
 #include "host/objects/ResStrings.h"
 #include "host/printing/Printers.h"
+#include "textview/KELFindBar.h"
 
 namespace kel {
 
@@ -167,6 +168,7 @@ KEL_DEFINE_CLASS(
     TKELTextFileView, TKELDialogComponent, Property("EditorCaption", &TV::EditorCaption, &TV::SetEditorCaption),
     Property("EditColor", &TV::EditColor, &TV::SetEditColor).Default(clWhite),
     Property("EditFonts", &TV::EditFonts, &TV::SetEditFonts),
+    Property("FindBar", &TV::FindBar, &TV::SetFindBar).Default(false),
     Property("MenuFile", &TV::MenuFile, &TV::SetMenuFile).Default(true),
     Property("MenuOptions", &TV::MenuOptions, &TV::SetMenuOptions).Default(true),
     Property("MenuNew", &TV::MenuNew, &TV::SetMenuNew).Default(true),
@@ -242,6 +244,7 @@ bool TKELTextFileView::Execute() {
   f.Editor->SetColor(FEditColor);
   f.Editor->Clear();
   f.MainMenu->Merge(FMenus);
+  if (FFindBar) AddFindBar(f, *f.Editor);
 
   if (FOnExecute) FOnExecute(this);
   f.FOnExit = FOnExit;

@@ -134,6 +134,9 @@ class TKELTextFileView : public TKELDialogComponent {
   // shows in the menu bar. The window answers them; the items themselves keep no shortcut.
   bool FileShortcuts() const { return FFileShortcuts; }
   void SetFileShortcuts(bool v) { FFileShortcuts = v; }
+  // Opt-in: a find bar along the bottom of the window (Ctrl+F, F3, Shift+F3, Ctrl+H, Ctrl+G).
+  bool FindBar() const { return FFindBar; }
+  void SetFindBar(bool v) { FFindBar = v; }
 
   // Builds and shows the window, frees it and returns True; failures leave by exception. It
   // plays no sound.
@@ -158,7 +161,7 @@ class TKELTextFileView : public TKELDialogComponent {
   TBorderIcons FBorderIcons;
   int FWindowWidth = 400, FWindowHeight = 240;
   std::unique_ptr<TIcon> FIcon;
-  bool FReadonly = false, FFileShortcuts = false;
+  bool FReadonly = false, FFileShortcuts = false, FFindBar = false;
 };
 
 }  // namespace kel
