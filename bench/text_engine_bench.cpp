@@ -118,4 +118,10 @@ BENCHMARK(BM_ReplaceAll100000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->I
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  fs::remove_all(Folder());  // the files made for the run
+  return 0;
+}
