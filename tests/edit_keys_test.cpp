@@ -9,25 +9,16 @@
 #include "host/platform/Platform.h"
 #include "host/scripting/ScriptedUser.h"
 #include "tests/scripted_run.h"
+#include "tests/test_form.h"
 
 using namespace kel;
 
 namespace {
 
-struct EditForm {
-  std::unique_ptr<TForm> form{new TForm(nullptr)};
+struct EditForm : TestForm {
   TEdit* edit = Add<TEdit>("Edit", 8, 8, 200, 21);
   TEdit* secret = Add<TEdit>("Secret", 8, 36, 200, 21);
   TMemo* memo = Add<TMemo>("Memo", 8, 64, 200, 80);
-
-  template <class T>
-  T* Add(const char* name, int left, int top, int width, int height) {
-    auto* c = new T(form.get());
-    c->SetName(name);
-    c->SetParent(form.get());
-    c->SetBounds(left, top, width, height);
-    return c;
-  }
 
   EditForm() {
     form->SetCaption("Edits");

@@ -8,13 +8,13 @@
 #include "host/controls/StdCtrls.h"
 #include "host/scripting/ScriptedUser.h"
 #include "tests/scripted_run.h"
+#include "tests/test_form.h"
 
 using namespace kel;
 
 namespace {
 
-struct ChoiceForm {
-  std::unique_ptr<TForm> form{new TForm(nullptr)};
+struct ChoiceForm : TestForm {
   TEdit* edit = Add<TEdit>(form.get(), "Edit", 8, 8, 120, 21);
   TGroupBox* group = Add<TGroupBox>(form.get(), "Group", 8, 36, 140, 80);
   TRadioButton* first = Add<TRadioButton>(group, "First", 8, 20, 100, 17);
@@ -23,15 +23,6 @@ struct ChoiceForm {
   TComboBox* combo = Add<TComboBox>(form.get(), "Combo", 160, 8, 120, 21);
   TButton* cancel = Add<TButton>(form.get(), "Cancel", 160, 90, 75, 25);
   std::vector<std::string> log;
-
-  template <class T>
-  T* Add(TWinControl* parent, const char* name, int left, int top, int width, int height) {
-    auto* c = new T(form.get());
-    c->SetName(name);
-    c->SetParent(parent);
-    c->SetBounds(left, top, width, height);
-    return c;
-  }
 
   ChoiceForm() {
     form->SetCaption("Choices");

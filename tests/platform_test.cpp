@@ -13,6 +13,7 @@
 #include "host/dialogs/Dialogs.h"
 #include "host/scripting/ScriptedUser.h"
 #include "tests/scripted_run.h"
+#include "tests/test_form.h"
 
 #ifdef KEL_HAVE_QT
 #include "platforms/qt/QtPlatform.h"
@@ -22,23 +23,13 @@ using namespace kel;
 
 namespace {
 
-struct SmallForm {
-  std::unique_ptr<TForm> form{new TForm(nullptr)};
+struct SmallForm : TestForm {
   TLabel* label;
   TEdit* edit;
   TCheckBox* check;
   TButton* ok;
   TButton* cancel;
   std::vector<std::string> log;
-
-  template <class T>
-  T* Add(const char* name, int left, int top, int width, int height) {
-    auto* c = new T(form.get());
-    c->SetName(name);
-    c->SetParent(form.get());
-    c->SetBounds(left, top, width, height);
-    return c;
-  }
 
   SmallForm() {
     form->SetCaption("Small form");

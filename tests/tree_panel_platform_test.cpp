@@ -15,6 +15,7 @@
 #include "host/scripting/ScriptedUser.h"
 #include "host/system/ShellFolders.h"
 #include "tests/scripted_run.h"
+#include "tests/test_form.h"
 
 #ifdef KEL_HAVE_QT
 #include "platforms/qt/QtInspect.h"
@@ -32,23 +33,13 @@ using Log = std::vector<std::string>;
 //   top (listed when opened: a, b, lazy (listed when opened: c0, c1, c2))
 //   other (x, y made from the start)
 //   empty (offers children, has none when opened)
-struct TreeForm {
-  std::unique_ptr<TForm> form{new TForm(nullptr)};
+struct TreeForm : TestForm {
   TPanel* panel;
   TButton* inner;
   TTreeView* tree;
   TStatusBar* status;
   TButton* ok;
   Log log;
-
-  template <class T>
-  T* Add(TWinControl* parent, const char* name, int left, int top, int width, int height) {
-    auto* c = new T(form.get());
-    c->SetName(name);
-    c->SetParent(parent);
-    c->SetBounds(left, top, width, height);
-    return c;
-  }
 
   TreeForm() {
     form->SetCaption("Tree form");
