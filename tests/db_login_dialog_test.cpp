@@ -14,10 +14,13 @@
 #include "host/formfiles/FormFiles.h"
 #include "host/system/SysCalls.h"
 #include "tests/data_fixture.h"
+#include "tests/login_fixture.h"
 #include "tests/scripted_run.h"
 
 using namespace kel;
+using kel::test::LoginOnUsers;
 using kel::test::TestDatabase;
+using kel::test::TLoginOnUsers;
 
 namespace {
 
@@ -48,25 +51,6 @@ class TMemoryDataSet : public TDataSet {
  private:
   size_t FPos = 0;
 };
-
-// The login dialog on the users table of `database`, through a data source, all owned by `owner`.
-struct TLoginOnUsers {
-  TTable* Table;
-  TDataSource* Source;
-  TKELDBPasswordDlg* Dialog;
-};
-TLoginOnUsers LoginOnUsers(TComponent& owner, const std::string& database) {
-  auto* table = new TTable(&owner);
-  table->SetDatabaseName(database);
-  table->SetTableName("users");
-  auto* source = new TDataSource(&owner);
-  source->SetDataSet(table);
-  auto* dlg = new TKELDBPasswordDlg(&owner);
-  dlg->SetDataSource(source);
-  dlg->SetDataUserName("name");
-  dlg->SetDataPassword("password");
-  return {table, source, dlg};
-}
 
 class DBLoginDialog : public ::testing::TestWithParam<std::string> {
  protected:

@@ -16,6 +16,7 @@
 #include "host/base/Modules.h"
 #include "host/platform/Platform.h"
 #include "host/printing/Printers.h"
+#include "login_fixture.h"
 #include "platforms/Select.h"
 #include "scripted_run.h"
 
@@ -71,15 +72,7 @@ void LogIn(const std::string& driver) {
   db.CreateUsers();
   db.AddUsers({{"alice", "secret"}});
   TComponent owner(nullptr);
-  auto* table = new TTable(&owner);
-  table->SetDatabaseName(db.Name);
-  table->SetTableName("users");
-  auto* source = new TDataSource(&owner);
-  source->SetDataSet(table);
-  auto* dlg = new TKELDBPasswordDlg(&owner);
-  dlg->SetDataSource(source);
-  dlg->SetDataUserName("name");
-  dlg->SetDataPassword("password");
+  TKELDBPasswordDlg* dlg = test::LoginOnUsers(owner, db.Name).Dialog;
   int right = 0;
   dlg->SetOnRightPassword([&](TObject*) { ++right; });
   EXPECT_TRUE(RunScripted(TScript().Type("UserEdit", "alice").Type("PassEdit", "secret").Key("Enter"),
