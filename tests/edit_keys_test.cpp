@@ -79,6 +79,54 @@ TEST(EditKeysOnPlatform, SelectionWordsAndClipboardAsOnEveryDesktop) {
   }
 }
 
+TEST(EditKeysOnPlatform, UndoAndRedoGoStepByStep) {
+  struct Case {
+    const char* steps;  // space-separated keys; 'text' types text
+    const char* text;   // the edit's text afterwards (it starts as "hello world", caret at the end)
+  };
+  const Case cases[] = {
+      {"Ctrl+Z", "hello world"},  // SetText starts a new history
+      {"'abc' Ctrl+Z", "hello world"},
+      {"'ab' Left 'c' Ctrl+Z", "hello worldab"},  // a caret move ends a run of typing
+      {"'ab' Ctrl+Z Ctrl+Shift+Z", "hello worldab"},
+      {"'ab' Ctrl+Z Ctrl+Y", "hello worldab"},
+      {"Ctrl+A 'x' Ctrl+Z", "hello world"},  // typing over a selection is one step
+      {"Ctrl+A 'x' Ctrl+Z Ctrl+Shift+Z", "x"},
+      {"Backspace Backspace Ctrl+Z", "hello worl"},
+      {"Ctrl+Shift+Left Ctrl+X Ctrl+Z '!'", "hello !"},  // the cut text comes back selected
+      {"'ab' Ctrl+V Ctrl+Z", "hello worldab"},           // a paste is its own step
+      {"'ab' Ctrl+Z 'c' Ctrl+Shift+Z", "hello worldc"},  // a new change drops what was undone
+      {"Home Ctrl+Delete Ctrl+Z Ctrl+Z Ctrl+Z", "hello world"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.steps);
+    EditForm f;
+    f.edit->SetText("hello world");
+    CurrentPlatform().SetClipboardText("clip");
+    TScript s;
+    const std::string steps = c.steps;
+    for (size_t at = 0; at < steps.size();) {
+      const size_t blank = std::min(steps.find(' ', at), steps.size());
+      const std::string step = steps.substr(at, blank - at);
+      step.front() == '\'' ? s.Type(step.substr(1, step.size() - 2)) : s.Key(step);
+      at = blank + 1;
+    }
+    f.Run(std::move(s));
+    EXPECT_EQ(f.edit->Text(), c.text);
+  }
+}
+
+TEST(EditKeysOnPlatform, APasswordKeepsNoHistoryAndAMemoUndoesItsLines) {
+  EditForm f;
+  TScript s;
+  s.Key("Tab").Type("pw").Key("Ctrl+Z");  // the password edit: nothing kept, nothing undone
+  s.Key("Tab").Type("one").Key("Enter").Type("two").Key("Ctrl+Z");
+  f.Run(std::move(s));
+  EXPECT_EQ(f.secret->Text(), "pw");
+  EXPECT_FALSE(f.secret->CanUndo());
+  EXPECT_EQ(f.memo->Text(), "one");  // Enter ends a run of typing
+}
+
 TEST(EditKeysOnPlatform, APasswordNeverReachesTheClipboardAndShowsNoWords) {
   EditForm f;
   f.secret->SetText("two words");

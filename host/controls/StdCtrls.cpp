@@ -143,6 +143,7 @@ void TEdit::SetText(const std::string& v) {
     for (size_t i = v.size() + 1; i <= old; ++i) p[i] = 0;
   }
   FCaret = FAnchor = FText.size();
+  ForgetHistory();
   TextEdited();
 }
 
@@ -189,6 +190,7 @@ void TEdit::SelectAll() {
 }
 
 void TEdit::MoveCaret(size_t at) {
+  FTypingRun = false;
   if (at == FCaret && at == FAnchor) return;
   FCaret = FAnchor = at;
   Changed(TAspect::Selection);
@@ -196,7 +198,53 @@ void TEdit::MoveCaret(size_t at) {
 
 std::string TEdit::DisplayText() const { return FPasswordChar ? std::string(Utf8Length(FText), FPasswordChar) : FText; }
 
+void TEdit::Record(size_t at, size_t removed, std::string_view inserted) {
+  if (Secret()) return ForgetHistory();
+  FRedo.clear();
+  if (FTypingRun && removed == 0 && !FUndo.empty() && FUndo.back().At + FUndo.back().Inserted.size() == at) {
+    FUndo.back().Inserted += inserted;
+    return;
+  }
+  FUndo.push_back({at, FText.substr(at, removed), std::string(inserted), FCaret, FAnchor});
+}
+
+void TEdit::ForgetHistory() {
+  FUndo.clear();
+  FRedo.clear();
+  FTypingRun = false;
+}
+
+void TEdit::Replace(size_t at, size_t count, const std::string& bytes) {
+  Reserve(FText, bytes.size());
+  FText.replace(at, count, bytes);
+}
+
+void TEdit::Undo() {
+  if (FReadOnly || FUndo.empty()) return;
+  TEditStep step = std::move(FUndo.back());
+  FUndo.pop_back();
+  Replace(step.At, step.Inserted.size(), step.Removed);
+  FCaret = step.CaretBefore;
+  FAnchor = step.AnchorBefore;
+  FRedo.push_back(std::move(step));
+  FTypingRun = false;
+  TextEdited();
+}
+
+void TEdit::Redo() {
+  if (FReadOnly || FRedo.empty()) return;
+  TEditStep step = std::move(FRedo.back());
+  FRedo.pop_back();
+  Replace(step.At, step.Removed.size(), step.Inserted);
+  FCaret = FAnchor = step.At + step.Inserted.size();
+  FUndo.push_back(std::move(step));
+  FTypingRun = false;
+  TextEdited();
+}
+
 void TEdit::Insert(char c) {
+  Record(FCaret, 0, std::string_view(&c, 1));
+  FTypingRun = true;
   Reserve(FText, 1);
   FText.insert(FText.begin() + static_cast<std::ptrdiff_t>(FCaret), c);
   FAnchor = ++FCaret;
@@ -204,6 +252,8 @@ void TEdit::Insert(char c) {
 }
 
 void TEdit::Erase(size_t from, size_t to) {
+  Record(from, to - from, {});
+  FTypingRun = false;
   const size_t old = FText.size();
   FText.erase(from, to - from);
   // The bytes moved down leave their old copies behind the end of the text.
@@ -231,6 +281,7 @@ void TEdit::HandleChar(char Key) {
   } else if (static_cast<unsigned char>(Key) >= 32) {  // control characters are not text
     // A selection goes first: what is typed replaces it.
     const bool erased = EraseSelection();
+    if (erased) FTypingRun = true;  // what is typed next belongs to the same step
     // MaxLength counts characters: the bytes that complete the character before the caret
     // still go in.
     if (!Completes(FText, FCaret, Key) && Full()) {
@@ -245,6 +296,7 @@ bool TEdit::Full() const { return FMaxLength > 0 && CountUpTo(FText, FMaxLength)
 
 bool TEdit::HandleKey(TKey key, TShiftState shift) {
   if (shift.Contains(ssAlt)) return false;
+  FTypingRun = false;  // any key but a typed one ends a run of typing
   const bool ctrl = shift.Contains(ssCtrl), extend = shift.Contains(ssShift);
   // A secret shows no words: word-wise keys go to its ends.
   const auto wordAfter = [&](size_t at) { return Secret() ? FText.size() : NextWordStart(FText, at); };
@@ -294,6 +346,12 @@ bool TEdit::HandleKey(TKey key, TShiftState shift) {
       if (extend && !ctrl) return PasteFromClipboard(), true;
       if (ctrl && !extend) return CopyToClipboard(), true;
       return false;
+    case TKey::Z:
+    case TKey::Y:
+      // Nothing to undo or redo: the key is the window's (a designer's own undo).
+      if (!ctrl || (key == TKey::Y && extend)) return false;
+      if (key == TKey::Z && !extend) return CanUndo() && !FReadOnly ? (Undo(), true) : false;
+      return CanRedo() && !FReadOnly ? (Redo(), true) : false;
     case TKey::A:
     case TKey::C:
     case TKey::X:
@@ -340,11 +398,14 @@ void TEdit::PasteFromClipboard() {
   if (FReadOnly) return;
   // Pasting is typing: each character goes through the edit's own rules (MaxLength, what a
   // one-line edit takes, a memo's line breaks).
+  // A paste is a step of its own, joined neither to the typing before it nor to what follows.
   const std::string text = CurrentPlatform().ClipboardText();
+  FTypingRun = false;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
     PasteChar(text[i] == '\n' ? '\r' : text[i]);
   }
+  FTypingRun = false;
 }
 
 void TEdit::PasteChar(char c) {

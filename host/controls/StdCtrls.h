@@ -1,5 +1,9 @@
 // Standard controls: labels, edits, push buttons and check boxes.
 #pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "host/controls/Forms.h"
 
 namespace kel {
@@ -83,6 +87,13 @@ class TEdit : public TWinControl {
   void CopyToClipboard() const;
   void CutToClipboard();
   void PasteFromClipboard();
+  // Ctrl+Z and Ctrl+Shift+Z (or Ctrl+Y): a run of typing is one step, and so is every paste, cut
+  // and deletion; a move of the caret ends a run. SetText starts a new history. A secret edit
+  // keeps none, so no copy of a password outlives what the edit shows.
+  bool CanUndo() const { return !FUndo.empty(); }
+  bool CanRedo() const { return !FRedo.empty(); }
+  void Undo();
+  void Redo();
   const TNotifyEvent& OnChange() const { return FOnChange; }
   void SetOnChange(TNotifyEvent e) { FOnChange = std::move(e); }
 
@@ -108,6 +119,18 @@ class TEdit : public TWinControl {
   bool EraseSelection();
   void MoveCaret(size_t at);
   void TextEdited();
+  // One change as the history keeps it: the bytes taken out and put in at `At`, and where the
+  // caret and the selection were before it.
+  struct TEditStep {
+    size_t At = 0;
+    std::string Removed, Inserted;
+    size_t CaretBefore = 0, AnchorBefore = 0;
+  };
+  // Called before the text changes: `removed` bytes at `at` give way to `inserted`.
+  void Record(size_t at, size_t removed, std::string_view inserted);
+  void ForgetHistory();
+  // Puts `bytes` in place of `count` bytes at `at`, outside the history.
+  void Replace(size_t at, size_t count, const std::string& bytes);
   // Every copy of the text lives in FText's buffer: it grows by doubling, and a buffer given up
   // is wiped first, so no text is left behind in freed memory (a password least of all).
   std::string FText;
@@ -115,6 +138,8 @@ class TEdit : public TWinControl {
   char FPasswordChar = 0;
   int FMaxLength = 0;
   uint64_t FEditCount = 0;
+  std::vector<TEditStep> FUndo, FRedo;
+  bool FTypingRun = false;  // the last step is typing that the next typed byte joins
   bool FReadOnly = false, FSecret = false;
   TNotifyEvent FOnChange;
 };
