@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "KELDialogs.h"
@@ -825,4 +826,119 @@ TEST(TextViewDialog, APrinterThatFailsIsShownAndTheWindowStaysOpen) {
   EXPECT_NE(log.Lines[3].find("\"type\":\"mtError\""), std::string::npos) << log.Lines[3];
   EXPECT_FALSE(Printer()->Printing()) << "the jammed job was aborted";
   SetPrinterObject(std::make_unique<TPrinter>());
+}
+
+namespace {
+
+std::string Status(TForm& f) {
+  auto* bar = dynamic_cast<TStatusBar*>(f.FindComponent("StatusBar"));
+  return bar ? bar->SimpleText() : "(none)";
+}
+
+}  // namespace
+
+// Off, the window has no bar and its caption no mark; on, the bar follows the caret, the edits,
+// a save and the text's own line breaks.
+TEST(TextViewDialog, StatusBarFollowsTheCaretEditsAndLineBreaks) {
+  TKELTextFileView off(nullptr);
+  off.SetEditorCaption("notes");
+  RunView(off, TScript().Type("Editor", "x").Call([](TForm& f) {
+    EXPECT_EQ(Status(f), "(none)");
+    EXPECT_EQ(f.Caption(), "notes");
+  }));
+
+  TempDir dir;
+  const struct {
+    std::string text, style;
+  } kTexts[] = {{"", "LF"}, {"ab\ncd", "LF"}, {"ab\r\ncd\n", "CR LF"}, {"ab\rcd", "CR"}};
+  for (const auto& t : kTexts) {
+    SCOPED_TRACE(t.style);
+    Write(dir / "in.txt", t.text);
+    TKELTextFileView v(nullptr);
+    v.SetStatusBar(true);
+    v.SetOpenFilename(dir / "in.txt");
+    v.SetOpenFileOnExecute(true);
+    RunView(v, TScript().Call([&](TForm& f) { EXPECT_EQ(Status(f), "Line 1, Column 1   " + t.style); }));
+  }
+
+  Write(dir / "in.txt", "ab\r\nc\xC3\xA9\r\n");
+  TKELTextFileView v(nullptr);
+  v.SetStatusBar(true);
+  v.SetOpenFilename(dir / "in.txt");
+  v.SetOpenFileOnExecute(true);
+  std::vector<std::string> seen;
+  auto see = [&](TForm& f) { seen.push_back(Status(f)); };
+  RunView(v, TScript()
+                 .Key("Down")
+                 .Key("End")
+                 .Call(see)
+                 .Type("Editor", "x")
+                 .Call(see)
+                 .Call([](TForm& f) { View(f).Editor->SetCaret(1, false); })  // as a click does
+                 .Call(see)
+                 .Menu({"&File", "&Save"})
+                 .AnswerDialog("save", {dir / "out.txt"})
+                 .Call(see));
+  EXPECT_EQ(seen, (std::vector<std::string>{"Line 2, Column 3   CR LF", "Line 2, Column 4   CR LF   Modified",
+                                            "Line 1, Column 2   CR LF   Modified", "Line 1, Column 2   CR LF"}));
+}
+
+// Each command with each answer: whether it goes on, what the window then shows and what was
+// saved. Off, New drops a changed text without a word.
+TEST(TextViewDialog, ConfirmDiscardAsksBeforeAChangedTextIsDropped) {
+  TKELTextFileView off(nullptr);
+  off.SetEditorCaption("notes");
+  DialogLog offLog;
+  RunView(off, TScript()
+                   .Type("Editor", "changed")
+                   .Expect("window", "Caption", "notes")
+                   .Menu({"&File", "&New"})
+                   .Expect("Editor", "Text", ""));
+  EXPECT_TRUE(offLog.Lines.empty());
+
+  TempDir dir;
+  const std::string out = dir / "out.txt";
+  const struct {
+    std::string command, answer, save;  // save: the save dialog's answer, if it is asked
+    std::optional<std::string> text;    // none: the window closed
+    std::string caption, written;
+  } kCases[] = {
+      {"New", "Cancel", "", "changed", "*notes", ""},
+      {"New", "No", "", "", "", ""},
+      {"New", "Yes", out, "", "", "changed"},
+      {"New", "Yes", "cancel", "changed", "*NOTES", ""},  // not saved: New is abandoned
+      {"Open", "Cancel", "", "changed", "*notes", ""},
+      {"Open", "No", "", "changed", "*NOTES", ""},  // the open dialog came, and was cancelled
+      {"Exit", "Cancel", "", "changed", "*notes", ""},
+      {"Exit", "No", "", std::nullopt, "", ""},
+      {"close", "Cancel", "", "changed", "*notes", ""},
+      {"close", "Yes", out, std::nullopt, "", "changed"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.command + " " + c.answer + " " + c.save);
+    fs::remove(out);
+    TKELTextFileView v(nullptr);
+    v.SetEditorCaption("notes");
+    v.SetConfirmDiscard(true);
+    v.SetBorderIcons({biSystemMenu});  // a close box
+    DialogLog log;
+    TScript s;
+    s.Type("Editor", "changed").Expect("window", "Caption", "*notes");
+    if (c.command == "close")
+      s.Close();
+    else
+      s.Menu({"&File", c.command == "New" ? "&New" : c.command == "Open" ? "&Open" : "E&xit"});
+    s.AnswerMessage(c.answer);
+    if (!c.save.empty()) s.AnswerDialog("save", {c.save});
+    if (c.command == "Open" && c.answer == "No") s.AnswerDialog("open", {"cancel"});
+    if (c.text) {
+      s.Expect("Editor", "Text", *c.text).Expect("window", "Caption", c.caption);
+      s.Call([](TForm& f) { View(f).Editor->SetModified(false); });
+      Exit(s);
+    }
+    EXPECT_TRUE(RunScripted(std::move(s), [&] { return v.Execute(); }));
+    ASSERT_FALSE(log.Lines.empty());
+    EXPECT_NE(log.Lines[0].find("\"button\":\"" + c.answer + "\""), std::string::npos) << log.Lines[0];
+    EXPECT_EQ(fs::exists(out) ? Read(out) : "", c.written);
+  }
 }

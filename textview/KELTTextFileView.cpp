@@ -1,6 +1,7 @@
 #include "textview/KELTTextFileView.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/KELDialogConst.h"
 #include "host/base/SysUtils.h"
@@ -100,13 +101,88 @@ void TKELTextViewForm::Build() {
   ColorDialog->SetOptions({cdSolidColor});
 }
 
+namespace {
+
+// The line-break style of a text, from its first line break; a text without one shows the break
+// that Enter puts in.
+std::string BreakStyle(const TTextBuffer& text) {
+  if (text.LineCount() > 1) return text.LineBreak() == "\r\n" ? "CR LF" : "LF";
+  // Breaks of a lone CR are not lines to the editor: looked for near the start only, so that
+  // a long text of one line costs no search of the whole at each keystroke.
+  return text.Text(0, std::min<uint64_t>(text.Size(), 65536)).find('\r') != std::string::npos ? "CR" : "LF";
+}
+
+}  // namespace
+
+void TKELTextViewForm::AddStatusBar() {
+  StatusBar = new TStatusBar(this);
+  StatusBar->SetName("StatusBar");
+  StatusBar->SetParent(this);
+  StatusBar->SetSimplePanel(true);
+  SetOnInputTaken([this](TObject*) { ShowState(); });
+}
+
+void TKELTextViewForm::SetConfirmDiscard(bool v) {
+  FConfirmDiscard = v;
+  if (!v) return;
+  SetOnInputTaken([this](TObject*) { ShowState(); });
+  // Closing asks, unless Exit asked already; a failed save keeps the window.
+  SetOnCloseQuery([this](TObject*, bool& CanClose) {
+    if (std::exchange(FDiscardAgreed, false)) return;
+    try {
+      CanClose = MayDiscard();
+    } catch (const EScriptError&) {
+      throw;
+    } catch (const std::exception& e) {
+      Application->HandleException(e);
+      CanClose = false;
+    }
+  });
+}
+
+void TKELTextViewForm::ShowState() {
+  const bool modified = Editor->Modified();
+  if (FConfirmDiscard) {
+    FPlainCaption = PlainCaption();
+    FShownCaption = (modified ? "*" : "") + FPlainCaption;
+    SetCaption(FShownCaption);
+  }
+  if (StatusBar) {
+    const TTextBuffer& text = Editor->Buffer();
+    const uint64_t caret = Editor->CaretPos(), line = text.LineOf(caret), start = text.LineStart(line);
+    uint64_t column = 1;
+    for (const char c : text.Text(start, caret - start))
+      if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++column;  // a character, not its tail
+    StatusBar->SetSimpleText("Line " + std::to_string(line + 1) + ", Column " + std::to_string(column) + "   " +
+                             BreakStyle(text) + (modified ? "   Modified" : ""));
+  }
+}
+
+bool TKELTextViewForm::MayDiscard() {
+  if (!FConfirmDiscard || !Editor->Modified()) return true;
+  switch (MessageDlg("The text has changed. Save it first?", mtConfirmation, {mbYes, mbNo, mbCancel}, 0)) {
+    case mrYes:
+      SaveClick(this);
+      return !Editor->Modified();
+    case mrNo:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void TKELTextViewForm::NewClick(TObject*) {
+  if (!MayDiscard()) return;
+  if (FConfirmDiscard) SetCaption(PlainCaption());
   Editor->Lines()->Clear();
   SetCaption("");
   FFileName = "";
+  ShowState();
 }
 
 void TKELTextViewForm::OpenClick(TObject*) {
+  if (!MayDiscard()) return;
+  if (FConfirmDiscard) SetCaption(PlainCaption());
   if (OpenDialog->Execute()) {
     Editor->Lines()->Clear();
     Editor->Lines()->LoadFromFile(OpenDialog->FileName());
@@ -115,20 +191,24 @@ void TKELTextViewForm::OpenClick(TObject*) {
     if (FOnOpenFile) FOnOpenFile(this);
   }
   SetCaption(UpperCase(Caption()));
+  ShowState();
 }
 
 void TKELTextViewForm::SaveClick(TObject*) {
   // The caption shows the name in capitals, which on a file system that tells cases apart names
   // another file (or a folder that does not exist): the real name last opened or saved is the
   // one proposed. Before any, the caption is, as the application set it.
+  if (FConfirmDiscard) SetCaption(PlainCaption());
   SaveDialog->SetFileName(FFileName ? *FFileName : Caption());
   if (SaveDialog->Execute()) {
     Editor->Lines()->SaveToFile(SaveDialog->FileName());
+    Editor->SetModified(false);
     FFileName = SaveDialog->FileName();
     SetCaption(SaveDialog->FileName());
     if (FOnSaveFile) FOnSaveFile(this);
   }
   SetCaption(UpperCase(Caption()));
+  ShowState();
 }
 
 void TKELTextViewForm::PrintClick(TObject*) {
@@ -145,6 +225,8 @@ void TKELTextViewForm::PrintClick(TObject*) {
 }
 
 void TKELTextViewForm::ExitClick(TObject*) {
+  if (!MayDiscard()) return;
+  FDiscardAgreed = FConfirmDiscard;  // closing asks no more
   if (FOnExit) FOnExit(this);
   Close();
 }
@@ -191,7 +273,9 @@ KEL_DEFINE_CLASS(
     Property("WindowWidth", &TV::WindowWidth, &TV::SetWindowWidth).Default(400),
     Property("WindowHeight", &TV::WindowHeight, &TV::SetWindowHeight).Default(240),
     Property("Icon", &TV::Icon, &TV::SetIcon), Property("Readonly", &TV::Readonly, &TV::SetReadonly).Default(false),
-    Property("FileShortcuts", &TV::FileShortcuts, &TV::SetFileShortcuts).Default(false))
+    Property("FileShortcuts", &TV::FileShortcuts, &TV::SetFileShortcuts).Default(false),
+    Property("StatusBar", &TV::StatusBar, &TV::SetStatusBar).Default(false),
+    Property("ConfirmDiscard", &TV::ConfirmDiscard, &TV::SetConfirmDiscard).Default(false))
 
 // The private menu is the component's own (freed with it), so that creating and freeing
 // components does not pile up empty menus in the application.
@@ -244,6 +328,7 @@ bool TKELTextFileView::Execute() {
   f.Editor->SetColor(FEditColor);
   f.Editor->Clear();
   f.MainMenu->Merge(FMenus);
+  if (FStatusBar) f.AddStatusBar();
   if (FFindBar) AddFindBar(f, *f.Editor);
 
   if (FOnExecute) FOnExecute(this);
@@ -280,6 +365,8 @@ bool TKELTextFileView::Execute() {
       });
   }
 
+  f.SetConfirmDiscard(FConfirmDiscard);
+  f.ShowState();
   f.ShowModal();
   return true;
 }

@@ -8,6 +8,7 @@
 
 #include "core/KELDialogClass.h"
 #include "host/controls/Menus.h"
+#include "host/controls/Panels.h"
 #include "host/controls/RichEdit.h"
 #include "host/dialogs/DesktopDialogs.h"
 #include "host/printing/PrintDialog.h"
@@ -41,10 +42,21 @@ class TKELTextViewForm : public TForm {
   TFontDialog* FontDialog = nullptr;
   TMenuItem* BackgroundItem = nullptr;
   TColorDialog* ColorDialog = nullptr;
+  TStatusBar* StatusBar = nullptr;  // only with AddStatusBar
   TNotifyEvent FOnExit, FOnOpenFile, FOnSaveFile;
 
   // Builds the editor, the menu bar and the dialogs (the window's fixed layout).
   void Build();
+  // Opt-in: a status bar along the bottom (line, column, line-break style, "Modified").
+  void AddStatusBar();
+  // Opt-in: New, Open, Exit and closing the window ask to save a changed text first, and the
+  // caption starts with "*" while the text is changed.
+  void SetConfirmDiscard(bool v);
+  // Brings the status bar and the caption's mark up to date with the editor.
+  void ShowState();
+  // Asks to save a changed text (with ConfirmDiscard): True when the command may go on, that is
+  // the text is unchanged, or was saved, or may be dropped.
+  bool MayDiscard();
 
   // The commands. A failure (a file that cannot be read or written) leaves by its exception
   // and skips the rest of the command; from the menu, the application's handler shows it.
@@ -63,6 +75,10 @@ class TKELTextViewForm : public TForm {
 
  private:
   std::optional<std::string> FFileName;
+  bool FConfirmDiscard = false, FDiscardAgreed = false;
+  // The caption as the commands and the application set it, and as last shown with its mark.
+  std::string FPlainCaption, FShownCaption;
+  std::string PlainCaption() const { return Caption() == FShownCaption ? FPlainCaption : Caption(); }
   TMenuItem* AddItem(TMenuItem* parent, const std::string& name, const std::string& caption,
                      void (TKELTextViewForm::*handler)(TObject*));
 };
@@ -137,6 +153,16 @@ class TKELTextFileView : public TKELDialogComponent {
   // Opt-in: a find bar along the bottom of the window (Ctrl+F, F3, Shift+F3, Ctrl+H, Ctrl+G).
   bool FindBar() const { return FFindBar; }
   void SetFindBar(bool v) { FFindBar = v; }
+  // Opt-in: a status bar along the bottom of the window: the caret's line and column, the text's
+  // line-break style (CR LF, LF or CR) and "Modified" while the text is changed since it was
+  // opened, made new or saved.
+  bool StatusBar() const { return FStatusBar; }
+  void SetStatusBar(bool v) { FStatusBar = v; }
+  // Opt-in: New, Open, Exit and closing the window ask first to save a changed text (Yes saves
+  // as Save does and goes on only once saved, No drops the changes, Cancel abandons the command),
+  // and the caption starts with "*" while the text is changed.
+  bool ConfirmDiscard() const { return FConfirmDiscard; }
+  void SetConfirmDiscard(bool v) { FConfirmDiscard = v; }
 
   // Builds and shows the window, frees it and returns True; failures leave by exception. It
   // plays no sound.
@@ -161,7 +187,7 @@ class TKELTextFileView : public TKELDialogComponent {
   TBorderIcons FBorderIcons;
   int FWindowWidth = 400, FWindowHeight = 240;
   std::unique_ptr<TIcon> FIcon;
-  bool FReadonly = false, FFileShortcuts = false, FFindBar = false;
+  bool FReadonly = false, FFileShortcuts = false, FFindBar = false, FStatusBar = false, FConfirmDiscard = false;
 };
 
 }  // namespace kel

@@ -201,7 +201,10 @@ TModalResult TForm::ShowModal() {
   });
   Show();
   for (;;) {
-    while (FModalResult == mrNone) Application->WaitForInput(*this);
+    while (FModalResult == mrNone) {
+      Application->WaitForInput(*this);
+      if (FOnInputTaken) FOnInputTaken(this);
+    }
     // Closing may be refused: OnCloseQuery, or OnClose with caNone.
     TCloseAction action = caHide;
     if (CloseQuery()) {

@@ -124,6 +124,10 @@ class TForm : public TWinControl {
   void SetOnClose(TCloseEvent e) { FOnClose = std::move(e); }
   const TCloseQueryEvent& OnCloseQuery() const { return FOnCloseQuery; }
   void SetOnCloseQuery(TCloseQueryEvent e) { FOnCloseQuery = std::move(e); }
+  // Told after each input the modal loop took (a key, a click, a script step), so that a window
+  // can show what it did, wherever it came from.
+  const TNotifyEvent& OnInputTaken() const { return FOnInputTaken; }
+  void SetOnInputTaken(TNotifyEvent e) { FOnInputTaken = std::move(e); }
 
   void ControlRemoved(TControl* control);  // a child is going: forget it as the focus
 
@@ -145,7 +149,7 @@ class TForm : public TWinControl {
   TWinControl* FActiveControl = nullptr;
   TModalResult FModalResult = mrNone;
   bool FShown = false, FModal = false;
-  TNotifyEvent FOnShow, FOnHide;
+  TNotifyEvent FOnShow, FOnHide, FOnInputTaken;
   TCloseEvent FOnClose;
   TCloseQueryEvent FOnCloseQuery;
   std::vector<std::pair<TKeyStroke, std::function<void()>>> FShortCuts;
