@@ -200,6 +200,21 @@ xdotool key x
 finish "click in a line"
 grep -qE '^text [a-z]{3,24}Q[a-z]{2,23}$' "$out" || fail "click in a line: the letter did not land inside the line ($(grep '^text' "$out"))"
 echo "ok: a click into a line and a typed letter land there ($(grep '^text' "$out"))"
+# A double-click selects the word under the pointer (with the blank after it): a typed letter
+# replaces it.
+printf 'abcdefghijklmnopqrstuvwxyz tail' >"$work/words.txt"
+start "double-click a word" '^Xvfb viewer$' viewer none "$work/words.txt"
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+xdotool mousemove --window "$wid" $((WIDTH / 4)) 40 click --repeat 2 --delay 80 1
+sleep 0.3
+xdotool type --delay 120 'Q'
+sleep 0.3
+xdotool key alt+f
+sleep 0.5
+xdotool key x
+finish "double-click a word"
+grep -qxF 'text Qtail' "$out" || fail "double-click a word: the word was not replaced ($(grep '^text' "$out"))"
+echo "ok: a double-click selects a word and a typed letter replaces it"
 start "viewer with close box" '^Xvfb viewer$' viewer system
 if command -v xprop >/dev/null; then
   hints=$(xprop -id "$wid" _MOTIF_WM_HINTS | sed 's/.*= //')

@@ -147,4 +147,13 @@ size_t PreviousWordStart(std::string_view s, size_t pos) {
   return pos;
 }
 
+std::pair<size_t, size_t> WordAround(std::string_view s, size_t pos) {
+  pos = std::min(pos, s.size());
+  const bool onText = pos < s.size() && s[pos] != '\r' && s[pos] != '\n';
+  const size_t first = PreviousWordStart(s, onText ? pos + Utf8CharSize(s, pos) : pos);
+  // An empty line (or a click before a line break with no word before it) selects nothing.
+  if (first < s.size() && (s[first] == '\r' || s[first] == '\n')) return {pos, pos};
+  return {first, NextWordStart(s, first)};
+}
+
 }  // namespace kel

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kel {
 
@@ -40,5 +41,9 @@ std::string Utf8FoldCase(std::string_view s);
 // line breaks separate them. Both stop at a line break, as a line ends a word.
 size_t NextWordStart(std::string_view s, size_t pos);
 size_t PreviousWordStart(std::string_view s, size_t pos);
+// The word a double-click at `pos` selects, as [first, second): from the start of the word
+// holding the character at `pos` to where Ctrl+Right goes from there. A click on a line break or
+// past the end takes the word before it.
+std::pair<size_t, size_t> WordAround(std::string_view s, size_t pos);
 
 }  // namespace kel

@@ -320,6 +320,32 @@ uint64_t TRichEdit::WordBefore(uint64_t offset) const {
   return from + PreviousWordStart(window, window.size());
 }
 
+void TRichEdit::SelectWordAt(uint64_t offset) {
+  offset = Boundary(std::min(offset, FBuffer.Size()));
+  // The word is looked for within reach of the click, as the word-wise keys look.
+  const uint64_t from = offset > kWordReach ? Boundary(offset - kWordReach) : 0;
+  const std::string window = FBuffer.Text(from, std::min(FBuffer.Size(), offset + kWordReach) - from);
+  const auto [first, last] = WordAround(window, offset - from);
+  SetCaret(from + first, false);
+  SetCaret(from + last, true);
+}
+
+void TRichEdit::SelectLineAt(uint64_t offset) {
+  const uint64_t line = FBuffer.LineOf(std::min(offset, FBuffer.Size()));
+  SetCaret(FBuffer.LineStart(line), false);
+  SetCaret(line + 1 < FBuffer.LineCount() ? FBuffer.LineStart(line + 1) : FBuffer.Size(), true);
+}
+
+void TRichEdit::PastePrimaryAt(uint64_t offset) {
+  if (!CanEdit()) return;
+  SetCaret(std::min(offset, FBuffer.Size()), false);
+  SetSelText(CurrentPlatform().PrimarySelectionText());
+}
+
+void TRichEdit::SelectionToPrimary() const {
+  if (SelLength()) CurrentPlatform().SetPrimarySelectionText(SelText());
+}
+
 bool TRichEdit::HandleKey(TKey key, TShiftState shift) {
   if (shift.Contains(ssAlt)) return false;
   const bool ctrl = shift.Contains(ssCtrl), extend = shift.Contains(ssShift);

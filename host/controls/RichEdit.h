@@ -102,6 +102,14 @@ class TRichEdit : public TWinControl {
   void CopyToClipboard() const;
   void CutToClipboard();
   void PasteFromClipboard();
+  // What the mouse does: a double-click selects the word at `offset` (as Ctrl+Left and
+  // Ctrl+Right bound words), a triple-click the line with its line break, a middle click puts
+  // the primary selection in at `offset`. SelectionToPrimary offers the selected text as the
+  // primary selection.
+  void SelectWordAt(uint64_t offset);
+  void SelectLineAt(uint64_t offset);
+  void PastePrimaryAt(uint64_t offset);
+  void SelectionToPrimary() const;
 
   // The line and character column of the caret (both from 0), for a status or a test.
   uint64_t CaretLine() const { return FBuffer.LineOf(FCaret); }

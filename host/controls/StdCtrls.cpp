@@ -395,11 +395,14 @@ void TEdit::CutToClipboard() {
 }
 
 void TEdit::PasteFromClipboard() {
-  if (FReadOnly) return;
   // Pasting is typing: each character goes through the edit's own rules (MaxLength, what a
   // one-line edit takes, a memo's line breaks).
   // A paste is a step of its own, joined neither to the typing before it nor to what follows.
-  const std::string text = CurrentPlatform().ClipboardText();
+  PasteText(CurrentPlatform().ClipboardText());
+}
+
+void TEdit::PasteText(const std::string& text) {
+  if (FReadOnly) return;
   FTypingRun = false;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
@@ -446,5 +449,31 @@ void TCheckBox::SetState(TCheckBoxState v) {
 }
 
 void TCheckBox::Click() { SetChecked(!Checked()); }
+
+void TEdit::SelectWordAt(size_t offset) {
+  if (Secret()) return SelectAll();
+  offset = std::min(offset, FText.size());
+  while (offset > 0 && offset < FText.size() && (static_cast<unsigned char>(FText[offset]) & 0xC0) == 0x80) --offset;
+  const auto [first, last] = WordAround(FText, offset);
+  FTypingRun = false;
+  if (FAnchor == first && FCaret == last) return;
+  FAnchor = first;
+  FCaret = last;
+  Changed(TAspect::Selection);
+}
+
+void TEdit::PastePrimaryAt(size_t offset) {
+  if (FReadOnly) return;
+  offset = std::min(offset, FText.size());
+  while (offset > 0 && offset < FText.size() && (static_cast<unsigned char>(FText[offset]) & 0xC0) == 0x80) --offset;
+  MoveCaret(offset);
+  PasteText(CurrentPlatform().PrimarySelectionText());
+}
+
+void TEdit::SelectionToPrimary() const {
+  // A secret never leaves the edit, not even to the selection a middle click pastes.
+  if (Secret() || FCaret == FAnchor) return;
+  CurrentPlatform().SetPrimarySelectionText(SelText());
+}
 
 }  // namespace kel

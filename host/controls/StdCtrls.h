@@ -87,6 +87,13 @@ class TEdit : public TWinControl {
   void CopyToClipboard() const;
   void CutToClipboard();
   void PasteFromClipboard();
+  // What the mouse does: a double-click selects the word at byte `offset` (as Ctrl+Left and
+  // Ctrl+Right bound words; all of a secret, which shows no words), a middle click puts the
+  // primary selection in at `offset` as a paste. SelectionToPrimary offers the selected text as
+  // the primary selection; a secret edit never does.
+  void SelectWordAt(size_t offset);
+  void PastePrimaryAt(size_t offset);
+  void SelectionToPrimary() const;
   // Ctrl+Z and Ctrl+Shift+Z (or Ctrl+Y): a run of typing is one step, and so is every paste, cut
   // and deletion; a move of the caret ends a run. SetText starts a new history. A secret edit
   // keeps none, so no copy of a password outlives what the edit shows.
@@ -119,6 +126,7 @@ class TEdit : public TWinControl {
   bool EraseSelection();
   void MoveCaret(size_t at);
   void TextEdited();
+  void PasteText(const std::string& text);
   // One change as the history keeps it: the bytes taken out and put in at `At`, and where the
   // caret and the selection were before it.
   struct TEditStep {

@@ -125,9 +125,13 @@ class Platform {
   // The clipboard; a platform without a desktop keeps one for the process.
   virtual std::string ClipboardText() { return FClipboard; }
   virtual void SetClipboardText(const std::string& text) { FClipboard = text; }
+  // The primary selection (the text last selected, which a middle click pastes); kept for the
+  // process where the desktop has none.
+  virtual std::string PrimarySelectionText() { return FPrimarySelection; }
+  virtual void SetPrimarySelectionText(const std::string& text) { FPrimarySelection = text; }
 
  private:
-  std::string FClipboard;
+  std::string FClipboard, FPrimarySelection;
 };
 
 // The installed platform; EInvalidOperation when an application has installed none

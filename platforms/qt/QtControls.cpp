@@ -2,7 +2,9 @@
 // button.
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -86,9 +88,52 @@ class EditWidget : public LinkedText<QLineEdit> {
     delete old;
   }
 
+ protected:
+  // The mouse's own selections go through the model: a double-click takes a word, a third click
+  // the whole text, a middle click pastes the primary selection where it lands. Qt's own
+  // handling of the primary selection is left out: the model decides what may be offered.
+  void mousePressEvent(QMouseEvent* ev) override {
+    auto* edit = dynamic_cast<TEdit*>(Control);
+    const bool triple = FSinceDoubleClick.isValid() &&
+                        FSinceDoubleClick.elapsed() < QApplication::doubleClickInterval() &&
+                        (ev->position() - FDoubleClickAt).manhattanLength() < QApplication::startDragDistance();
+    FSinceDoubleClick.invalidate();
+    if (!edit || (ev->button() == Qt::LeftButton && !triple)) return LinkedText<QLineEdit>::mousePressEvent(ev);
+    if (ev->button() == Qt::LeftButton) {
+      setFocus(Qt::MouseFocusReason);
+      return Guarded([&] { edit->SelectAll(); });
+    }
+    if (ev->button() != Qt::MiddleButton) return LinkedText<QLineEdit>::mousePressEvent(ev);
+    setFocus(Qt::MouseFocusReason);
+    const size_t at = Offset(*edit, cursorPositionAt(ev->position().toPoint()));
+    Guarded([&] { edit->PastePrimaryAt(at); });
+  }
+  void mouseDoubleClickEvent(QMouseEvent* ev) override {
+    auto* edit = dynamic_cast<TEdit*>(Control);
+    if (!edit || ev->button() != Qt::LeftButton) return LinkedText<QLineEdit>::mouseDoubleClickEvent(ev);
+    const size_t at = Offset(*edit, cursorPositionAt(ev->position().toPoint()));
+    Guarded([&] { edit->SelectWordAt(at); });
+    FSinceDoubleClick.start();
+    FDoubleClickAt = ev->position();
+  }
+  void mouseReleaseEvent(QMouseEvent* ev) override {
+    if (ev->button() != Qt::LeftButton && ev->button() != Qt::MiddleButton)
+      LinkedText<QLineEdit>::mouseReleaseEvent(ev);
+  }
+
  private:
   QPointer<MaskStyle> FMask;
+  QElapsedTimer FSinceDoubleClick;
+  QPointF FDoubleClickAt;
   int Characters(int position) const { return static_cast<int>(Utf8Length(FromQ(text().left(position)))); }
+  // The byte offset into the model's text of a position Qt counts in the text it shows.
+  static size_t Offset(const TEdit& edit, int position) {
+    const std::string& t = edit.Text();
+    if (!edit.PasswordChar()) return FromQ(ToQ(t).left(position)).size();
+    size_t at = 0;
+    for (int i = 0; i < position && at < t.size(); ++i) at += Utf8CharSize(t, at);
+    return at;
+  }
   void SelectionToModel() {
     auto* edit = dynamic_cast<TEdit*>(Control);
     if (FromModel || !edit) return;
@@ -188,6 +233,8 @@ class EditPeer : public QtPeer {
     }
     if (a == TAspect::Style) Edit()->setReadOnly(e.ReadOnly());
     static_cast<EditWidget*>(Edit())->FromModel = old;
+    // What a person selects becomes the primary selection (never a secret's: the model refuses).
+    if (a == TAspect::Selection) e.SelectionToPrimary();
   }
 };
 

@@ -29,4 +29,9 @@ struct TQtPixels {
 };
 TQtPixels GrabQtPeer(const TControl& control);
 
+// Sends a person's clicks to a control's widget at (x, y) in its own pixels, as the mouse makes
+// them: `clicks` left clicks in quick succession (2: a double-click, 3: a triple-click), or one
+// middle click when `middle`. False when the control has no Qt peer.
+bool ClickQtPeer(const TControl& control, int x, int y, int clicks, bool middle = false);
+
 }  // namespace kel

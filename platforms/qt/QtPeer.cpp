@@ -1,6 +1,9 @@
 // The base of every peer: one Qt widget per control, kept in step with the model both ways.
+#include <QAbstractScrollArea>
+#include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPalette>
 #include <algorithm>
 
@@ -166,6 +169,32 @@ TQtPixels GrabQtPeer(const TControl& control) {
                            static_cast<uint32_t>(qBlue(c)) << 16);
     }
   return out;
+}
+
+bool ClickQtPeer(const TControl& control, int x, int y, int clicks, bool middle) {
+  using namespace kel::qt;
+  ShowPendingWindows();
+  QtPeer* peer = PeerOf(control);
+  if (!peer || !peer->Widget()) return false;
+  peer->CatchUp();
+  // A scroll area takes the mouse in its viewport.
+  QWidget* w = peer->Widget();
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) w = area->viewport();
+  const QPointF at(x, y), global = w->mapToGlobal(at);
+  const Qt::MouseButton button = middle ? Qt::MiddleButton : Qt::LeftButton;
+  for (int i = 0; i < (middle ? 1 : clicks); ++i) {
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, button, button, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+    // The second press of a pair is followed by a double-click, as Qt delivers it.
+    if (i == 1) {
+      QMouseEvent twice(QEvent::MouseButtonDblClick, at, global, button, button, Qt::NoModifier);
+      QCoreApplication::sendEvent(w, &twice);
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, button, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &release);
+  }
+  peer->CatchUp();
+  return true;
 }
 
 }  // namespace kel

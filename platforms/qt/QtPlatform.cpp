@@ -499,6 +499,17 @@ class QtPlatform : public Platform {
   }
   std::string ClipboardText() override { return FromQ(QGuiApplication::clipboard()->text()); }
   void SetClipboardText(const std::string& text) override { QGuiApplication::clipboard()->setText(ToQ(text)); }
+  std::string PrimarySelectionText() override {
+    QClipboard* c = QGuiApplication::clipboard();
+    return c->supportsSelection() ? FromQ(c->text(QClipboard::Selection)) : Platform::PrimarySelectionText();
+  }
+  void SetPrimarySelectionText(const std::string& text) override {
+    QClipboard* c = QGuiApplication::clipboard();
+    if (c->supportsSelection())
+      c->setText(ToQ(text), QClipboard::Selection);
+    else
+      Platform::SetPrimarySelectionText(text);
+  }
 
   void Beep(uint32_t type) override {
     if (Silent()) return;

@@ -2,6 +2,8 @@
 // view, straight from the model's text buffer, so a file of any size opens at once. Keys and
 // the mouse act on the model; the picture follows it.
 #include <QAbstractScrollArea>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -10,6 +12,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "host/controls/RichEdit.h"
 #include "platforms/qt/QtInternal.h"
@@ -97,6 +100,10 @@ class EditorView : public QAbstractScrollArea, public ModelLink {
     }
     if (std::exchange(FFollowCaret, false)) ShowCaret();
     viewport()->update();
+    // A new selection becomes the primary selection, once for a run of changes.
+    const std::pair<uint64_t, uint64_t> sel{e->SelStart(), e->SelLength()};
+    if (sel != FOffered && sel.second) Guarded([&] { e->SelectionToPrimary(); });
+    FOffered = sel;
   }
 
   // The text of the rows painted last, one row a line: what a person sees.
@@ -218,12 +225,30 @@ class EditorView : public QAbstractScrollArea, public ModelLink {
   }
 
   void mousePressEvent(QMouseEvent* ev) override {
-    if (ev->button() != Qt::LeftButton) return;
+    if (ev->button() != Qt::LeftButton && ev->button() != Qt::MiddleButton) return;
     setFocus(Qt::MouseFocusReason);
-    if (TRichEdit* e = Editor()) {
-      const uint64_t at = OffsetAt(*e, ev->position());
-      Guarded([&] { e->SetCaret(at, ev->modifiers() & Qt::ShiftModifier); });
+    TRichEdit* e = Editor();
+    if (!e) return;
+    const uint64_t at = OffsetAt(*e, ev->position());
+    // A middle click pastes the primary selection where it lands.
+    if (ev->button() == Qt::MiddleButton) return Guarded([&] { e->PastePrimaryAt(at); });
+    // A third click soon after a double-click, where it was, takes the whole line.
+    if (FSinceDoubleClick.isValid() && FSinceDoubleClick.elapsed() < QApplication::doubleClickInterval() &&
+        (ev->position() - FDoubleClickAt).manhattanLength() < QApplication::startDragDistance()) {
+      FSinceDoubleClick.invalidate();
+      return Guarded([&] { e->SelectLineAt(at); });
     }
+    FSinceDoubleClick.invalidate();
+    Guarded([&] { e->SetCaret(at, ev->modifiers() & Qt::ShiftModifier); });
+  }
+  void mouseDoubleClickEvent(QMouseEvent* ev) override {
+    if (ev->button() != Qt::LeftButton) return;
+    TRichEdit* e = Editor();
+    if (!e) return;
+    const uint64_t at = OffsetAt(*e, ev->position());
+    Guarded([&] { e->SelectWordAt(at); });
+    FSinceDoubleClick.start();
+    FDoubleClickAt = ev->position();
   }
   void mouseMoveEvent(QMouseEvent* ev) override {
     if (!(ev->buttons() & Qt::LeftButton)) return;
@@ -330,6 +355,9 @@ class EditorView : public QAbstractScrollArea, public ModelLink {
   }
 
   bool FPending = false, FFollowCaret = false;
+  std::pair<uint64_t, uint64_t> FOffered;  // the selection last offered as the primary one
+  QElapsedTimer FSinceDoubleClick;
+  QPointF FDoubleClickAt;
   int FWidest = 0;
   int FLinesLaidOut = 0;
   std::vector<std::string> FShown;

@@ -1,0 +1,192 @@
+// What the mouse does in edits, memos and the editor: a double-click selects a word, a triple
+// click the line (or the whole one-line edit), a selection becomes the primary selection and a
+// middle click pastes it where it lands. A password reaches neither.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/controls/Memo.h"
+#include "host/controls/RichEdit.h"
+#include "host/controls/StdCtrls.h"
+#include "host/platform/Platform.h"
+#include "tests/scripted_run.h"
+#include "tests/test_form.h"
+
+#ifdef KEL_HAVE_QT
+#include "platforms/qt/QtInspect.h"
+#endif
+
+using namespace kel;
+
+namespace {
+
+struct MouseForm : TestForm {
+  TEdit* edit = Add<TEdit>("Edit", 8, 8, 240, 21);
+  TEdit* secret = Add<TEdit>("Secret", 8, 36, 240, 21);
+  TMemo* memo = Add<TMemo>("Memo", 8, 64, 240, 60);
+  TRichEdit* editor = Add<TRichEdit>("Editor", 8, 130, 240, 80);
+
+  MouseForm() {
+    form->SetCaption("Mouse");
+    form->SetBorderStyle(bsDialog);
+    form->SetBorderIcons({biSystemMenu});
+    form->SetBounds(100, 80, 270, 250);
+    secret->SetPasswordChar('*');
+  }
+};
+
+}  // namespace
+
+// Words end where Ctrl+Right goes: blanks after a word go with it, marks form words of their
+// own, a line break ends a word and an empty line has none.
+TEST(EditMouse, ADoubleClickSelectsTheWordTheWordKeysBound) {
+  struct Case {
+    const char* text;
+    size_t at;  // the byte clicked
+    const char* word;
+  };
+  const Case oneLine[] = {
+      {"hello, world  foo", 1, "hello"},
+      {"hello, world  foo", 5, ", "},
+      {"hello, world  foo", 8, "world  "},
+      {"hello, world  foo", 12, "world  "},  // on the blanks after it
+      {"hello, world  foo", 17, "foo"},
+      {"na\xC3\xAFve caf\xC3\xA9", 3, "na\xC3\xAFve "},  // inside a character
+      {"", 0, ""},
+  };
+  for (const Case& c : oneLine) {
+    SCOPED_TRACE(std::string(c.text) + " @" + std::to_string(c.at));
+    MouseForm f;
+    f.edit->SetText(c.text);
+    f.edit->SelectWordAt(c.at);
+    EXPECT_EQ(f.edit->SelText(), c.word);
+    f.editor->SetText(c.text);
+    f.editor->SelectWordAt(c.at);
+    EXPECT_EQ(f.editor->SelText(), c.word);
+  }
+  const Case lines[] = {
+      {"foo\nbar", 3, "foo"},                            // on the line break: the word before it
+      {"foo\nbar", 4, "bar"},   {"foo\n\nbar", 4, ""},   // an empty line
+      {"foo\r\nbar", 3, "foo"}, {"foo\nbar", 7, "bar"},  // past the end
+  };
+  for (const Case& c : lines) {
+    SCOPED_TRACE(std::string(c.text) + " @" + std::to_string(c.at));
+    MouseForm f;
+    f.editor->SetText(c.text);
+    f.editor->SelectWordAt(c.at);
+    EXPECT_EQ(f.editor->SelText(), c.word);
+  }
+  // A password shows no words: a double-click takes all of it.
+  MouseForm f;
+  f.secret->SetText("two words");
+  f.secret->SelectWordAt(1);
+  EXPECT_EQ(f.secret->SelLength(), 9);
+}
+
+TEST(EditMouse, ATripleClickSelectsTheLineWithItsBreak) {
+  MouseForm f;
+  f.editor->SetText("one\r\ntwo\nthree");
+  const std::pair<uint64_t, const char*> cases[] = {{0, "one\r\n"}, {4, "one\r\n"}, {5, "two\n"}, {14, "three"}};
+  for (const auto& [at, line] : cases) {
+    f.editor->SelectLineAt(at);
+    EXPECT_EQ(f.editor->SelText(), line) << at;
+  }
+}
+
+TEST(EditMouse, TheSelectionIsOfferedAndAMiddleClickPastesItAtThePoint) {
+  MouseForm f;
+  f.edit->SetText("hello world");
+  f.edit->SelectWordAt(7);
+  f.edit->SelectionToPrimary();
+  EXPECT_EQ(CurrentPlatform().PrimarySelectionText(), "world");
+  // Nothing selected offers nothing: the last selection stays.
+  f.edit->SetSelStart(0);
+  f.edit->SelectionToPrimary();
+  EXPECT_EQ(CurrentPlatform().PrimarySelectionText(), "world");
+
+  // A password is never offered, nor copied, however it is selected.
+  CurrentPlatform().SetClipboardText("clip");
+  f.secret->SetText("hunter2");
+  f.secret->SelectAll();
+  f.secret->SelectionToPrimary();
+  f.secret->CopyToClipboard();
+  f.secret->CutToClipboard();
+  EXPECT_EQ(CurrentPlatform().PrimarySelectionText(), "world");
+  EXPECT_EQ(CurrentPlatform().ClipboardText(), "clip");
+  EXPECT_EQ(f.secret->Text(), "hunter2");
+  // An edit with no mask but marked secret is a secret too.
+  f.edit->SetSecret(true);
+  f.edit->SelectAll();
+  f.edit->SelectionToPrimary();
+  EXPECT_EQ(CurrentPlatform().PrimarySelectionText(), "world");
+  f.edit->SetSecret(false);
+
+  // The middle click pastes at the point, not over the selection; a one-line edit drops line
+  // breaks, a memo keeps them, the editor takes the text as it is; read-only takes nothing.
+  CurrentPlatform().SetPrimarySelectionText("big\nred ");
+  f.edit->SetText("hello world");
+  f.edit->SelectAll();
+  f.edit->PastePrimaryAt(6);
+  EXPECT_EQ(f.edit->Text(), "hello bigred world");
+  EXPECT_EQ(f.edit->CaretOffset(), 13u);
+  f.memo->SetText("ab");
+  f.memo->PastePrimaryAt(1);
+  EXPECT_EQ(f.memo->Text(), "abig\nred b");
+  f.editor->SetText("ab");
+  f.editor->PastePrimaryAt(1);
+  EXPECT_EQ(f.editor->Text(), "abig\nred b");
+  f.editor->SetReadOnly(true);
+  f.editor->PastePrimaryAt(0);
+  f.edit->SetReadOnly(true);
+  f.edit->PastePrimaryAt(0);
+  EXPECT_EQ(f.editor->Text(), "abig\nred b");
+  EXPECT_EQ(f.edit->Text(), "hello bigred world");
+  // Undo takes the paste back in one step.
+  f.memo->Undo();
+  EXPECT_EQ(f.memo->Text(), "ab");
+}
+
+#ifdef KEL_HAVE_QT
+// Real mouse events on the peers' widgets reach the model.
+TEST(EditMouseOnPlatform, ClicksOfThePeersSelectAndPasteThroughTheModel) {
+  if (CurrentPlatform().Name() != "qt") GTEST_SKIP() << "mouse clicks come through the Qt peers";
+  MouseForm f;
+  f.edit->SetText("wwwwwwwwwwwwwwwwwwww tail");
+  f.secret->SetText("wwwwwwwwww wwwwwwwwww");
+  f.editor->SetText("wwwwwwwwwwwwwwwwwwww beta\nsecond line\n");
+  std::string afterDouble, afterTriple, primaryAfterEditor, editorWord, editorLine, secretSel, primaryAfterSecret;
+  size_t secretLength = 0;
+  RunScripted(TScript()
+                  .Call([&](TForm&) {
+                    ASSERT_TRUE(ClickQtPeer(*f.edit, 8, 10, 2));
+                    afterDouble = f.edit->SelText();
+                    ClickQtPeer(*f.edit, 8, 10, 3);
+                    afterTriple = f.edit->SelText();
+                    ClickQtPeer(*f.editor, 10, 6, 2);
+                    editorWord = f.editor->SelText();
+                    ClickQtPeer(*f.editor, 10, 6, 3);
+                    editorLine = f.editor->SelText();
+                    primaryAfterEditor = CurrentPlatform().PrimarySelectionText();
+                    // A password selected by the mouse offers nothing.
+                    CurrentPlatform().SetPrimarySelectionText("keep");
+                    ClickQtPeer(*f.secret, 8, 10, 2);
+                    secretLength = static_cast<size_t>(f.secret->SelLength());
+                    primaryAfterSecret = CurrentPlatform().PrimarySelectionText();
+                    // A middle click pastes at the point (the start of the editor's first line).
+                    CurrentPlatform().SetPrimarySelectionText("P");
+                    ClickQtPeer(*f.editor, 4, 6, 1, true);
+                    ClickQtPeer(*f.edit, 2, 10, 1, true);
+                  })
+                  .Close(),
+              [&] { return f.form->ShowModal(); });
+  EXPECT_EQ(afterDouble, "wwwwwwwwwwwwwwwwwwww ");
+  EXPECT_EQ(afterTriple, "wwwwwwwwwwwwwwwwwwww tail");
+  EXPECT_EQ(editorWord, "wwwwwwwwwwwwwwwwwwww ");
+  EXPECT_EQ(editorLine, "wwwwwwwwwwwwwwwwwwww beta\n");
+  EXPECT_EQ(primaryAfterEditor, "wwwwwwwwwwwwwwwwwwww beta\n");
+  EXPECT_EQ(secretLength, 21u);
+  EXPECT_EQ(primaryAfterSecret, "keep");
+  EXPECT_EQ(f.editor->Text(), "Pwwwwwwwwwwwwwwwwwwww beta\nsecond line\n");
+  EXPECT_EQ(f.edit->Text(), "Pwwwwwwwwwwwwwwwwwwww tail");
+}
+#endif
