@@ -357,7 +357,7 @@ bool TKELTextFileView::Execute() {
     // A command runs as its item would, and only while a person could choose that item: a hidden
     // item, or a File menu that a merged menu replaced, takes its key along.
     for (auto [letter, item] : {std::pair{'n', f.NewItem}, {'o', f.OpenItem}, {'s', f.SaveItem}, {'p', f.PrintItem}})
-      f.SetShortCut({LetterKey(letter), {ssCtrl}}, [&f, item] {
+      f.SetShortCut({LetterKey(letter), {ssCtrl}}, [&f, item = item] {  // clang 14 captures no bindings
         const auto bar = f.MainMenu->ShownItems();
         if (item->Visible() && item->Enabled() && f.FileMenu->Visible() &&
             std::find(bar.begin(), bar.end(), f.FileMenu) != bar.end())
