@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/huge_file.h"
 #include "host/text/TextBuffer.h"
 
 using namespace kel;
@@ -42,20 +43,10 @@ const std::string& LinesFile() {
   return path;
 }
 
-// 1 GiB of lines from 20 to 120 bytes long.
 const std::string& HugeFile() {
   static const std::string path = [] {
     const std::string p = (Folder() / "huge.txt").string();
-    std::ofstream out(p, std::ios::binary);
-    std::string block;
-    unsigned seed = 7;
-    for (int i = 0; block.size() < (1u << 20); ++i) {
-      seed = seed * 1103515245u + 12345u;
-      block += std::to_string(i) + std::string(20 + (seed >> 16) % 100, 'x') + "\n";
-    }
-    block.resize(1u << 20);
-    block.back() = '\n';
-    for (int i = 0; i < 1024; ++i) out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    bench::WriteHugeFile(p);
     return p;
   }();
   return path;

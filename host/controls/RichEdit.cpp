@@ -221,20 +221,15 @@ void TRichEdit::ReplaceSelection(const std::string& text, TTextBuffer::TEditKind
   Edited();
 }
 
-bool TRichEdit::Undo() {
-  TTextBuffer::TRange changed;
-  if (!FBuffer.CanUndo() || !CanEdit() || !FBuffer.Undo(&changed)) return false;
-  FAnchor = FCaret = changed.At + changed.Length;
-  FWantedColumn = kCaretColumn;
-  FModified = true;
-  TextChanged();
-  Edited();
-  return true;
-}
+bool TRichEdit::Undo() { return StepHistory(false); }
 
-bool TRichEdit::Redo() {
+bool TRichEdit::Redo() { return StepHistory(true); }
+
+bool TRichEdit::StepHistory(bool redo) {
   TTextBuffer::TRange changed;
-  if (!FBuffer.CanRedo() || !CanEdit() || !FBuffer.Redo(&changed)) return false;
+  if (!(redo ? FBuffer.CanRedo() : FBuffer.CanUndo()) || !CanEdit() ||
+      !(redo ? FBuffer.Redo(&changed) : FBuffer.Undo(&changed)))
+    return false;
   FAnchor = FCaret = changed.At + changed.Length;
   FWantedColumn = kCaretColumn;
   FModified = true;

@@ -127,6 +127,8 @@ class TRichEdit : public TWinControl {
   virtual void Edited() {}
 
  private:
+  // Undo or redo one step of the history, as the keys and the menu do.
+  bool StepHistory(bool redo);
   friend class TEditorLines;
   void TextChanged();
   void ReplaceSelection(const std::string& text, TTextBuffer::TEditKind kind);
