@@ -20,7 +20,7 @@ namespace {
 // connection.
 class TModuleDriver : public TDBDriver {
  public:
-  TModuleDriver(std::string name, std::function<int(const std::string&)> claims, TModuleSpec module)
+  TModuleDriver(std::string name, std::function<int(const std::string&)> claims, TModuleInfo module)
       : FName(std::move(name)), FClaims(std::move(claims)), FModule(std::move(module)) {}
   std::string Name() const override { return FName; }
   int Claims(const std::string& name) const override { return FClaims(name); }
@@ -42,7 +42,7 @@ class TModuleDriver : public TDBDriver {
   }
   std::string FName;
   std::function<int(const std::string&)> FClaims;
-  TModuleSpec FModule;
+  TModuleInfo FModule;
   std::mutex FLock;
   std::unique_ptr<TDBDriver> FDriver;
 };
@@ -52,11 +52,11 @@ class TModuleDriver : public TDBDriver {
 void InstallDrivers() {
   RegisterDatabaseDriver(
       std::make_shared<TModuleDriver>("sqlite", sqlite::ClaimsDatabaseFile,
-                                      TModuleSpec{"keldialogs_sqlite", "The SQLite driver", KEL_RUNTIME_PACKAGE}));
+                                      TModuleInfo{"keldialogs_sqlite", "The SQLite driver", KEL_RUNTIME_PACKAGE}));
 #ifdef KEL_HAVE_POSTGRES
   RegisterDatabaseDriver(std::make_shared<TModuleDriver>(
       "postgres", [](const std::string& name) { return postgres::IsConnectionString(name) ? 2 : 0; },
-      TModuleSpec{"keldialogs_postgres", "The PostgreSQL driver", KEL_POSTGRES_PACKAGE}));
+      TModuleInfo{"keldialogs_postgres", "The PostgreSQL driver", KEL_POSTGRES_PACKAGE}));
 #endif
   pictures::Register();
 }

@@ -40,25 +40,25 @@ std::string ModuleFolder() {
   return folder + "/" KEL_MODULE_FOLDER;
 }
 
-TModuleEntry LoadModule(const TModuleSpec& spec) {
+TModuleEntry LoadModule(const TModuleInfo& wanted) {
   TModuleTable& t = Modules();
   std::lock_guard<std::mutex> hold(t.Lock);
-  if (auto known = t.Entries.find(spec.Name); known != t.Entries.end()) return known->second;
+  if (auto known = t.Entries.find(wanted.Name); known != t.Entries.end()) return known->second;
 
-  const std::string path = ModuleFolder() + "/" + spec.Name + ".so";
-  const std::string install = " (install the package " + spec.Package + ")";
+  const std::string path = ModuleFolder() + "/" + wanted.Name + ".so";
+  const std::string install = " (install the package " + wanted.Package + ")";
   // Never closed: what it made (drivers, jobs) may live until the process ends.
   void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* why = ::dlerror();
     if (::access(path.c_str(), F_OK) != 0)
-      throw EModuleNotFound(spec.What + " is not installed: there is no " + path + install);
-    throw EModuleNotFound(spec.What + " could not be loaded from " + path + ": " + (why ? why : "unknown error") +
+      throw EModuleNotFound(wanted.What + " is not installed: there is no " + path + install);
+    throw EModuleNotFound(wanted.What + " could not be loaded from " + path + ": " + (why ? why : "unknown error") +
                           install);
   }
   auto entry = reinterpret_cast<TModuleEntry>(::dlsym(handle, "kel_module"));
-  if (!entry) throw EModuleNotFound(spec.What + " in " + path + " is not a module of this library" + install);
-  t.Entries[spec.Name] = entry;
+  if (!entry) throw EModuleNotFound(wanted.What + " in " + path + " is not a module of this library" + install);
+  t.Entries[wanted.Name] = entry;
   return entry;
 }
 

@@ -21,7 +21,7 @@ using TModuleEntry = const void* (*)();
 // names the module's file and the package that installs it.
 KEL_EXCEPTION(EModuleNotFound, Exception);
 
-struct TModuleSpec {
+struct TModuleInfo {
   std::string Name;     // the file name without ".so", e.g. "keldialogs_postgres"
   std::string What;     // for messages: "The PostgreSQL driver"
   std::string Package;  // the Debian package that installs it
@@ -32,7 +32,7 @@ bool RegisterLinkedModule(const char* name, TModuleEntry entry);
 
 // The module's entry: the linked one, else that of the shared module, loaded once and kept for
 // the life of the process. EModuleNotFound when neither is there.
-TModuleEntry LoadModule(const TModuleSpec& spec);
+TModuleEntry LoadModule(const TModuleInfo& wanted);
 
 // The folder shared modules are looked for in.
 std::string ModuleFolder();
