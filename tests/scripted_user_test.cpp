@@ -159,6 +159,27 @@ TEST(ScriptedUserOnPlatform, MessageAndInputBoxesAreAnswered) {
   EXPECT_EQ(Application->ComponentCount(), 0);
 }
 
+// Escape answers Cancel where there is one: No beside Cancel would drop what Cancel keeps.
+// Buttons captioned by the caller are answered by their caption and return their kind's result.
+TEST(ScriptedUserOnPlatform, MessageBoxEscapeAndOwnCaptions) {
+  const struct {
+    TMsgDlgButtons buttons;
+    int escape;
+  } kCases[] = {
+      {{mbYes, mbNo, mbCancel}, mrCancel}, {{mbYes, mbNo}, mrNo}, {{mbOK}, mrOk}, {{mbOK, mbCancel}, mrCancel}};
+  for (const auto& c : kCases) {
+    TScriptedUser user(TScript().Key("Escape"));
+    EXPECT_EQ(MessageDlg("Sure?", mtConfirmation, c.buttons, 0), c.escape);
+    user.Finish();
+  }
+  const std::vector<TMsgDlgCaption> captions{{mbYes, "&Save"}, {mbNo, "&Discard"}};
+  for (const auto& [answer, result] : {std::pair{"Save", mrYes}, {"Discard", mrNo}, {"Cancel", mrCancel}}) {
+    TScriptedUser user(TScript().Expect("Save", "Caption", "&Save").AnswerMessage(answer));
+    EXPECT_EQ(MessageDlg("Save first?", mtConfirmation, {mbYes, mbNo, mbCancel}, 0, captions), result);
+    user.Finish();
+  }
+}
+
 TEST(ScriptedUser, ParsesThePlainTextForm) {
   TScript s = TScript::Parse(
       "# a comment\n"

@@ -904,15 +904,15 @@ TEST(TextViewDialog, ConfirmDiscardAsksBeforeAChangedTextIsDropped) {
     std::string caption, written;
   } kCases[] = {
       {"New", "Cancel", "", "changed", "*notes", ""},
-      {"New", "No", "", "", "", ""},
-      {"New", "Yes", out, "", "", "changed"},
-      {"New", "Yes", "cancel", "changed", "*NOTES", ""},  // not saved: New is abandoned
+      {"New", "Discard", "", "", "", ""},
+      {"New", "Save", out, "", "", "changed"},
+      {"New", "Save", "cancel", "changed", "*NOTES", ""},  // not saved: New is abandoned
       {"Open", "Cancel", "", "changed", "*notes", ""},
-      {"Open", "No", "", "changed", "*NOTES", ""},  // the open dialog came, and was cancelled
+      {"Open", "Discard", "", "changed", "*NOTES", ""},  // the open dialog came, and was cancelled
       {"Exit", "Cancel", "", "changed", "*notes", ""},
-      {"Exit", "No", "", std::nullopt, "", ""},
+      {"Exit", "Discard", "", std::nullopt, "", ""},
       {"close", "Cancel", "", "changed", "*notes", ""},
-      {"close", "Yes", out, std::nullopt, "", "changed"},
+      {"close", "Save", out, std::nullopt, "", "changed"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.command + " " + c.answer + " " + c.save);
@@ -930,7 +930,7 @@ TEST(TextViewDialog, ConfirmDiscardAsksBeforeAChangedTextIsDropped) {
       s.Menu({"&File", c.command == "New" ? "&New" : c.command == "Open" ? "&Open" : "E&xit"});
     s.AnswerMessage(c.answer);
     if (!c.save.empty()) s.AnswerDialog("save", {c.save});
-    if (c.command == "Open" && c.answer == "No") s.AnswerDialog("open", {"cancel"});
+    if (c.command == "Open" && c.answer == "Discard") s.AnswerDialog("open", {"cancel"});
     if (c.text) {
       s.Expect("Editor", "Text", *c.text).Expect("window", "Caption", c.caption);
       s.Call([](TForm& f) { View(f).Editor->SetModified(false); });

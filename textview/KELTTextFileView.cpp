@@ -160,7 +160,8 @@ void TKELTextViewForm::ShowState() {
 
 bool TKELTextViewForm::MayDiscard() {
   if (!FConfirmDiscard || !Editor->Modified()) return true;
-  switch (MessageDlg("The text has changed. Save it first?", mtConfirmation, {mbYes, mbNo, mbCancel}, 0)) {
+  switch (MessageDlg("The text has changed. Save it first?", mtConfirmation, {mbYes, mbNo, mbCancel}, 0,
+                     {{mbYes, "&Save"}, {mbNo, "&Discard"}})) {
     case mrYes:
       SaveClick(this);
       return !Editor->Modified();

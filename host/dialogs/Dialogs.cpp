@@ -74,6 +74,11 @@ using FormPtr = TModalRun<TForm>;
 }  // namespace
 
 int MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, THelpContext HelpCtx) {
+  return MessageDlg(Msg, DlgType, Buttons, HelpCtx, {});
+}
+
+int MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, THelpContext HelpCtx,
+               const std::vector<TMsgDlgCaption>& Captions) {
   FormPtr form(new TMessageForm(Application));
   form->SetBorderStyle(bsDialog);
   form->SetBorderIcons({biSystemMenu});
@@ -98,32 +103,47 @@ int MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Butto
     icon->Picture()->SetGraphic(&themed);
   }
 
-  std::vector<const ButtonKind*> kinds;
+  struct Shown {
+    TMsgDlgBtn Kind;
+    std::string Name, Caption;
+    TModalResult Result;
+  };
+  std::vector<Shown> shown;
   for (const auto& b : kButtons)
-    if (Buttons.Contains(b.Kind)) kinds.push_back(&b);
-  if (kinds.empty()) kinds.push_back(&kButtons[2]);
-  const int buttonsWidth = static_cast<int>(kinds.size()) * 75 + (static_cast<int>(kinds.size()) - 1) * 8;
+    if (Buttons.Contains(b.Kind)) shown.push_back({b.Kind, b.Name, b.Caption, b.Result});
+  if (shown.empty()) shown.push_back({mbOK, "OK", "OK", mrOk});
+  for (Shown& b : shown)
+    for (const TMsgDlgCaption& c : Captions)
+      if (c.Button == b.Kind) {
+        b.Caption = c.Caption;
+        b.Name = TControl::StripAccelerator(c.Caption);
+      }
+  const auto count = static_cast<int>(shown.size());
+  const int buttonsWidth = count * 75 + (count - 1) * 8;
   const int clientWidth = std::max({buttonsWidth + 16, text->Left() + text->Width() + 12, 180});
   const int buttonTop = std::max(text->Top() + text->Height(), 40) + 12;
   form->SetClientWidth(clientWidth);
   form->SetClientHeight(buttonTop + 25 + 10);
 
+  // Escape answers Cancel where there is one (never No beside it: that would drop what Cancel
+  // keeps), else No, else the only button.
+  const TMsgDlgBtn escape = Buttons.Contains(mbCancel) ? mbCancel : Buttons.Contains(mbNo) ? mbNo : shown[0].Kind;
+  const bool hasCancel = Buttons.Contains(mbCancel) || Buttons.Contains(mbNo) || count == 1;
   int x = (clientWidth - buttonsWidth) / 2;
-  const bool hasCancel = Buttons.Contains(mbCancel) || Buttons.Contains(mbNo) || kinds.size() == 1;
-  for (size_t i = 0; i < kinds.size(); ++i) {
+  for (size_t i = 0; i < shown.size(); ++i) {
     auto* b = new TButton(form.get());
-    Place(b, form.get(), kinds[i]->Name, x, buttonTop, 75, 25);
-    b->SetCaption(kinds[i]->Caption);
-    b->SetModalResult(kinds[i]->Result);
+    Place(b, form.get(), shown[i].Name, x, buttonTop, 75, 25);
+    b->SetCaption(shown[i].Caption);
+    b->SetModalResult(shown[i].Result);
     b->SetDefault(i == 0);
-    if (hasCancel) b->SetCancel(kinds[i]->Kind == mbCancel || kinds[i]->Kind == mbNo || kinds.size() == 1);
+    if (hasCancel) b->SetCancel(shown[i].Kind == escape);
     x += 83;
   }
   const int result = form->ShowModal();
   // The button that answered, by its name; a box closed otherwise says so.
   std::string answered = "close";
-  for (const ButtonKind* k : kinds)
-    if (k->Result == result) answered = k->Name;
+  for (const Shown& b : shown)
+    if (b.Result == result) answered = b.Name;
   static const char* const kTypes[] = {"mtWarning", "mtError", "mtInformation", "mtConfirmation", "mtCustom"};
   ReportDialog("{\"message\":" + JsonQuote(Msg) + ",\"type\":" + JsonQuote(kTypes[DlgType]) +
                ",\"button\":" + JsonQuote(answered) + "}");

@@ -23,6 +23,15 @@ using TMsgDlgButtons = TSet<TMsgDlgBtn>;
 // Shows Msg with the given buttons and returns the modal result of the one pressed (mrCancel
 // when closed otherwise). The buttons are named after their kind: OK, Cancel, Yes, No, ...
 int MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, THelpContext HelpCtx);
+// The same with captions of the caller's for some buttons (`{mbYes, "&Save"}`): a button so
+// captioned is named after its caption without the accelerator mark (`Save`), for scripts and
+// screen readers, and still returns its kind's result.
+struct TMsgDlgCaption {
+  TMsgDlgBtn Button;
+  std::string Caption;
+};
+int MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, THelpContext HelpCtx,
+               const std::vector<TMsgDlgCaption>& Captions);
 void ShowMessage(const std::string& Msg);
 // Asks for one line of text; True and Value changed on OK, False and Value untouched otherwise.
 // A secret answer (an access code) shows as typed but never appears in a trace or a message.
