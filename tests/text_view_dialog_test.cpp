@@ -804,7 +804,7 @@ TEST(TextViewDialog, PrintsEveryLineWhateverPageRangeWasChosen) {
   SetPrinterObject(std::make_unique<TPrinter>());
 }
 
-TEST(TextViewDialog, APrinterThatFailsIsShownAndTheWindowStaysOpen) {
+TEST(TextViewDialog, APrinterThatFailsIsShownACancelledJobIsNotAndTheWindowStaysOpen) {
   if (!HeadlessNow()) GTEST_SKIP() << "the failing printers are the headless platform's";
   HeadlessNow()->PrinterList = HeadlessPrinters();
   SetPrinterObject(std::make_unique<TPrinter>());
@@ -820,10 +820,18 @@ TEST(TextViewDialog, APrinterThatFailsIsShownAndTheWindowStaysOpen) {
                  .Menu({"&File", "&Print"})
                  .AnswerDialog("print", {"Jammed Printer"})
                  .AnswerMessage("OK")
+                 .Expect("window", "Caption", "")
+                 // Cancel in the progress window ends the job and says nothing more.
+                 .Call([](TForm&) { Printer()->SetProgressDelay(std::chrono::milliseconds(0)); })
+                 .Menu({"&File", "&Print"})
+                 .AnswerDialog("print", {"Headless Printer"})
+                 .Click("Cancel")
                  .Expect("window", "Caption", ""));
-  ASSERT_EQ(log.Lines.size(), 4u);
+  ASSERT_EQ(log.Lines.size(), 5u);
   EXPECT_NE(log.Lines[1].find("\"type\":\"mtError\""), std::string::npos) << log.Lines[1];
   EXPECT_NE(log.Lines[3].find("\"type\":\"mtError\""), std::string::npos) << log.Lines[3];
+  EXPECT_EQ(log.Lines[4].rfind("{\"dialog\":\"print\"", 0), 0u) << log.Lines[4];
+  EXPECT_TRUE(HeadlessNow()->Jobs.back().Aborted) << "the cancelled job was given up";
   EXPECT_FALSE(Printer()->Printing()) << "the jammed job was aborted";
   SetPrinterObject(std::make_unique<TPrinter>());
 }

@@ -218,11 +218,15 @@ void TKELTextViewForm::PrintClick(TObject*) {
   // left open by a failure is aborted when `printer` goes.
   TextFile printer;
   AssignPrn(printer);
-  Rewrite(printer);
-  Printer()->Canvas()->Font()->Assign(Editor->Font());
-  TEditorLines& lines = *Editor->Lines();
-  for (int64_t i = 0, n = lines.Count(); i < n; ++i) Writeln(printer, lines.Strings(i));
-  CloseFile(printer);
+  try {
+    Rewrite(printer);
+    Printer()->Canvas()->Font()->Assign(Editor->Font());
+    TEditorLines& lines = *Editor->Lines();
+    for (int64_t i = 0, n = lines.Count(); i < n; ++i) Writeln(printer, lines.Strings(i));
+    CloseFile(printer);
+  } catch (const EPrintCancelled&) {
+    // The person pressed Cancel in the progress window: the job is given up, nothing to tell.
+  }
 }
 
 void TKELTextViewForm::ExitClick(TObject*) {

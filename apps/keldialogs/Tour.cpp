@@ -11,6 +11,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "KELDialogs.h"
@@ -69,6 +70,9 @@ struct Stop {
   std::string Script;
   int ScriptLine = 0;
   int Verb = -1;           // run this verb of the component editor instead of Execute
+  // How long a print job runs before its progress window shows (the printer's own delay when
+  // none), so that a stop can show the window for a short text.
+  std::optional<std::chrono::milliseconds> ProgressDelay;
   TDesignerStop Designer;  // a stop in the form designer instead of a dialog
 };
 
@@ -137,6 +141,10 @@ Stop ReadStop(const fs::path& file, int position) {
       for (std::string c; std::getline(captions, c, '|');) menu.Captions.push_back(c);
       if (menu.Captions.size() < 2) fail("appmenu needs GROUP CAPTION|ITEM...");
       stop.AppMenus.push_back(std::move(menu));
+    } else if (word == "printprogress") {
+      if (rest.empty() || rest.find_first_not_of("0123456789") != std::string::npos)
+        fail("printprogress needs milliseconds");
+      stop.ProgressDelay = std::chrono::milliseconds(std::stoi(rest));
     } else if (word == "verb") {
       if (rest.empty() || rest.find_first_not_of("0123456789") != std::string::npos) fail("verb needs a number");
       stop.Verb = std::stoi(rest);
@@ -412,6 +420,15 @@ bool RunStop(const Stop& stop, const fs::path& shots, bool pictures, bool hold, 
     const fs::path printout = shots / (stop.Number + "-printout.pdf");
     if (pictures && Printer()->Printers()->IndexOf("PDF file") >= 0)
       Printer()->SetPrinter("PDF file", "pdf", printout.string().c_str(), 0);
+    // The printer is asked only by a stop that changes it (on Qt its first use loads printing).
+    std::optional<std::chrono::milliseconds> delayBefore;
+    TScopeGuard restoreDelay([&delayBefore] {
+      if (delayBefore) Printer()->SetProgressDelay(*delayBefore);
+    });
+    if (stop.ProgressDelay) {
+      delayBefore = Printer()->ProgressDelay();
+      Printer()->SetProgressDelay(*stop.ProgressDelay);
+    }
     ActOnComponent(stop, *component, out);
     user->Finish();
     if (pictures && fs::exists(printout)) PicturePrintout(stop, shots, printout, out);
