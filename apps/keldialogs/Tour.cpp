@@ -69,7 +69,7 @@ struct Stop {
   std::vector<AppMenu> AppMenus;
   std::string Script;
   int ScriptLine = 0;
-  int Verb = -1;           // run this verb of the component editor instead of Execute
+  int Verb = -1;  // run this verb of the component editor instead of Execute
   // How long a print job runs before its progress window shows (the printer's own delay when
   // none), so that a stop can show the window for a short text.
   std::optional<std::chrono::milliseconds> ProgressDelay;
