@@ -17,6 +17,7 @@
 #include "host/printing/Printers.h"
 #include "platforms/headless/HeadlessPlatform.h"
 #include "scripted_run.h"
+#include "temp_files.h"
 
 using namespace kel;
 
@@ -565,6 +566,33 @@ TEST_F(Printing, PrintToFileSendsAnyPrintersJobToTheFileAsked) {
   ASSERT_TRUE(
       RunScripted(TScript().Add({"uncheck", {"PrintToFile"}, {}, 0}).Click("OK"), [&] { return dialog.Execute(); }));
   EXPECT_EQ(Printer()->PrintToFile(), "");
+}
+
+// A character the chosen font lacks is printed in a font that has it, as on screen: the text
+// reads back whole and the document carries the second font.
+TEST_F(Printing, CharactersTheFontLacksFallBackToAnotherFontOnPaperOnPlatform) {
+  if (Headless()) GTEST_SKIP() << "reads a PDF of the Qt platform";
+  if (std::system("fc-list ':charset=2600' family | grep -q 'DejaVu Sans'") != 0 ||
+      std::system("fc-list ':family=Nimbus Mono PS' | grep -q .") != 0)
+    GTEST_SKIP() << "needs Nimbus Mono PS (without U+2600) and a font with it";
+  const std::string pdf = (std::filesystem::temp_directory_path() / "kel-fallback.pdf").string();
+  Printer()->SetPrinter("PDF file", "pdf", pdf.c_str(), 0);
+  TextFile f;
+  AssignPrn(f);
+  Rewrite(f);
+  Printer()->Canvas()->Font()->SetName("Nimbus Mono PS");
+  Writeln(f, "sun \u2600 king \u2654 \u0645\u0631\u062d\u0628\u0627");
+  CloseFile(f);
+  const std::string txt = pdf + ".txt", fonts = pdf + ".fonts";
+  ASSERT_EQ(std::system(("pdftotext '" + pdf + "' '" + txt + "' && pdffonts '" + pdf + "' >'" + fonts + "'").c_str()),
+            0);
+  const std::string read = test::Read(txt), used = test::Read(fonts);
+  EXPECT_NE(read.find("sun \u2600 king \u2654"), std::string::npos) << read;
+  // The Arabic word reads back shaped (its letters in their joined forms) and in order.
+  EXPECT_NE(read.find("\uFEE3\uFEAE\uFEA3\uFE92\uFE8E"), std::string::npos) << read;
+  EXPECT_NE(used.find("Nimbus"), std::string::npos) << used;
+  EXPECT_GE(std::count(used.begin(), used.end(), '\n'), 2 + 2) << "a second font beside the chosen one:\n" << used;
+  for (const auto& file : {pdf, txt, fonts}) std::filesystem::remove(file);
 }
 
 // A long job shows its progress in a window with Cancel (here at once); Cancel ends the job
