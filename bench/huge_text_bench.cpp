@@ -23,23 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path& Folder() {
-  static const fs::path folder = [] {
-    std::string tmpl = (fs::temp_directory_path() / "kel-huge-XXXXXX").string();
-    return fs::path(::mkdtemp(tmpl.data()));
-  }();
-  return folder;
-}
-
-const std::string& HugeFile() {
-  static const std::string path = [] {
-    const std::string p = (Folder() / "huge.txt").string();
-    bench::WriteHugeFile(p);
-    return p;
-  }();
-  return path;
-}
-
 long ResidentKiB() {
   std::ifstream statm("/proc/self/statm");
   long size = 0, resident = 0;
@@ -48,7 +31,7 @@ long ResidentKiB() {
 }
 
 void BM_Open1GiB(benchmark::State& state) {
-  const std::string& file = HugeFile();
+  const std::string& file = bench::HugeFile();
   long grown = 0;
   uint64_t lines = 0;
   for (auto _ : state) {
@@ -64,7 +47,7 @@ void BM_Open1GiB(benchmark::State& state) {
 BENCHMARK(BM_Open1GiB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_KeystrokeAtEndPainted(benchmark::State& state) {
-  const std::string& file = HugeFile();
+  const std::string& file = bench::HugeFile();
   TForm form(nullptr);
   form.SetBounds(0, 0, 800, 600);
   auto* editor = new TRichEdit(&form);
@@ -91,9 +74,9 @@ BENCHMARK(BM_KeystrokeAtEndPainted)->Unit(benchmark::kMillisecond);
 
 void BM_Save1GiB(benchmark::State& state) {
   TTextBuffer b;
-  b.LoadFromFile(HugeFile());
+  b.LoadFromFile(bench::HugeFile());
   b.Insert(b.Size(), "one more line\n");
-  const std::string out = (Folder() / "saved.txt").string();
+  const std::string out = (bench::ScratchFolder() / "saved.txt").string();
   for (auto _ : state) b.SaveToFile(out);
 }
 BENCHMARK(BM_Save1GiB)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -103,12 +86,14 @@ void Shell(benchmark::State& state, const std::string& command) {
     if (std::system(command.c_str()) != 0) state.SkipWithError(("failed: " + command).c_str());
 }
 
-void BM_Cp1GiB(benchmark::State& state) { Shell(state, "cp " + HugeFile() + " " + (Folder() / "copy.txt").string()); }
+void BM_Cp1GiB(benchmark::State& state) {
+  Shell(state, "cp " + bench::HugeFile() + " " + (bench::ScratchFolder() / "copy.txt").string());
+}
 BENCHMARK(BM_Cp1GiB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_CpAndSync1GiB(benchmark::State& state) {
-  const std::string copy = (Folder() / "copy.txt").string();
-  Shell(state, "cp " + HugeFile() + " " + copy + " && sync " + copy);
+  const std::string copy = (bench::ScratchFolder() / "copy.txt").string();
+  Shell(state, "cp " + bench::HugeFile() + " " + copy + " && sync " + copy);
 }
 BENCHMARK(BM_CpAndSync1GiB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -122,6 +107,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   InstallPlatform(nullptr);
-  fs::remove_all(Folder());
+  fs::remove_all(bench::ScratchFolder());
   return 0;
 }

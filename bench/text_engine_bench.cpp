@@ -20,33 +20,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path& Folder() {
-  static const fs::path folder = [] {
-    std::string tmpl = (fs::temp_directory_path() / "kel-engine-XXXXXX").string();
-    return fs::path(::mkdtemp(tmpl.data()));
-  }();
-  return folder;
-}
-
 // One million lines of 49 bytes and a line break (50 MB); every tenth line holds "needle".
 const std::string& LinesFile() {
   static const std::string path = [] {
-    const std::string p = (Folder() / "lines.txt").string();
+    const std::string p = (bench::ScratchFolder() / "lines.txt").string();
     std::ofstream out(p, std::ios::binary);
     for (int i = 0; i < 1000000; ++i) {
       std::string line = std::to_string(i) + (i % 10 == 0 ? " needle " : " haystack ");
       line.resize(49, 'x');
       out << line << '\n';
     }
-    return p;
-  }();
-  return path;
-}
-
-const std::string& HugeFile() {
-  static const std::string path = [] {
-    const std::string p = (Folder() / "huge.txt").string();
-    bench::WriteHugeFile(p);
     return p;
   }();
   return path;
@@ -80,7 +63,7 @@ BENCHMARK(BM_ScatteredEdits)->Arg(16000)->Arg(64000)->Unit(benchmark::kMilliseco
 
 void BM_FindAbsentIn1GiB(benchmark::State& state) {
   TTextBuffer b;
-  b.LoadFromFile(HugeFile());
+  b.LoadFromFile(bench::HugeFile());
   const TTextBuffer::TSearch how{state.range(0) != 0, false};
   for (auto _ : state) {
     uint64_t at = 0;
@@ -113,6 +96,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  fs::remove_all(Folder());  // the files made for the run
+  fs::remove_all(bench::ScratchFolder());  // the files made for the run
   return 0;
 }
