@@ -79,43 +79,33 @@ TPrintControls BuildPrintWindow(TForm& form, const TPrintDialog& dialog, TPrinte
   f->SetHelpContext(dialog.HelpContext());
   f->SetClientWidth(352);
 
-  auto* printerLabel = new TLabel(f);
-  Place(printerLabel, f, "PrinterLabel", 12, 15, 60, 13);
+  auto* printerLabel = Place(new TLabel(f), f, "PrinterLabel", 12, 15, 60, 13);
   printerLabel->SetCaption("&Printer:");
-  auto* printers = new TComboBox(f);
-  Place(printers, f, "Printer", 76, 12, 264, 21);
+  auto* printers = Place(new TComboBox(f), f, "Printer", 76, 12, 264, 21);
   printerLabel->SetFocusControl(printers);
   printers->Items()->Assign(printer.Printers());
   printers->SetItemIndex(printer.PrinterIndex());
 
-  auto* range = new TGroupBox(f);
-  Place(range, f, "RangeGroup", 12, 44, 200, 100);
+  auto* range = Place(new TGroupBox(f), f, "RangeGroup", 12, 44, 200, 100);
   range->SetCaption("Print range");
-  auto* all = new TRadioButton(f);
-  Place(all, range, "AllPages", 10, 20, 120, 17);
+  auto* all = Place(new TRadioButton(f), range, "AllPages", 10, 20, 120, 17);
   all->SetCaption("&All");
-  auto* pages = new TRadioButton(f);
-  Place(pages, range, "Pages", 10, 44, 60, 17);
+  auto* pages = Place(new TRadioButton(f), range, "Pages", 10, 44, 60, 17);
   pages->SetCaption("Pa&ges");
   pages->SetEnabled(options.Contains(poPageNums));
-  auto* fromLabel = new TLabel(f);
-  Place(fromLabel, range, "FromLabel", 72, 46, 30, 13);
+  auto* fromLabel = Place(new TLabel(f), range, "FromLabel", 72, 46, 30, 13);
   fromLabel->SetCaption("&from:");
-  auto* from = new TEdit(f);
-  Place(from, range, "FromPage", 104, 42, 32, 21);
-  auto* toLabel = new TLabel(f);
-  Place(toLabel, range, "ToLabel", 142, 46, 16, 13);
+  auto* from = Place(new TEdit(f), range, "FromPage", 104, 42, 32, 21);
+  auto* toLabel = Place(new TLabel(f), range, "ToLabel", 142, 46, 16, 13);
   toLabel->SetCaption("&to:");
-  auto* to = new TEdit(f);
-  Place(to, range, "ToPage", 160, 42, 32, 21);
+  auto* to = Place(new TEdit(f), range, "ToPage", 160, 42, 32, 21);
   fromLabel->SetFocusControl(from);
   toLabel->SetFocusControl(to);
   for (TControl* c : std::initializer_list<TControl*>{fromLabel, from, toLabel, to})
     c->SetEnabled(options.Contains(poPageNums));
   from->SetText(dialog.FromPage() ? IntToStr(dialog.FromPage()) : "");
   to->SetText(dialog.ToPage() ? IntToStr(dialog.ToPage()) : "");
-  auto* selection = new TRadioButton(f);
-  Place(selection, range, "Selection", 10, 70, 120, 17);
+  auto* selection = Place(new TRadioButton(f), range, "Selection", 10, 70, 120, 17);
   selection->SetCaption("&Selection");
   selection->SetEnabled(options.Contains(poSelection));
   (dialog.PrintRange() == prPageNums && pages->Enabled()        ? pages
@@ -126,15 +116,12 @@ TPrintControls BuildPrintWindow(TForm& form, const TPrintDialog& dialog, TPrinte
   from->SetOnChange([pages](TObject*) { pages->SetChecked(true); });
   to->SetOnChange([pages](TObject*) { pages->SetChecked(true); });
 
-  auto* copiesLabel = new TLabel(f);
-  Place(copiesLabel, f, "CopiesLabel", 224, 64, 60, 13);
+  auto* copiesLabel = Place(new TLabel(f), f, "CopiesLabel", 224, 64, 60, 13);
   copiesLabel->SetCaption("&Copies:");
-  auto* copies = new TEdit(f);
-  Place(copies, f, "Copies", 288, 60, 52, 21);
+  auto* copies = Place(new TEdit(f), f, "Copies", 288, 60, 52, 21);
   copiesLabel->SetFocusControl(copies);
   copies->SetText(IntToStr(dialog.Copies() > 0 ? dialog.Copies() : printer.Copies()));
-  auto* toFile = new TCheckBox(f);
-  Place(toFile, f, "PrintToFile", 224, 92, 116, 17);
+  auto* toFile = Place(new TCheckBox(f), f, "PrintToFile", 224, 92, 116, 17);
   toFile->SetCaption("Print to fi&le");
   toFile->SetVisible(options.Contains(poPrintToFile));
   toFile->SetEnabled(!options.Contains(poDisablePrintToFile));
@@ -143,14 +130,11 @@ TPrintControls BuildPrintWindow(TForm& form, const TPrintDialog& dialog, TPrinte
   // The file of a printer that writes files (the PDF printer), or of any printer with "Print to
   // file", asked here rather than chosen behind the person's back; the row shows while it is
   // needed.
-  auto* fileLabel = new TLabel(f);
-  Place(fileLabel, f, "OutputFileLabel", 12, 159, 60, 13);
+  auto* fileLabel = Place(new TLabel(f), f, "OutputFileLabel", 12, 159, 60, 13);
   fileLabel->SetCaption("F&ile:");
-  auto* file = new TEdit(f);
-  Place(file, f, "OutputFile", 76, 156, 184, 21);
+  auto* file = Place(new TEdit(f), f, "OutputFile", 76, 156, 184, 21);
   fileLabel->SetFocusControl(file);
-  auto* browse = new TButton(f);
-  Place(browse, f, "Browse", 268, 155, 75, 25);
+  auto* browse = Place(new TButton(f), f, "Browse", 268, 155, 75, 25);
   browse->SetCaption("B&rowse...");
   browse->SetOnClick([file](TObject*) {
     TSaveDialog save(nullptr);
@@ -162,17 +146,14 @@ TPrintControls BuildPrintWindow(TForm& form, const TPrintDialog& dialog, TPrinte
   });
 
   const int buttonTop = 156;
-  auto* ok = new TButton(f);
-  Place(ok, f, "OK", 106, buttonTop, 75, 25);
+  auto* ok = Place(new TButton(f), f, "OK", 106, buttonTop, 75, 25);
   ok->SetCaption("OK");
   ok->SetDefault(true);
-  auto* cancel = new TButton(f);
-  Place(cancel, f, "Cancel", 187, buttonTop, 75, 25);
+  auto* cancel = Place(new TButton(f), f, "Cancel", 187, buttonTop, 75, 25);
   cancel->SetCaption("Cancel");
   cancel->SetModalResult(mrCancel);
   cancel->SetCancel(true);
-  auto* help = new TButton(f);
-  Place(help, f, "Help", 268, buttonTop, 75, 25);
+  auto* help = Place(new TButton(f), f, "Help", 268, buttonTop, 75, 25);
   help->SetCaption("&Help");
   help->SetVisible(options.Contains(poHelp));
   // Shows the file row for a printer that writes files, the buttons below it.
