@@ -88,23 +88,7 @@ done
 # The program finds a module from where the library lies (no search path names the folder): a
 # login against a server that is not there reaches libpq's own message. Without the module's
 # package, the message names the package to install.
-cat >"$tmp/login.kel" <<'KEL'
-object Sample: TComponent
-  object Users: TTable
-    DatabaseName = 'host=/nonexistent-kel-server dbname=users user=kel connect_timeout=2'
-    TableName = 'users'
-  end
-  object UsersSource: TDataSource
-    DataSet = Users
-  end
-  object Login: TKELDBPasswordDlg
-    DataUserName = 'name'
-    DataPassword = 'password'
-    DataSource = UsersSource
-    NoOfRetries = 1
-  end
-end
-KEL
+sed "s|@DATABASE@|host=/nonexistent-kel-server dbname=users user=kel connect_timeout=2|" "$src/tests/login.kel" >"$tmp/login.kel"
 printf 'type UserEdit "ann"\ntype PassEdit "pw"\nkey Enter\nanswer message OK\n' >"$tmp/login.script"
 login() {  # $1 root
   LD_LIBRARY_PATH=$1/usr/lib/$multiarch "$1/usr/bin/keldialogs" run --form "$tmp/login.kel" --component Login \

@@ -197,23 +197,7 @@ OUT
 check "an exception leaving Execute" 3 "$tmp/exception.want" -- \
   "$app" run TKELTextFileView --set OpenFilename=/proc/self/mem --set OpenFileOnExecute=True --script "$tmp/close.script"
 # A data-aware dialog from a form file, against a real database: each message box is one line.
-cat >"$tmp/login.kel" <<KEL
-object Sample: TComponent
-  object Users: TTable
-    DatabaseName = '$tmp/users.db'
-    TableName = 'users'
-  end
-  object UsersSource: TDataSource
-    DataSet = Users
-  end
-  object Login: TKELDBPasswordDlg
-    DataUserName = 'name'
-    DataPassword = 'password'
-    DataSource = UsersSource
-    NoOfRetries = 1
-  end
-end
-KEL
+sed "s|@DATABASE@|$tmp/users.db|" "$(dirname "$0")/login.kel" >"$tmp/login.kel"
 if command -v sqlite3 >/dev/null; then
   sqlite3 "$tmp/users.db" "CREATE TABLE users (name TEXT PRIMARY KEY, password TEXT); INSERT INTO users VALUES ('ann', 'pw');"
   printf 'type UserEdit "ann"\ntype PassEdit "no"\nkey Enter\nanswer message OK\n' >"$tmp/login.script"
