@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "host/controls/Memo.h"
+#include "host/controls/RichEdit.h"
 #include "host/controls/StdCtrls.h"
 #include "host/platform/Platform.h"
 #include "host/scripting/ScriptedUser.h"
@@ -77,6 +78,47 @@ TEST(EditKeysOnPlatform, SelectionWordsAndClipboardAsOnEveryDesktop) {
     EXPECT_EQ(f.edit->Text(), c.text);
     EXPECT_EQ(CurrentPlatform().ClipboardText(), c.clipboard);
   }
+}
+
+// The caret steps over what a reader takes for one character: a typed letter never lands inside
+// a joined emoji, Backspace and Delete take a letter with its marks whole. In every edit that
+// the model moves the caret in.
+TEST(EditKeysOnPlatform, CaretAndDeletionStepOverWholeGraphemeClusters) {
+  const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";
+  const std::string accented = "e\xCC\x81";  // e and a combining acute
+  for (const char* name : {"Edit", "Memo", "Editor"}) {
+    SCOPED_TRACE(name);
+    EditForm f;
+    auto* editor = f.Add<TRichEdit>("Editor", 8, 150, 200, 40);
+    const std::string which = name;
+    auto text = [&] { return which == "Editor" ? editor->Text() : which == "Memo" ? f.memo->Text() : f.edit->Text(); };
+    std::vector<std::string> seen;
+    auto note = [&](TForm&) { seen.push_back(text()); };
+    TScript s;
+    s.Type(name, "ab" + family + "cd" + accented);
+    s.Key("Home").Key("Right").Key("Right").Key("Right").Type("Q").Call(note);
+    s.Key("Left").Key("Backspace").Call(note);
+    s.Key("End").Key("Backspace").Call(note);
+    s.Type(family).Key("Shift+Left").Type("!").Call(note);
+    s.Key("Home").Type(family).Key("Home").Key("Delete").Key("Right").Key("Shift+Right").Type(accented).Call(note);
+    f.Run(std::move(s));
+    EXPECT_EQ(seen, (std::vector<std::string>{"ab" + family + "Qcd" + accented, "abQcd" + accented, "abQcd", "abQcd!",
+                                              "a" + accented + "Qcd!"}));
+  }
+}
+
+// Up and Down in the editor keep the column in characters but never stop inside a cluster.
+TEST(EditKeysOnPlatform, LineUpAndDownInTheEditorStopBeforeACluster) {
+  const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9";
+  TestForm f;
+  auto* editor = f.Add<TRichEdit>("Editor", 8, 8, 200, 80);
+  editor->SetText("abcdef\nx" + family + "yz");
+  f.form->SetBounds(100, 80, 240, 140);
+  TScript s;
+  s.Key("Ctrl+Home").Key("Right").Key("Right").Key("Right").Key("Down").Type("Q");
+  s.Close();
+  RunScripted(std::move(s), [&] { return f.form->ShowModal(); });
+  EXPECT_EQ(editor->Text(), "abcdef\nxQ" + family + "yz");
 }
 
 TEST(EditKeysOnPlatform, UndoAndRedoGoStepByStep) {

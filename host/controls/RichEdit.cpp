@@ -4,6 +4,7 @@
 
 #include "host/base/Exceptions.h"
 #include "host/base/Utf8.h"
+#include "host/text/Graphemes.h"
 
 namespace kel {
 
@@ -104,17 +105,34 @@ uint64_t TRichEdit::Boundary(uint64_t offset) const {
   return offset;
 }
 
+namespace {
+// A grapheme cluster is looked for this far around the caret: longer ones (thousands of marks
+// on one letter) are stepped through a part at a time.
+constexpr uint64_t kClusterWindow = 1024;
+}  // namespace
+
 uint64_t TRichEdit::CharBefore(uint64_t offset) const {
+  offset = std::min(offset, FBuffer.Size());
   if (offset == 0) return 0;
-  // A line break of two bytes is one step.
-  if (offset >= 2 && FBuffer.At(offset - 1) == '\n' && FBuffer.At(offset - 2) == '\r') return offset - 2;
-  return Boundary(offset - 1);
+  const uint64_t from = offset > kClusterWindow ? offset - kClusterWindow : 0;
+  const std::string around = FBuffer.Text(from, offset - from);
+  // A line break of two bytes is one cluster; a window cut inside a character keeps it whole.
+  return Boundary(from + PreviousGraphemeBoundary(around, around.size()));
 }
 
 uint64_t TRichEdit::CharAfter(uint64_t offset) const {
   if (offset >= FBuffer.Size()) return FBuffer.Size();
-  if (FBuffer.At(offset) == '\r' && offset + 1 < FBuffer.Size() && FBuffer.At(offset + 1) == '\n') return offset + 2;
-  return offset + Utf8CharLength(FBuffer.Text(offset, 4), 0);
+  const std::string around = FBuffer.Text(offset, kClusterWindow);
+  const uint64_t to = offset + NextGraphemeBoundary(around, 0);
+  return to < offset + around.size() ? to : std::max(Boundary(to), offset + Utf8CharLength(around, 0));
+}
+
+uint64_t TRichEdit::ClusterStart(uint64_t offset) const {
+  offset = Boundary(offset);
+  if (offset == 0 || offset >= FBuffer.Size()) return offset;
+  uint64_t start = CharBefore(CharAfter(offset));
+  while (start > offset) start = CharBefore(start);
+  return start;
 }
 
 namespace {
@@ -181,9 +199,9 @@ void TRichEdit::MoveCaret(TCaretMove move, bool extend) {
     case TCaretMove::LineDown: {
       const uint64_t column = FWantedColumn == kCaretColumn ? ColumnOf(FCaret) : FWantedColumn;
       if (move == TCaretMove::LineUp)
-        to = line == 0 ? 0 : OffsetAtColumn(line - 1, column);
+        to = line == 0 ? 0 : ClusterStart(OffsetAtColumn(line - 1, column));
       else
-        to = line + 1 >= FBuffer.LineCount() ? FBuffer.Size() : OffsetAtColumn(line + 1, column);
+        to = line + 1 >= FBuffer.LineCount() ? FBuffer.Size() : ClusterStart(OffsetAtColumn(line + 1, column));
       FCaret = to;
       if (!extend) FAnchor = to;
       FWantedColumn = column;

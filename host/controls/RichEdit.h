@@ -31,7 +31,8 @@ class TEditorLines {
   TRichEdit& FEditor;
 };
 
-// Caret moves a person makes with the keys.
+// Caret moves a person makes with the keys. CharLeft and CharRight step over a grapheme cluster
+// (a letter with its marks, a joined emoji sequence).
 enum class TCaretMove : uint8_t { CharLeft, CharRight, LineUp, LineDown, LineHome, LineEnd, TextHome, TextEnd };
 
 class TRichEdit : public TWinControl {
@@ -133,8 +134,11 @@ class TRichEdit : public TWinControl {
   void TextChanged();
   void ReplaceSelection(const std::string& text, TTextBuffer::TEditKind kind);
   uint64_t Boundary(uint64_t offset) const;  // back to the start of the character holding it
+  // The grapheme cluster before `offset` and after it (a line break of two bytes is one), and
+  // the start of the cluster holding `offset`.
   uint64_t CharBefore(uint64_t offset) const;
   uint64_t CharAfter(uint64_t offset) const;
+  uint64_t ClusterStart(uint64_t offset) const;
   uint64_t ColumnOf(uint64_t offset) const;  // characters from the start of its line
   uint64_t OffsetAtColumn(uint64_t line, uint64_t column) const;
   uint64_t WordAfter(uint64_t offset) const;  // where Ctrl+Right goes

@@ -4,6 +4,7 @@
 
 #include "host/base/SysUtils.h"
 #include "host/base/Utf8.h"
+#include "host/text/Graphemes.h"
 
 namespace kel {
 
@@ -275,7 +276,7 @@ void TEdit::HandleChar(char Key) {
     if (EraseSelection()) {
       TextEdited();
     } else if (FCaret > 0) {
-      Erase(Utf8PreviousChar(FText, FCaret), FCaret);
+      Erase(PreviousGraphemeBoundary(FText, FCaret), FCaret);
       TextEdited();
     }
   } else if (static_cast<unsigned char>(Key) >= 32) {  // control characters are not text
@@ -309,16 +310,16 @@ bool TEdit::HandleKey(TKey key, TShiftState shift) {
         at = std::min(FAnchor, FCaret);
       else if (ctrl)
         at = wordBefore(at);
-      else if (at > 0)
-        at = Utf8PreviousChar(FText, at);
+      else
+        at = PreviousGraphemeBoundary(FText, at);
       break;
     case TKey::Right:
       if (FAnchor != FCaret && !extend)
         at = std::max(FAnchor, FCaret);
       else if (ctrl)
         at = wordAfter(at);
-      else if (at < FText.size())
-        at += Utf8CharSize(FText, at);
+      else
+        at = NextGraphemeBoundary(FText, at);
       break;
     case TKey::Home:
       at = 0;
@@ -334,9 +335,9 @@ bool TEdit::HandleKey(TKey key, TShiftState shift) {
       if (FReadOnly) return true;
       if (!EraseSelection()) {
         const bool forward = key == TKey::Delete;
-        const size_t other = ctrl                           ? (forward ? wordAfter(at) : wordBefore(at))
-                             : forward && at < FText.size() ? at + Utf8CharSize(FText, at)
-                                                            : at;
+        const size_t other = ctrl      ? (forward ? wordAfter(at) : wordBefore(at))
+                             : forward ? NextGraphemeBoundary(FText, at)
+                                       : at;
         if (other == at) return true;
         Erase(std::min(at, other), std::max(at, other));
       }

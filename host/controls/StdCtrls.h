@@ -105,7 +105,8 @@ class TEdit : public TWinControl {
   void SetOnChange(TNotifyEvent e) { FOnChange = std::move(e); }
 
  protected:
-  // A typed byte goes in at the caret; Backspace takes the whole character before it.
+  // A typed byte goes in at the caret; Backspace takes the whole grapheme cluster before it (a
+  // letter with its marks, a joined emoji sequence).
   void HandleChar(char Key) override;
   // Puts `c` in at the caret and moves the caret past it (for what a derived edit types itself).
   void InsertAtCaret(char c) { Insert(c); }
@@ -113,8 +114,8 @@ class TEdit : public TWinControl {
   bool Full() const;
   // Grows by one at every change of the text: tells whether a key changed it without a copy.
   uint64_t EditCount() const { return FEditCount; }
-  // The keys of every desktop edit: Left, Right, Home and End move the caret (Shift selects,
-  // Ctrl goes by words), Delete and Ctrl+Backspace erase, Ctrl+A/C/X/V and Shift+Delete/Insert.
+  // The keys of every desktop edit: Left, Right, Home and End move the caret (by grapheme
+  // cluster; Shift selects, Ctrl goes by words), Delete and Ctrl+Backspace erase, Ctrl+A/C/X/V and Shift+Delete/Insert.
   bool HandleKey(TKey key, TShiftState shift) override;
   // One pasted character; a line break comes as '\r' (a one-line edit drops it, a memo takes it).
   virtual void PasteChar(char c);
