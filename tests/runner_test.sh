@@ -319,5 +319,12 @@ printf 'click Printer\nclick Cancel\n' >"$tmp/handled.script"
 check "page setup with --handle OnPrinter" 1 "" -- "$app" run TKELPageSetupDialog --handle OnPrinter --script "$tmp/handled.script"
 grep -q '^{"event":"OnPrinter","Wnd":[0-9]*}$' "$tmp/out" && echo "ok   OnPrinter traced" || { echo "FAIL OnPrinter not traced"; failures=$((failures + 1)); }
 
+# The runner sets up no C++ standard streams, which build the standard library's locale (half a
+# megabyte more of every run): neither it nor a library of ours that it loads includes <iostream>.
+streams=$(for f in "$app" $(ldd "$app" | awk '/libkeldialogs/ {print $3}'); do
+  nm -D "$f" 2>/dev/null | grep -q '_ZNSt8ios_base4InitC1Ev' && echo "$f"; done)
+[ -z "$streams" ] && echo "ok   no standard streams set up at start" ||
+  { echo "FAIL standard streams set up at start by: $streams"; failures=$((failures + 1)); }
+
 [ "$failures" -eq 0 ] && echo "all runner checks passed" || echo "$failures runner check(s) failed"
 exit $((failures > 0))

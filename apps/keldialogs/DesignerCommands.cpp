@@ -4,8 +4,8 @@
 #include <climits>
 #include <filesystem>
 #include <functional>
-#include <iostream>
 #include <memory>
+#include <ostream>
 
 #include "KELDialogs.h"
 #include "apps/keldialogs/DesignSession.h"
@@ -138,7 +138,8 @@ int RunAction(const Options& o, std::ostream& out, const std::string& what, Acti
   auto session = OpenForm(o);
   TComponent* component = Subject(*session, o);
   const TSecrets secrets(*component, false);
-  PrintEvents(*component, out, &secrets);
+  const TLineSink lines = StreamLines(out);
+  PrintEvents(*component, lines, &secrets);
   auto previous = SetSysCallListener([&](const TSysCall& call) { out << secrets.Line(call.Json()) << std::endl; });
   TScopeGuard restore([&] { SetSysCallListener(std::move(previous)); });
   action(*session, component);

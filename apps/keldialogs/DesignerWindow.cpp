@@ -41,11 +41,11 @@
 #include <climits>
 #include <filesystem>
 #include <functional>
-#include <iostream>
 #include <map>
 #include <set>
 
 #include "KELDialogs.h"
+#include "apps/keldialogs/Console.h"
 #include "apps/keldialogs/DesignSession.h"
 #include "apps/keldialogs/DesignerCommands.h"
 #include "apps/keldialogs/Runner.h"
@@ -146,7 +146,7 @@ struct TDesignerWindow::Impl {
   void ShowError(const std::string& message) {
     LastError = message;
     if (NoOneThere())
-      std::cerr << "keldialogs designer: " << message << "\n";
+      StdErr() << "keldialogs designer: " << message << "\n";
     else
       QMessageBox::warning(Window, "KEL Dialogs designer", Q(message));
   }
@@ -1125,19 +1125,19 @@ int RunDesignerWindow(const std::string& path) {
     LoadDesignPackage();
     auto window = TDesignerWindow::Open(path);
     if (NoOneThere()) {
-      std::cerr << "keldialogs designer: no display to show the window on (Qt's " << S(QGuiApplication::platformName())
-                << " platform)\n";
+      StdErr() << "keldialogs designer: no display to show the window on (Qt's " << S(QGuiApplication::platformName())
+               << " platform)\n";
       return ExitUsage;
     }
     window->Run();
     return ExitTrue;
   } catch (const EFormFileError& e) {
     const std::string message = FormFileErrorText({path}, e);
-    std::cerr << "keldialogs designer: " << message << "\n";
+    StdErr() << "keldialogs designer: " << message << "\n";
     if (!NoOneThere())
       QMessageBox::critical(nullptr, "KEL Dialogs designer", Q(message + "\n\nThe file is left as it is."));
   } catch (const std::exception& e) {
-    std::cerr << "keldialogs designer: " << e.what() << "\n";
+    StdErr() << "keldialogs designer: " << e.what() << "\n";
   }
   return ExitUsage;
 }

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <iostream>
 #include <memory>
 #include <sstream>
 #include <typeinfo>
 
 #include "KELDialogs.h"
+#include "apps/keldialogs/Console.h"
 #include "apps/keldialogs/Execute.h"
 #include "apps/keldialogs/Secrets.h"
 #include "host/base/ScopeGuard.h"
@@ -149,7 +149,7 @@ std::string ExceptionClassName(const std::exception& e) {
 }  // namespace
 
 std::string ReadInput(const std::string& path) {
-  if (path == "-") return ReadAllBytes(std::cin);
+  if (path == "-") return ReadStdIn();
   try {
     return ReadFileBytes(path);
   } catch (const EInOutError& e) {
@@ -194,7 +194,7 @@ std::string PropertiesJson(const TObject& obj, const TSecrets* secrets) {
   return out + "}";
 }
 
-void PrintEvents(TObject& component, std::ostream& out, const TSecrets* secrets,
+void PrintEvents(TObject& component, const TLineSink& out, const TSecrets* secrets,
                  const std::vector<std::string>& handles) {
   for (const TPropInfo* p : component.ClassType().Properties()) {
     if (p->Kind != TTypeKind::Method) continue;
@@ -207,12 +207,12 @@ void PrintEvents(TObject& component, std::ostream& out, const TSecrets* secrets,
       for (auto& a : eventArgs)
         if (a.Name != "Sender") line += "," + JsonQuote(a.Name) + ":" + a.Json;
       line += "}";
-      out << (secrets ? secrets->Line(line) : line) << std::endl;
+      out(secrets ? secrets->Line(line) : line);
     });
   }
 }
 
-int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunCommand(const std::vector<std::string>& args, const TLineSink& out, const TLineSink& err) {
   // Failures are told with the component's secrets masked, as everything else printed.
   Subject subject;
   std::unique_ptr<TSecrets> masking;
@@ -234,11 +234,11 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
       for (int i = 0; i < subject.Root->ComponentCount(); ++i)
         if (auto* item = dynamic_cast<TMenuItem*>(subject.Root->Components(i)); item && !item->OnClick())
           item->SetOnClick([&out, name = item->Name()](TObject*) {
-            out << "{\"event\":\"OnClick\",\"component\":" << JsonQuote(name) << "}" << std::endl;
+            out("{\"event\":\"OnClick\",\"component\":" + JsonQuote(name) + "}");
           });
-    auto previous = SetSysCallListener([&](const TSysCall& call) { out << secrets.Line(call.Json()) << std::endl; });
+    auto previous = SetSysCallListener([&](const TSysCall& call) { out(secrets.Line(call.Json())); });
     TScopeGuard restore([&] { SetSysCallListener(std::move(previous)); });
-    auto previousDialogs = SetDialogListener([&](const std::string& json) { out << secrets.Line(json) << std::endl; });
+    auto previousDialogs = SetDialogListener([&](const std::string& json) { out(secrets.Line(json)); });
     TScopeGuard restoreDialogs([&] { SetDialogListener(std::move(previousDialogs)); });
 
     if (!IsDialog(*subject.Component)) throw UsageError(subject.Component->ClassName() + " is not a dialog component");
@@ -249,24 +249,26 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
       throw;
     } catch (const std::exception& e) {
       // The application's own failure, left by Execute: what it was, and a status of its own.
-      out << secrets.Line("{\"exception\":" + JsonQuote(ExceptionClassName(e)) + ",\"message\":" + JsonQuote(e.what()) +
-                          "}")
-          << std::endl;
+      out(secrets.Line("{\"exception\":" + JsonQuote(ExceptionClassName(e)) + ",\"message\":" + JsonQuote(e.what()) +
+                       "}"));
       return ExitException;
     }
     if (user) user->Finish();
-    out << secrets.Line("{\"result\":" + std::string(result ? "true" : "false") +
-                        ",\"properties\":" + PropertiesJson(*subject.Component, &secrets) + "}")
-        << std::endl;
+    out(secrets.Line("{\"result\":" + std::string(result ? "true" : "false") +
+                     ",\"properties\":" + PropertiesJson(*subject.Component, &secrets) + "}"));
     return result ? ExitTrue : ExitFalse;
   } catch (const UsageError& e) {
-    err << "keldialogs run: " << told(e.what()) << "\n";
+    err("keldialogs run: " + told(e.what()));
   } catch (const EScriptError& e) {
-    err << "keldialogs run: script failed: " << told(e.what()) << "\n";
+    err("keldialogs run: script failed: " + told(e.what()));
   } catch (const std::exception& e) {
-    err << "keldialogs run: " << told(e.what()) << "\n";
+    err("keldialogs run: " + told(e.what()));
   }
   return ExitUsage;
+}
+
+int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  return RunCommand(args, StreamLines(out), StreamLines(err));
 }
 
 int SaveCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

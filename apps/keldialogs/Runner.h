@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "apps/keldialogs/Console.h"
+
 namespace kel {
 class TObject;
 }
@@ -39,6 +41,8 @@ std::string ComponentBaseName(const std::string& className);
 // Exit statuses.
 constexpr int ExitTrue = 0, ExitFalse = 1, ExitUsage = 2, ExitException = 3;
 
+// Runs a dialog, printing its events and result a line at a time on `out` and failures on `err`.
+int RunCommand(const std::vector<std::string>& args, const TLineSink& out, const TLineSink& err);
 int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int SaveCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int ListCommand(std::ostream& out);
@@ -46,7 +50,7 @@ int ListCommand(std::ostream& out);
 // Prints one JSON line for each event the component raises from now on (secret values masked
 // when `secrets` is given). Events whose handler would change what the component does are left
 // unassigned unless named in `handles`.
-void PrintEvents(TObject& component, std::ostream& out, const TSecrets* secrets = nullptr,
+void PrintEvents(TObject& component, const TLineSink& out, const TSecrets* secrets = nullptr,
                  const std::vector<std::string>& handles = {});
 
 // JSON of every published property of `obj` (events left out; nested objects as objects), with

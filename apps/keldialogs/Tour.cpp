@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <sstream>
 
 #include "KELDialogs.h"
+#include "apps/keldialogs/Console.h"
 #include "apps/keldialogs/DesignSession.h"
 #include "apps/keldialogs/Execute.h"
 #include "apps/keldialogs/SampleDatabase.h"
@@ -474,7 +474,7 @@ int RunTour(const std::vector<std::string>& args) {
       return args[++i];
     };
     if (a == "--help" || a == "-h") {
-      Usage(std::cout);
+      Usage(StdOut());
       return 0;
     } else if (a == "--platform") {
       platform = value();
@@ -485,15 +485,15 @@ int RunTour(const std::vector<std::string>& args) {
     } else if (a == "--hold") {
       hold = true;
     } else {
-      Usage(std::cerr);
-      std::cerr << "keldialogs tour: unknown argument " << a << "\n";
+      Usage(StdErr());
+      StdErr() << "keldialogs tour: unknown argument " << a << "\n";
       return 2;
     }
   }
   try {
     platforms::Install(platform);
   } catch (const std::exception& e) {
-    std::cerr << "keldialogs tour: " << e.what() << "\n";
+    StdErr() << "keldialogs tour: " << e.what() << "\n";
     return 2;
   }
   RegisterKELClasses();
@@ -503,30 +503,30 @@ int RunTour(const std::vector<std::string>& args) {
   for (const auto& entry : fs::directory_iterator(stops, ec))
     if (entry.path().extension() == ".tour") files.push_back(entry.path());
   if (ec || files.empty()) {
-    std::cerr << "keldialogs tour: no *.tour files in " << stops.string() << (ec ? ": " + ec.message() : "") << "\n";
+    StdErr() << "keldialogs tour: no *.tour files in " << stops.string() << (ec ? ": " + ec.message() : "") << "\n";
     return 2;
   }
   std::sort(files.begin(), files.end());
   if (pictures) {
     fs::create_directories(shots, ec);
     if (ec) {
-      std::cerr << "keldialogs tour: cannot create " << shots.string() << ": " << ec.message() << "\n";
+      StdErr() << "keldialogs tour: cannot create " << shots.string() << ": " << ec.message() << "\n";
       return 2;
     }
   }
-  std::cout << "Tour of " << files.size() << " stop(s) on the " << CurrentPlatform().Name() << " platform"
-            << (pictures ? ", pictures in " + shots.string() : std::string(", without pictures")) << "\n";
+  StdOut() << "Tour of " << files.size() << " stop(s) on the " << CurrentPlatform().Name() << " platform"
+           << (pictures ? ", pictures in " + shots.string() : std::string(", without pictures")) << "\n";
   int failed = 0;
   for (size_t i = 0; i < files.size(); ++i) {
     try {
-      if (!RunStop(ReadStop(files[i], static_cast<int>(i + 1)), shots, pictures, hold, std::cout)) ++failed;
+      if (!RunStop(ReadStop(files[i], static_cast<int>(i + 1)), shots, pictures, hold, StdOut())) ++failed;
     } catch (const std::exception& e) {
-      std::cout << "\n== " << files[i].filename().string() << "\n   failed: " << e.what() << "\n";
+      StdOut() << "\n== " << files[i].filename().string() << "\n   failed: " << e.what() << "\n";
       ++failed;
     }
   }
-  std::cout << "\n"
-            << files.size() - static_cast<size_t>(failed) << " of " << files.size() << " stop(s) ran as scripted\n";
+  StdOut() << "\n"
+           << files.size() - static_cast<size_t>(failed) << " of " << files.size() << " stop(s) ran as scripted\n";
   return failed ? 1 : 0;
 }
 

@@ -1,10 +1,11 @@
 // keldialogs: run, save and list the library's dialogs from the command line; the tour.
-#include <iostream>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "KELDialogs.h"
 #include "KELDialogsVersion.h"
+#include "apps/keldialogs/Console.h"
 #include "apps/keldialogs/DesignerCommands.h"
 #include "apps/keldialogs/Runner.h"
 #include "apps/keldialogs/Tour.h"
@@ -45,11 +46,11 @@ int Dispatch(std::vector<std::string> args);
 // The designer's commands, or its window for a form file.
 int Designer(const std::vector<std::string>& args) {
   if (args.empty() || kel::app::IsDesignerCommand(args[0]))
-    return kel::app::DesignerCommand(args, std::cout, std::cerr);
+    return kel::app::DesignerCommand(args, kel::app::StdOut(), kel::app::StdErr());
 #ifdef KEL_HAVE_DESIGNER_WINDOW
   if (args.size() == 1) return kel::app::RunDesignerWindow(args[0]);
 #endif
-  std::cerr << "keldialogs designer: the designer window needs the qt platform and one form file\n";
+  kel::app::StdErr() << "keldialogs designer: the designer window needs the qt platform and one form file\n";
   return kel::app::ExitUsage;
 }
 
@@ -67,19 +68,21 @@ int main(int argc, char** argv) {
 
 int Dispatch(std::vector<std::string> args) {
   if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-    Usage(std::cout);
+    Usage(kel::app::StdOut());
     return args.empty() ? kel::app::ExitUsage : 0;
   }
-  if (args[0] == "--version") return std::cout << "keldialogs " << KEL_VERSION << "\n", 0;
+  if (args[0] == "--version") return kel::app::StdOut() << "keldialogs " << KEL_VERSION << "\n", 0;
   const std::string command = args[0];
   args.erase(args.begin());
-  if (command == "run") return kel::app::RunCommand(args, std::cout, std::cerr);
-  if (command == "save") return kel::app::SaveCommand(args, std::cout, std::cerr);
-  if (command == "list") return kel::app::ListCommand(std::cout);
-  if (command == "platforms") return std::cout << kel::platforms::Available() << "\n", 0;
+  // The runner prints without the standard streams: a run costs no more memory than the
+  // dialog it shows.
+  if (command == "run") return kel::app::RunCommand(args, kel::app::OutLines(), kel::app::ErrLines());
+  if (command == "save") return kel::app::SaveCommand(args, kel::app::StdOut(), kel::app::StdErr());
+  if (command == "list") return kel::app::ListCommand(kel::app::StdOut());
+  if (command == "platforms") return kel::app::StdOut() << kel::platforms::Available() << "\n", 0;
   if (command == "tour") return kel::app::RunTour(args);
   if (command == "designer") return Designer(args);
-  std::cerr << "keldialogs: unknown command " << command << "\n";
-  Usage(std::cerr);
+  kel::app::StdErr() << "keldialogs: unknown command " << command << "\n";
+  Usage(kel::app::StdErr());
   return kel::app::ExitUsage;
 }

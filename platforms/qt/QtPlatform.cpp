@@ -21,9 +21,9 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QWindow>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <iostream>
 #include <map>
 #include <thread>
 #include <tuple>
@@ -113,8 +113,9 @@ void EnsureApplication() {
 #ifdef KEL_HAVE_XCB
   xcb_connection_t* check = nullptr;
   if (!chosen && display && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !(check = ConnectDisplay())) {
-    std::cerr << "keldialogs: cannot open display " << qgetenv("DISPLAY").constData()
-              << "; drawing offscreen instead\n";
+    // stdio, not <iostream>: that would set up the standard streams in every program.
+    std::fprintf(stderr, "keldialogs: cannot open display %s; drawing offscreen instead\n",
+                 qgetenv("DISPLAY").constData());
     display = false;
   }
 #endif
@@ -539,7 +540,7 @@ class QtPlatform : public Platform {
   void OpenDocument(const std::string& target) override {
     if (Silent()) return;
     if (!QProcess::startDetached("xdg-open", {ToQ(target)}))
-      std::cerr << "keldialogs: cannot run xdg-open for " << target << "\n";
+      std::fprintf(stderr, "keldialogs: cannot run xdg-open for %s\n", target.c_str());
   }
 
   // Qt print support is loaded here, the first time a program prints or asks for printers.
