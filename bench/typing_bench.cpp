@@ -1,11 +1,22 @@
 // Typing into an edit costs the same for every key, however long the text already is: a script
-// `type` step of N characters into the password dialog's edit, for N up to one million (aim: one
-// million characters well under a second), with the password compared at the end.
+// `type` step of N characters into an edit, with the text compared at the end.
+//
+//   typing_bench [--platform=headless|qt] [benchmark flags]
+//
+// Headless: the password dialog's edit, for N up to one million (aim: one million characters
+// well under a second). Qt (offscreen without a display): a one-line edit, a password edit, a
+// memo and the multi-line editor, each for N = 10,000, 20,000 and 40,000, so that the time per
+// key can be compared across lengths (flat when nothing is done per key for the whole text).
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "KELDialogs.h"
+#include "host/controls/Memo.h"
+#include "host/controls/RichEdit.h"
 #include "host/scripting/ScriptedUser.h"
 #include "platforms/Select.h"
 
@@ -13,10 +24,15 @@ using namespace kel;
 
 namespace {
 
-void BM_TypeIntoPasswordEdit(benchmark::State& state) {
-  // N characters of one to three bytes (paä€ again and again), as a person's password may have.
+// N characters of one to three bytes (paä€ again and again), as a person's text may have.
+std::string Text(int64_t n) {
   std::string text;
-  for (int64_t i = 0; i < state.range(0) / 4; ++i) text += "pa\xC3\xA4\xE2\x82\xAC";
+  for (int64_t i = 0; i < n / 4; ++i) text += "pa\xC3\xA4\xE2\x82\xAC";
+  return text;
+}
+
+void BM_TypeIntoPasswordDialog(benchmark::State& state) {
+  const std::string text = Text(state.range(0));
   TKELPasswordDlg dlg(nullptr);
   dlg.SetPassword(text);
   dlg.SetPasswordchar('*');
@@ -29,13 +45,60 @@ void BM_TypeIntoPasswordEdit(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
-BENCHMARK(BM_TypeIntoPasswordEdit)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// A window with one control of class T that has the focus; the script types into it and closes.
+template <class T>
+void TypeIntoControl(benchmark::State& state, char mask = 0) {
+  const std::string text = Text(state.range(0));
+  for (auto _ : state) {
+    TForm form(nullptr);
+    form.SetCaption("Typing");
+    form.SetBounds(100, 80, 420, 200);
+    auto* control = new T(&form);
+    control->SetParent(&form);
+    control->SetBounds(8, 8, 400, std::is_same_v<T, TEdit> ? 21 : 150);
+    if constexpr (std::is_same_v<T, TEdit>) control->SetPasswordChar(mask);
+    form.SetActiveControl(control);
+    TScriptedUser user(TScript().Type(text).Close());
+    form.ShowModal();
+    user.Finish();
+    if (control->Text() != text) state.SkipWithError("the control does not hold what was typed");
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+void BM_TypeIntoEdit(benchmark::State& state) { TypeIntoControl<TEdit>(state); }
+void BM_TypeIntoPasswordEdit(benchmark::State& state) { TypeIntoControl<TEdit>(state, '*'); }
+void BM_TypeIntoMemo(benchmark::State& state) { TypeIntoControl<TMemo>(state); }
+void BM_TypeIntoEditor(benchmark::State& state) { TypeIntoControl<TRichEdit>(state); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  platforms::Install("headless");
+  std::string platform = "headless";
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--platform=", 11) == 0) {
+      platform = argv[i] + 11;
+      std::memmove(argv + i, argv + i + 1, sizeof(char*) * static_cast<size_t>(argc - i));
+      --argc, --i;
+    }
+  platforms::Install(platform);
   RegisterKELClasses();
+  if (platform == "headless") {
+    benchmark::RegisterBenchmark("BM_TypeIntoPasswordDialog", BM_TypeIntoPasswordDialog)
+        ->Arg(10000)
+        ->Arg(100000)
+        ->Arg(1000000)
+        ->Unit(benchmark::kMillisecond);
+  } else {
+    using Fn = void (*)(benchmark::State&);
+    const std::pair<const char*, Fn> runs[] = {{"BM_TypeIntoEdit", BM_TypeIntoEdit},
+                                               {"BM_TypeIntoPasswordEdit", BM_TypeIntoPasswordEdit},
+                                               {"BM_TypeIntoMemo", BM_TypeIntoMemo},
+                                               {"BM_TypeIntoEditor", BM_TypeIntoEditor}};
+    for (const auto& [name, fn] : runs)
+      benchmark::RegisterBenchmark(name, fn)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   return 0;

@@ -10,6 +10,7 @@
 //                                    WalkWithTab); HOME is the folder browser's home folder
 //   xvfb_probe viewer ICONS [FILE]   the text viewer, BorderIcons "none" or "system" ([biSystemMenu]),
 //                                    FILE loaded at start; Exit prints the text
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
@@ -78,8 +79,8 @@ bool Password(const std::string& shots) {
     auto* edit = Passform ? Passform->PassEdit : nullptr;
     std::cout << "event OnWrongPassword " << (edit ? JsonQuote(edit->Text()) : "") << std::endl;
   });
-  // Once the whole password is in, which widget has Qt's focus (the edit, also after a click
-  // on the disabled OK).
+  // Once the whole password is in, which widget has Qt's focus (the password field, also after
+  // a click on the disabled OK).
   When(
       [](TForm& form) {
         auto* edit = dynamic_cast<TEdit*>(FindControl(form, "PassEdit"));
@@ -87,7 +88,12 @@ bool Password(const std::string& shots) {
       },
       [](TForm&) {
         QWidget* focus = QApplication::focusWidget();
-        std::cout << "focus " << (focus ? focus->metaObject()->className() : "none") << std::endl;
+        QAccessibleInterface* seen = focus ? QAccessible::queryAccessibleInterface(focus) : nullptr;
+        std::cout << "focus "
+                  << (!focus                               ? "none"
+                      : seen && seen->state().passwordEdit ? "password field"
+                                                           : focus->metaObject()->className())
+                  << std::endl;
       });
   PictureWhen(shots + "/focus-cancel.png",
               [](TForm& form) { return form.ActiveControl() && form.ActiveControl()->Caption() == "Cancel"; });

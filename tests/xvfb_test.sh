@@ -152,7 +152,7 @@ LC_ALL=C.UTF-8 xdotool type --delay 120 'pä€ß日本'
 sleep 0.3
 xdotool key Return
 finish "password"
-expect "password" "focus QLineEdit"
+expect "password" "focus password field"
 expect "password" "event OnRightPassword"
 expect "password" "result true"
 echo "ok: a password of non-ASCII characters typed with real keys matches"

@@ -2,6 +2,8 @@
 // model's text buffer. Offsets are characters. They are found by counting the buffer from
 // checkpoints a block apart, made as far as a question needs and kept until the text changes,
 // so reading the caret's line reads the text up to it once, and text by range only its range.
+// And of the one-line edit: its text, caret and selection from the model, and changes to the
+// text made through the model as typing is; a password is a password field that reads nothing.
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -11,7 +13,9 @@
 
 #include "host/base/Utf8.h"
 #include "host/controls/RichEdit.h"
+#include "host/controls/StdCtrls.h"
 #include "platforms/qt/QtInternal.h"
+#include "platforms/qt/QtLineEdit.h"
 
 namespace kel::qt {
 
@@ -209,11 +213,129 @@ QAccessibleInterface* EditorFactory(const QString&, QObject* object) {
   return new EditorAccessible(area);
 }
 
+// Character offsets of the one-line edit's text, counted from its start (the text is one line
+// of what a person typed; only a screen reader asks, and a count runs at memory speed).
+class LineEditAccessible : public QAccessibleWidget,
+                           public QAccessibleTextInterface,
+                           public QAccessibleEditableTextInterface {
+ public:
+  explicit LineEditAccessible(LineEdit* w) : QAccessibleWidget(w, QAccessible::EditableText) {}
+
+  void* interface_cast(QAccessible::InterfaceType t) override {
+    if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    if (t == QAccessible::EditableTextInterface) return static_cast<QAccessibleEditableTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(t);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    const TEdit* e = Edit();
+    s.editable = e && !e->ReadOnly();
+    s.readOnly = !s.editable;
+    s.passwordEdit = e && e->PasswordChar();
+    s.selectableText = !s.passwordEdit;
+    return s;
+  }
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Value) return Readable() ? ToQ(Edit()->Text()) : QString();
+    return QAccessibleWidget::text(t);
+  }
+
+  // Text: a password reads as nothing, though its length and caret are there.
+  int characterCount() const override { return Edit() ? Chars(Edit()->Text().size()) : 0; }
+  QString text(int startOffset, int endOffset) const override {
+    if (!Readable()) return {};
+    const size_t from = Byte(startOffset), to = endOffset < 0 ? Edit()->Text().size() : Byte(endOffset);
+    return to > from ? ToQ(std::string_view(Edit()->Text()).substr(from, to - from)) : QString();
+  }
+  int cursorPosition() const override { return Edit() ? Chars(Edit()->CaretOffset()) : 0; }
+  void setCursorPosition(int position) override {
+    if (TEdit* e = Edit()) Guarded([&] { e->SetSelStart(position); });
+  }
+  int selectionCount() const override { return Edit() && Edit()->SelLength() ? 1 : 0; }
+  void selection(int index, int* start, int* end) const override {
+    *start = *end = 0;
+    const TEdit* e = Edit();
+    if (index != 0 || !e || !e->SelLength()) return;
+    *start = e->SelStart(), *end = e->SelStart() + e->SelLength();
+  }
+  void setSelection(int, int start, int end) override {
+    if (TEdit* e = Edit())
+      Guarded([&] {
+        e->SetSelStart(start);
+        e->SetSelLength(end - start);
+      });
+  }
+  void addSelection(int start, int end) override { setSelection(0, start, end); }
+  void removeSelection(int) override { setCursorPosition(cursorPosition()); }
+  QRect characterRect(int offset) const override {
+    const TEdit* e = Edit();
+    if (!e) return {};
+    const size_t at = Byte(offset), next = at < e->Text().size() ? at + Utf8CharSize(e->Text(), at) : at;
+    const QRect r = Line()->RectOf(at, next);
+    return r.isEmpty() ? QRect() : QRect(Line()->mapToGlobal(r.topLeft()), r.size());
+  }
+  int offsetAtPoint(const QPoint& point) const override {
+    if (!Edit()) return -1;
+    const QPoint at = Line()->mapFromGlobal(point);
+    return Line()->rect().contains(at) ? Chars(Line()->OffsetAt(at.x())) : -1;
+  }
+  void scrollToSubstring(int, int) override {}
+  QString attributes(int offset, int* start, int* end) const override {
+    *start = *end = offset;
+    return {};
+  }
+
+  // Changes go through the model, as typing does: what it refuses (read-only, too long) stays out.
+  void deleteText(int startOffset, int endOffset) override { replaceText(startOffset, endOffset, {}); }
+  void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
+  void replaceText(int startOffset, int endOffset, const QString& text) override {
+    TEdit* e = Edit();
+    if (!e || e->ReadOnly()) return;
+    Guarded([&] {
+      e->SetSelStart(startOffset);
+      e->SetSelLength(endOffset - startOffset);
+      if (text.isEmpty() && e->SelLength()) e->TypeChar(8);  // Backspace takes the selection
+      for (char c : FromQ(text)) e->TypeChar(c);
+    });
+  }
+
+ private:
+  LineEdit* Line() const { return static_cast<LineEdit*>(widget()); }
+  TEdit* Edit() const { return Line()->Edit(); }
+  bool Readable() const { return Edit() && !Edit()->PasswordChar(); }
+  int Chars(size_t byte) const {
+    const std::string_view s = Edit()->Text();
+    return static_cast<int>(std::min<size_t>(Utf8Length(s.substr(0, std::min(byte, s.size()))), INT32_MAX));
+  }
+  size_t Byte(int chars) const {
+    const std::string& s = Edit()->Text();
+    size_t at = 0;
+    for (int n = 0; n < chars && at < s.size(); ++n) at += Utf8CharSize(s, at);
+    return at;
+  }
+};
+
+QAccessibleInterface* LineEditFactory(const QString&, QObject* object) {
+  auto* w = dynamic_cast<LineEdit*>(object);
+  return w ? new LineEditAccessible(w) : nullptr;
+}
+
 }  // namespace
 
 void InstallEditorAccessible() {
-  static const bool installed = (QAccessible::installFactory(EditorFactory), true);
+  static const bool installed =
+      (QAccessible::installFactory(EditorFactory), QAccessible::installFactory(LineEditFactory), true);
   (void)installed;
+}
+
+void LineEditChanged(QWidget* edit) {
+  if (!QAccessible::isActive()) return;
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(edit);
+  auto* text = iface ? iface->textInterface() : nullptr;
+  if (!text) return;
+  // Screen readers follow the caret: they read what it moved to (nothing of a password).
+  QAccessibleTextCursorEvent moved(edit, text->cursorPosition());
+  QAccessible::updateAccessibility(&moved);
 }
 
 void EditorChanged(QWidget* view, bool text) {

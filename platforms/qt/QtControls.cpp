@@ -1,12 +1,10 @@
-// Peers of the controls Qt has a widget for: edit, push and glyph buttons, check box, speed
-// button.
+// Peers of the controls Qt has a widget for: push and glyph buttons, check box, speed button;
+// and the one-line edit, whose widget is our own (QtLineEdit.h).
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPixmap>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -18,6 +16,7 @@
 #include "host/controls/Buttons.h"
 #include "host/controls/StdCtrls.h"
 #include "platforms/qt/QtInternal.h"
+#include "platforms/qt/QtLineEdit.h"
 #include "platforms/qt/QtLinked.h"
 
 namespace kel::qt {
@@ -45,106 +44,6 @@ void ShowGlyph(QAbstractButton* b, const TBitmap& glyph, int numGlyphs) {
 void ShowFocus(QStyleOption& opt) {
   if (opt.state & QStyle::State_HasFocus) opt.state |= QStyle::State_KeyboardFocusChange;
 }
-
-// Draws a password edit's characters as the model's PasswordChar, so that the edit can be a
-// password field to Qt (which screen readers never read) and still look as the model says.
-class MaskStyle : public QProxyStyle {
- public:
-  explicit MaskStyle(char mask) : Mask(static_cast<unsigned char>(mask)) {}
-  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                QStyleHintReturn* answer) const override {
-    if (hint == SH_LineEdit_PasswordCharacter) return Mask;
-    if (hint == SH_LineEdit_PasswordMaskDelay) return 0;
-    return QProxyStyle::styleHint(hint, option, widget, answer);
-  }
-  const int Mask;
-};
-
-class EditWidget : public LinkedText<QLineEdit> {
- public:
-  EditWidget() {
-    // Every change goes through the model: no context menu or dropping that would bypass it.
-    setContextMenuPolicy(Qt::NoContextMenu);
-    setAcceptDrops(false);
-    setDragEnabled(false);
-    // A click or a drag in the text moves the caret and the selection there: the model follows,
-    // so that typing goes where the person sees the caret and replaces what they see selected.
-    connect(this, &QLineEdit::cursorPositionChanged, this, [this] { SelectionToModel(); });
-    connect(this, &QLineEdit::selectionChanged, this, [this] { SelectionToModel(); });
-  }
-  bool FromModel = false;  // the peer is applying the model's state
-
-  void SetMask(char mask) {
-    const int want = static_cast<unsigned char>(mask);
-    if (FMask ? FMask->Mask == want : want == 0) return;
-    QPointer<MaskStyle> old = FMask;
-    if (want) {
-      FMask = new MaskStyle(mask);
-      FMask->setParent(this);
-    }
-    setEchoMode(want ? QLineEdit::Password : QLineEdit::Normal);
-    setStyle(want ? FMask.data() : nullptr);
-    if (!want) FMask = nullptr;
-    delete old;
-  }
-
- protected:
-  // The mouse's own selections go through the model: a double-click takes a word, a third click
-  // the whole text, a middle click pastes the primary selection where it lands. Qt's own
-  // handling of the primary selection is left out: the model decides what may be offered.
-  void mousePressEvent(QMouseEvent* ev) override {
-    auto* edit = dynamic_cast<TEdit*>(Control);
-    const bool triple = FSinceDoubleClick.isValid() &&
-                        FSinceDoubleClick.elapsed() < QApplication::doubleClickInterval() &&
-                        (ev->position() - FDoubleClickAt).manhattanLength() < QApplication::startDragDistance();
-    FSinceDoubleClick.invalidate();
-    if (!edit || (ev->button() == Qt::LeftButton && !triple)) return LinkedText<QLineEdit>::mousePressEvent(ev);
-    if (ev->button() == Qt::LeftButton) {
-      setFocus(Qt::MouseFocusReason);
-      return Guarded([&] { edit->SelectAll(); });
-    }
-    if (ev->button() != Qt::MiddleButton) return LinkedText<QLineEdit>::mousePressEvent(ev);
-    setFocus(Qt::MouseFocusReason);
-    const size_t at = Offset(*edit, cursorPositionAt(ev->position().toPoint()));
-    Guarded([&] { edit->PastePrimaryAt(at); });
-  }
-  void mouseDoubleClickEvent(QMouseEvent* ev) override {
-    auto* edit = dynamic_cast<TEdit*>(Control);
-    if (!edit || ev->button() != Qt::LeftButton) return LinkedText<QLineEdit>::mouseDoubleClickEvent(ev);
-    const size_t at = Offset(*edit, cursorPositionAt(ev->position().toPoint()));
-    Guarded([&] { edit->SelectWordAt(at); });
-    FSinceDoubleClick.start();
-    FDoubleClickAt = ev->position();
-  }
-  void mouseReleaseEvent(QMouseEvent* ev) override {
-    if (ev->button() != Qt::LeftButton && ev->button() != Qt::MiddleButton)
-      LinkedText<QLineEdit>::mouseReleaseEvent(ev);
-  }
-
- private:
-  QPointer<MaskStyle> FMask;
-  QElapsedTimer FSinceDoubleClick;
-  QPointF FDoubleClickAt;
-  int Characters(int position) const { return static_cast<int>(Utf8Length(FromQ(text().left(position)))); }
-  // The byte offset into the model's text of a position Qt counts in the text it shows.
-  static size_t Offset(const TEdit& edit, int position) {
-    const std::string& t = edit.Text();
-    if (!edit.PasswordChar()) return FromQ(ToQ(t).left(position)).size();
-    size_t at = 0;
-    for (int i = 0; i < position && at < t.size(); ++i) at += Utf8CharSize(t, at);
-    return at;
-  }
-  void SelectionToModel() {
-    auto* edit = dynamic_cast<TEdit*>(Control);
-    if (FromModel || !edit) return;
-    const int caret = cursorPosition();
-    const int anchor = !hasSelectedText() ? caret : selectionStart() == caret ? selectionEnd() : selectionStart();
-    Guarded([&] {
-      edit->SetSelStart(Characters(anchor));
-      edit->SetSelLength(Characters(caret) - Characters(anchor));
-    });
-  }
-};
 
 class ButtonWidget : public Linked<QPushButton> {
  public:
@@ -206,33 +105,20 @@ class SpeedWidget : public QToolButton, public ModelLink {
 
 class EditPeer : public QtPeer {
  public:
-  explicit EditPeer(TEdit& e) : QtPeer(e) { Attach(new EditWidget); }
-  std::string ShownText() const override { return FromQ(Edit()->text()); }
+  explicit EditPeer(TEdit& e) : QtPeer(e) { Attach(new LineEdit); }
+  std::string ShownText() const override { return Line()->Shown(); }
+  std::string ShownSelection() const override { return Line()->ShownSelection(); }
 
  protected:
-  QLineEdit* Edit() const { return static_cast<QLineEdit*>(FWidget.data()); }
+  LineEdit* Line() const { return static_cast<LineEdit*>(FWidget.data()); }
   void Update(TAspect a) override {
     auto& e = static_cast<TEdit&>(FControl);
-    const bool old = std::exchange(static_cast<EditWidget*>(Edit())->FromModel, true);
-    // The model's display text: a password shows its own PasswordChar, not Qt's echo dots.
-    if (a == TAspect::Text) {
-      static_cast<EditWidget*>(Edit())->SetMask(e.PasswordChar());
-      Edit()->setText(ToQ(e.DisplayText()));
-    }
-    if (a == TAspect::Text || a == TAspect::Selection) {
-      // Qt counts UTF-16 units; a password shows one character per character.
-      auto position = [&e](size_t offset) {
-        const std::string_view before = std::string_view(e.Text()).substr(0, offset);
-        return static_cast<int>(e.PasswordChar() ? static_cast<qsizetype>(Utf8Length(before)) : ToQ(before).size());
-      };
-      const int caret = position(e.CaretOffset()), anchor = position(e.AnchorOffset());
-      if (caret == anchor)
-        Edit()->setCursorPosition(caret);
-      else
-        Edit()->setSelection(anchor, caret - anchor);
-    }
-    if (a == TAspect::Style) Edit()->setReadOnly(e.ReadOnly());
-    static_cast<EditWidget*>(Edit())->FromModel = old;
+    if (a == TAspect::Text) Line()->TextChanged();
+    if (a == TAspect::Selection) Line()->SelectionChanged();
+    if (a == TAspect::Text || a == TAspect::Selection) LineEditChanged(Line());
+    if (a == TAspect::Style) Line()->StyleChanged();
+    // An edit shows the text cursor unless the model asks for another.
+    if (a == TAspect::Cursor && e.Cursor() != crHandPoint) Line()->setCursor(Qt::IBeamCursor);
     // What a person selects becomes the primary selection (never a secret's: the model refuses).
     if (a == TAspect::Selection) e.SelectionToPrimary();
   }

@@ -70,8 +70,9 @@ class QtPeer : public TControlPeer {
   virtual QWidget* Container() const { return FWidget; }
   // The rectangle reported to tests: relative to the parent's client area.
   virtual QRect ModelRect() const;
-  // Text the widget shows.
+  // Text the widget shows, and the part of it shown selected.
   virtual std::string ShownText() const { return {}; }
+  virtual std::string ShownSelection() const { return {}; }
   // Brings the widget in step with the model at once, before it is looked at.
   virtual void CatchUp() {}
   // The name a screen reader gives the control, from the model.
@@ -142,10 +143,11 @@ std::unique_ptr<TControlPeer> CreatePaintedPeer(TControl& control);
 // button and clicks the row. False when the control has no tree peer.
 bool UserSelectInTree(TControl& control, const std::string& path);
 int MenuBarHeight();
-// What screen readers see of the multi-line editor (QtAccessible.cpp): installed before any
-// window shows, told when its text or caret changed.
+// What screen readers see of the multi-line editor and the one-line edit (QtAccessible.cpp):
+// installed before any window shows, told when the text or the caret changed.
 void InstallEditorAccessible();
 void EditorChanged(QWidget* view, bool text);
+void LineEditChanged(QWidget* edit);
 // Puts the widgets of `parent`'s controls, at every depth, in the model's tab order.
 void OrderLikeTabs(const TWinControl& parent);
 // Runs the desktop's own dialog for a standard dialog; true when the person confirmed it.

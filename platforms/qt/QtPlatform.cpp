@@ -12,7 +12,6 @@
 #include <QFontMetrics>
 #include <QIcon>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProcess>
@@ -664,7 +663,7 @@ TQtPeerInfo InspectQtPeer(const TControl& control) {
   info.Enabled = w->isEnabled();
   info.Focused = w->window()->focusWidget() == w;
   if (auto* b = qobject_cast<QAbstractButton*>(w)) info.Checked = b->isChecked();
-  if (auto* e = qobject_cast<QLineEdit*>(w)) info.Selected = FromQ(e->selectedText());
+  info.Selected = p->ShownSelection();
   return info;
 }
 
