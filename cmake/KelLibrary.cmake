@@ -48,6 +48,17 @@ function(kel_shared_variants out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
+set(KEL_EXPORTS_MAP ${CMAKE_CURRENT_LIST_DIR}/exports.map)
+include(CheckLinkerFlag)
+set(KEL_SHARED_LINK_OPTIONS)
+foreach(flag -O1 -z,pack-relative-relocs)
+  string(MAKE_C_IDENTIFIER "KEL_LINKER_HAS${flag}" var)
+  check_linker_flag(CXX "LINKER:${flag}" ${var})
+  if(${var})
+    list(APPEND KEL_SHARED_LINK_OPTIONS "LINKER:${flag}")
+  endif()
+endforeach()
+
 function(kel_add_library target)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "EXPORT" "SOURCES;PUBLIC;PRIVATE")
   string(REGEX REPLACE "^kel_" "keldialogs_" output ${target})
@@ -78,6 +89,10 @@ function(kel_add_library target)
     # Calls and vtable slots bind to the library's own functions when it is linked, not by name
     # when a program starts: thousands fewer symbol look-ups at every start.
     target_link_options(${target}_shared PRIVATE "LINKER:-Bsymbolic-functions")
+    # Fewer and shorter exported names (cmake/exports.map) and packed relative relocations: the
+    # start reads smaller tables, and maps less of each library.
+    target_link_options(${target}_shared PRIVATE "LINKER:--version-script=${KEL_EXPORTS_MAP}" ${KEL_SHARED_LINK_OPTIONS})
+    set_property(TARGET ${target}_shared APPEND PROPERTY LINK_DEPENDS ${KEL_EXPORTS_MAP})
     set_target_properties(${target}_shared PROPERTIES
       OUTPUT_NAME ${output} EXPORT_NAME ${ARG_EXPORT}
       VERSION ${PROJECT_VERSION} SOVERSION ${KEL_SOVERSION}
