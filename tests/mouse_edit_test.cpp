@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "host/controls/Memo.h"
 #include "host/controls/RichEdit.h"
@@ -188,5 +190,51 @@ TEST(EditMouseOnPlatform, ClicksOfThePeersSelectAndPasteThroughTheModel) {
   EXPECT_EQ(primaryAfterSecret, "keep");
   EXPECT_EQ(f.editor->Text(), "Pwwwwwwwwwwwwwwwwwwww beta\nsecond line\n");
   EXPECT_EQ(f.edit->Text(), "Pwwwwwwwwwwwwwwwwwwww tail");
+}
+#endif
+
+#ifdef KEL_HAVE_QT
+// A long text shows around the caret: its end after it was put in, its start after Home, again
+// its end after End; a click lands on the character drawn under it, in a password as well.
+TEST(EditMouseOnPlatform, ALongTextShowsAroundTheCaretAndAClickLandsWhereItIsDrawn) {
+  if (CurrentPlatform().Name() != "qt") GTEST_SKIP() << "the edit's drawing is the Qt peer's";
+  MouseForm f;
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text += "0123456789";
+  f.edit->SetText(text);
+  f.secret->SetText(text);
+  // The field is 240 pixels wide: a few dozen digits show.
+  const size_t shown = 60;
+  std::vector<std::pair<const char*, size_t>> caretAfterClick;
+  auto clickAt = [&](const char* what, TEdit* edit, int x) {
+    ClickQtPeer(*edit, x, 10, 1);
+    caretAfterClick.emplace_back(what, edit->CaretOffset());
+  };
+  RunScripted(TScript()
+                  .Call([&](TForm&) {
+                    clickAt("end, left side", f.edit, 4);
+                    clickAt("end, right side", f.edit, 236);
+                    clickAt("password end, left side", f.secret, 4);
+                  })
+                  .Key("Home")
+                  .Call([&](TForm&) { clickAt("password start, right side", f.secret, 236); })
+                  .Call([&](TForm&) { f.edit->SetSelStart(0); })
+                  .Call([&](TForm&) { clickAt("start, right side", f.edit, 236); })
+                  .Key("End")
+                  .Call([&](TForm&) { clickAt("end again, left side", f.edit, 4); })
+                  .Close(),
+              [&] { return f.form->ShowModal(); });
+  ASSERT_EQ(caretAfterClick.size(), 6u);
+  for (const auto& [what, caret] : caretAfterClick) {
+    SCOPED_TRACE(what);
+    const bool atEnd = std::string(what).find("end") != std::string::npos;
+    if (atEnd) {
+      EXPECT_GT(caret, text.size() - shown);
+    } else {
+      EXPECT_LT(caret, shown);
+      EXPECT_GT(caret, 5u);  // the right side of the field, not its start
+    }
+  }
+  EXPECT_LT(caretAfterClick[0].second, caretAfterClick[1].second);
 }
 #endif

@@ -381,7 +381,10 @@ void LineEdit::mousePressEvent(QMouseEvent* ev) {
   FSinceDoubleClick.invalidate();
   if (!edit || (ev->button() != Qt::LeftButton && ev->button() != Qt::MiddleButton))
     return LinkedText<QWidget>::mousePressEvent(ev);
+  // The click gives the edit the focus; an inactive window gets no focus event, so the model is
+  // told directly then.
   setFocus(Qt::MouseFocusReason);
+  if (Edit() && !edit->Focused() && edit->CanFocus()) Guarded([&] { edit->SetFocus(); });
   if (!Edit()) return;  // the focus moved the model, which may have closed the window
   const size_t at = OffsetAt(ev->position().x());
   if (ev->button() == Qt::MiddleButton) return Guarded([&] { edit->PastePrimaryAt(at); });
