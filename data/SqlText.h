@@ -31,9 +31,10 @@ inline bool IsInteger(const std::string& s) {
   return !s.empty() && ec == std::errc() && end == s.data() + s.size();
 }
 
-// One bound value and the type of the field it is compared with or written to.
+// One bound value (never null; its bytes shared with the record, not copied) and the type of the
+// field it is compared with or written to.
 struct SqlParam {
-  std::string Value;
+  TDBValue Value;
   TFieldType Type = ftString;
 };
 
@@ -75,7 +76,7 @@ inline std::string AfterCondition(const SqlDialect& d, const std::vector<SqlTerm
       gt[i] = d.NullsFirst ? "(" + e + " IS NOT NULL)" : "(1 = 0)";
       eq[i] = "(" + e + " IS NULL)";
     } else {
-      params.push_back({*terms[i].Value, terms[i].Type});
+      params.push_back({terms[i].Value, terms[i].Type});
       const std::string p = d.Placeholder(params.size());
       gt[i] = d.NullsFirst ? "(" + e + " > " + p + ")" : "(" + e + " > " + p + " OR " + e + " IS NULL)";
       eq[i] = "(" + e + " = " + p + ")";

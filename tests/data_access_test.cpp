@@ -323,6 +323,67 @@ TEST_P(DataAccess, BinaryValuesKeepEveryByte) {
   EXPECT_EQ(again->FieldByName("id")->DataType(), ftInteger);
 }
 
+// A record's values are shared between the record, its page, what Cancel restores and what a
+// statement writes. Every kind of value (empty, line breaks of each kind, NUL bytes, larger than a
+// database page, null) must come back byte for byte, and editing it must never reach the old
+// value that Cancel puts back, even after a post the database refused.
+TEST_P(DataAccess, ValuesComeBackByteExactAndCancelPutsTheOldOnesBack) {
+  db->AddUsers({{"alice", "a"}, {"bob", "b"}});
+  if (db->Postgres())
+    db->Exec(
+        "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS "
+        "$$ BEGIN IF NEW.notes = 'refused' THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$;"
+        "CREATE TRIGGER refuse BEFORE UPDATE ON users FOR EACH ROW EXECUTE FUNCTION refuse()");
+  else
+    db->Exec(
+        "CREATE TRIGGER refuse BEFORE UPDATE ON users WHEN NEW.notes = 'refused' BEGIN SELECT RAISE(ABORT, 'refused'); "
+        "END");
+  std::string lines, binary;
+  for (int i = 0; i < 40000; ++i) lines += "line " + std::to_string(i) + (i % 3 ? "\r\n" : i % 2 ? "\n" : "\r");
+  for (int i = 0; i < 300000; ++i) binary += static_cast<char>((i * 7) % 256);
+  struct Case {
+    std::string Field;
+    TDBValue Value;
+  };
+  std::vector<Case> cases = {
+      {"notes", ""},     {"notes", "one\r\ntwo\rthree\n"}, {"notes", lines}, {"notes", std::nullopt},
+      {"photo", binary}, {"photo", std::string("\0", 1)},  {"photo", ""}};
+  if (!db->Postgres()) cases.push_back({"notes", lines + std::string("\0 after a NUL\0", 15)});  // text with NULs
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Field + " of " + std::to_string(c.Value ? c.Value->size() : 0) + " bytes");
+    auto t = Users("name");
+    t->Open();
+    ASSERT_TRUE(t->FindKey({"alice"}));
+    t->Edit();
+    c.Value ? t->FieldByName(c.Field)->SetAsString(*c.Value) : t->FieldByName(c.Field)->Clear();
+    t->Post();
+    auto check = [&](TTable& table) {
+      EXPECT_EQ(table.FieldByName(c.Field)->IsNull(), !c.Value);
+      EXPECT_TRUE(table.FieldByName(c.Field)->AsString() == c.Value.value_or("")) << "the bytes differ";
+    };
+    check(*t);
+    auto again = Users("name");
+    again->Open();
+    check(*again);  // read as the first row of a page
+    again->Next();
+    EXPECT_EQ(again->FieldByName("name")->AsString(), "bob");
+    again->First();
+    check(*again);
+
+    again->Edit();
+    again->FieldByName(c.Field)->SetAsString("changed");
+    again->Cancel();
+    check(*again);
+    again->Edit();
+    again->FieldByName("notes")->SetAsString("refused");
+    if (c.Field != "notes") again->FieldByName(c.Field)->SetAsString("changed too");
+    EXPECT_THROW(again->Post(), EDatabaseError);
+    EXPECT_EQ(again->State(), dsEdit);
+    again->Cancel();
+    check(*again);
+  }
+}
+
 TEST_P(DataAccess, FieldNamesWithoutOpening) {
   auto t = Users();
   EXPECT_EQ(t->GetFieldNames(), (std::vector<std::string>{"id", "name", "password", "notes", "photo", "grp"}));

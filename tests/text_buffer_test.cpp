@@ -187,6 +187,36 @@ TEST(TextBuffer, TypingAtTheEndMakesOnePiece) {
   EXPECT_EQ(b.PieceCount(), 1u);
 }
 
+// Bytes that others hold too (a record's field) are read where they are and never written: edits,
+// undo, loading and saving leave them as they were.
+TEST(TextBuffer, SharedBytesAreTheOriginalTextAndStayUnchanged) {
+  const std::string bytes = std::string("one\r\ntwo\0three\r", 15) + std::string(200000, 'x') + "\nend";
+  auto shared = std::make_shared<const std::string>(bytes);
+  TTextBuffer b;
+  b.AdoptText(shared);
+  EXPECT_EQ(b.Text(), bytes);
+  EXPECT_EQ(b.LineCount(), 3u);
+  EXPECT_EQ(b.Line(2), "end");
+  EXPECT_EQ(b.Line(1).substr(0, 10), std::string("two\0three\r", 10));
+  b.Insert(3, "!");
+  b.Erase(0, 2);
+  b.Replace(b.Size() - 3, 3, "END");
+  const std::string edited = "e!" + bytes.substr(3, bytes.size() - 6) + "END";
+  EXPECT_EQ(b.Text(), edited);
+  EXPECT_EQ(*shared, bytes);
+  TempDir dir;
+  b.SaveToFile(dir / "saved");
+  EXPECT_EQ(Read(dir / "saved"), edited);
+  while (b.Undo()) {
+  }
+  EXPECT_EQ(b.Text(), bytes);
+  b.LoadFromFile(dir / "saved");
+  EXPECT_EQ(b.Text(), edited);
+  EXPECT_EQ(shared.use_count(), 1) << "the buffer let go of the shared bytes";
+  b.AdoptText(std::shared_ptr<const std::string>());
+  EXPECT_EQ(b.Size(), 0u);
+}
+
 TEST(TextBuffer, AHundredMegabyteFileIsMappedNotCopied) {
   TempDir dir;
   {

@@ -154,10 +154,10 @@ class Connection : public TDBConnection {
     std::vector<int> lengths, formats;
     for (const SqlParam& p : params) {
       const bool binary = p.Type == ftBlob || p.Type == ftGraphic;
-      if (!binary && p.Value.find('\0') != std::string::npos)
+      if (!binary && p.Value->find('\0') != std::string::npos)
         throw EDatabaseError("A text value cannot contain a NUL byte");
-      values.push_back(p.Value.c_str());
-      lengths.push_back(static_cast<int>(p.Value.size()));
+      values.push_back(p.Value->c_str());  // the value's own bytes, not a copy
+      lengths.push_back(static_cast<int>(p.Value->size()));
       formats.push_back(binary ? 1 : 0);
     }
     Result r(PQexecPrepared(FConn.get(), it->second.c_str(), static_cast<int>(params.size()), values.data(),
@@ -408,7 +408,7 @@ std::vector<TDBValue> Table::Update(const std::vector<TDBValue>& locator, const 
   for (size_t i = 0; i < changes.size(); ++i) {
     const auto& [field, value] = changes[i];
     if (value) {
-      params.push_back({*value, FFields.at(field).DataType});
+      params.push_back({value, FFields.at(field).DataType});
       sql += (i ? ", " : "") + QuoteName(FFields[field].Name) + " = " + Param(params.size());
     } else {
       sql += (i ? ", " : "") + QuoteName(FFields[field].Name) + " = NULL";
@@ -444,7 +444,7 @@ std::vector<TDBValue> Table::Insert(const TDBAssignments& values) {
   for (const auto& [field, value] : values) {
     names += (names.empty() ? "" : ", ") + QuoteName(FFields.at(field).Name);
     if (value) {
-      params.push_back({*value, FFields[field].DataType});
+      params.push_back({value, FFields[field].DataType});
       marks += (marks.empty() ? "" : ", ") + Param(params.size());
     } else {
       marks += (marks.empty() ? "" : ", ") + std::string("NULL");

@@ -70,8 +70,11 @@ class Statement {
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
+  // The value's bytes are bound where they are, not copied: the statement holds the value (and
+  // so its bytes) until it is reset.
   void Bind(int n, const TDBValue& v, TFieldType type) {
     int rc;
+    if (v) FBound.push_back(v);
     if (!v) {
       rc = sqlite3_bind_null(FStmt, n);
     } else if (type == ftInteger && IsInteger(*v)) {
@@ -79,10 +82,10 @@ class Statement {
       std::from_chars(v->data(), v->data() + v->size(), i);
       rc = sqlite3_bind_int64(FStmt, n, i);
     } else if (type == ftBlob || type == ftGraphic) {
-      rc = sqlite3_bind_blob64(FStmt, n, v->data(), v->size(), SQLITE_TRANSIENT);
+      rc = sqlite3_bind_blob64(FStmt, n, v->data(), v->size(), SQLITE_STATIC);
     } else {
       // With its length: a NUL byte is part of the value, never its end.
-      rc = sqlite3_bind_text64(FStmt, n, v->data(), v->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+      rc = sqlite3_bind_text64(FStmt, n, v->data(), v->size(), SQLITE_STATIC, SQLITE_UTF8);
     }
     if (rc != SQLITE_OK) throw EDatabaseError(sqlite3_errmsg(FDb));
   }
@@ -117,6 +120,7 @@ class Statement {
  private:
   sqlite3* FDb;
   sqlite3_stmt* FStmt;
+  std::vector<TDBValue> FBound;  // released after the destructor's reset
 };
 
 class Connection;

@@ -47,8 +47,8 @@ TDBMemo::~TDBMemo() {
 
 void TDBMemo::DataChange() {
   TField* field = FDataLink->Field();
-  // The field's copy becomes the engine's bytes: no second one.
-  AdoptText(field ? field->AsString() : std::string());
+  // The engine shows the record's own bytes: no copy of them.
+  AdoptText(field ? field->Value().Shared() : nullptr);
 }
 
 bool TDBMemo::CanEdit() { return !ReadOnly() && FDataLink->Edit(); }

@@ -84,6 +84,13 @@ void TRichEdit::AdoptText(std::string&& bytes) {
   TextChanged();
 }
 
+void TRichEdit::AdoptText(std::shared_ptr<const std::string> bytes) {
+  FBuffer.AdoptText(std::move(bytes));
+  FAnchor = FCaret = FBuffer.Size();
+  FWantedColumn = kCaretColumn;
+  TextChanged();
+}
+
 void TRichEdit::Clear() {
   FBuffer.Clear();
   FAnchor = FCaret = FWantedColumn = 0;

@@ -48,6 +48,8 @@ class TRichEdit : public TWinControl {
   void SetText(const std::string& v);
   // Takes `bytes` as the whole text without a copy (a new history), the caret at the end.
   void AdoptText(std::string&& bytes);
+  // The same over bytes others hold too and nobody changes: shared, not copied.
+  void AdoptText(std::shared_ptr<const std::string> bytes);
   void Clear();
 
   bool PlainText() const { return FPlainText; }

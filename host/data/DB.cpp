@@ -21,6 +21,8 @@ bool TField::IsNull() const {
 
 std::string TField::AsString() const { return IsNull() ? std::string() : *FDataSet.FRecord.Values[FIndex]; }
 
+TDBValue TField::Value() const { return IsNull() ? TDBValue() : FDataSet.FRecord.Values[FIndex]; }
+
 int64_t TField::AsInteger() const {
   if (IsNull()) return 0;
   const std::string& s = *FDataSet.FRecord.Values[FIndex];

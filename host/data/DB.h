@@ -38,6 +38,8 @@ class TField : public TPersistent {
   bool IsNull() const;
   // Null reads as an empty string and as 0.
   std::string AsString() const;
+  // The value itself, its bytes shared with the record rather than copied (null without a record).
+  TDBValue Value() const;
   void SetAsString(const std::string& v);
   void SetAsString(std::string&& v);  // the same, the string moved into the record
   int64_t AsInteger() const;          // EConvertError when the value is no integer

@@ -19,8 +19,34 @@ namespace kel {
 enum TFieldType : uint8_t { ftUnknown, ftString, ftInteger, ftMemo, ftBlob, ftGraphic };
 KEL_ENUM(TFieldType, "ftUnknown", "ftString", "ftInteger", "ftMemo", "ftBlob", "ftGraphic");
 
-// A value as stored: null, or its bytes (integers as decimal text, binary data as it is).
-using TDBValue = std::optional<std::string>;
+// A value as stored: null, or its bytes (integers as decimal text, binary data as it is). The
+// bytes never change once made, so a copy of a value shares them: the record, the page of rows it
+// came from, the values kept for Cancel, the statement that writes it and a control that shows it
+// hold one buffer, however large. A new value is a new buffer.
+class TDBValue {
+ public:
+  TDBValue() = default;
+  // Implicit, as an optional string's: null, and bytes.
+  TDBValue(std::nullopt_t) {}
+  TDBValue(std::string bytes) : FBytes(std::make_shared<const std::string>(std::move(bytes))) {}
+  TDBValue(const char* bytes) : TDBValue(std::string(bytes)) {}
+  explicit TDBValue(std::shared_ptr<const std::string> bytes) : FBytes(std::move(bytes)) {}
+
+  bool has_value() const { return FBytes != nullptr; }
+  explicit operator bool() const { return has_value(); }
+  const std::string& operator*() const { return *FBytes; }
+  const std::string* operator->() const { return FBytes.get(); }
+  std::string value_or(const std::string& other) const { return FBytes ? *FBytes : other; }
+  // The bytes themselves, for holding them beyond this value (null for null).
+  const std::shared_ptr<const std::string>& Shared() const { return FBytes; }
+
+  friend bool operator==(const TDBValue& a, const TDBValue& b) {
+    return a.FBytes == b.FBytes || (a.FBytes && b.FBytes && *a.FBytes == *b.FBytes);
+  }
+
+ private:
+  std::shared_ptr<const std::string> FBytes;
+};
 
 struct TDBFieldDef {
   std::string Name;

@@ -37,7 +37,8 @@ TTextBuffer::TTextBuffer() = default;
 TTextBuffer::~TTextBuffer() = default;
 
 const char* TTextBuffer::SourceData(TSource s) const {
-  return s == Original ? (FFile ? FFile->Data() : nullptr) : FAdded.data();
+  if (s == Added) return FAdded.data();
+  return FFile ? FFile->Data() : FShared ? FShared->data() : nullptr;
 }
 
 uint64_t TTextBuffer::CountBreaks(TSource s, uint64_t start, uint64_t length) const {
@@ -54,6 +55,7 @@ void TTextBuffer::AppendAdded(std::string_view bytes) {
 
 void TTextBuffer::ClearText() {
   FFile.reset();
+  FShared.reset();
   FOriginalIndex.Clear();
   FAddedIndex.Clear();
   FAdded.clear();
@@ -81,6 +83,16 @@ void TTextBuffer::AdoptText(std::string&& bytes) {
   FAddedIndex.Append(FAdded.data(), 0, FAdded.size());
   const Piece p{0, FAdded.size(), FAddedIndex.Breaks(), Added};
   SetRoot(Build(&p, 1));
+}
+
+void TTextBuffer::AdoptText(std::shared_ptr<const std::string> bytes) {
+  ClearText();
+  if (!bytes || bytes->empty()) return;
+  FShared = std::move(bytes);
+  FOriginalIndex.Count(FShared->data(), 0, FShared->size());
+  FOriginalIndex.Finish(FShared->size());
+  const Piece whole{0, FShared->size(), FOriginalIndex.Breaks(), Original};
+  SetRoot(Build(&whole, 1));
 }
 
 void TTextBuffer::ClearHistory() {
@@ -680,6 +692,7 @@ void TTextBuffer::LoadFromFile(const std::string& path) {
   }
   ClearText();
   std::swap(FFile, loaded.FFile);
+  std::swap(FShared, loaded.FShared);
   std::swap(FOriginalIndex, loaded.FOriginalIndex);
   std::swap(FAddedIndex, loaded.FAddedIndex);
   std::swap(FAdded, loaded.FAdded);
@@ -703,7 +716,7 @@ void TTextBuffer::SaveToFile(const std::string& path) const {
       for (uint64_t done = 0; done < p.Length;) {
         const uint64_t slice = std::min<uint64_t>(p.Length - done, kBlock * 8);
         write(std::string_view(SourceData(p.Source) + p.Start + done, slice));
-        if (p.Source == Original) FFile->Release(p.Start + done, slice);
+        if (p.Source == Original && FFile) FFile->Release(p.Start + done, slice);
         done += slice;
       }
     }

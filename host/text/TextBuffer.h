@@ -35,6 +35,10 @@ class TTextBuffer {
   void SetText(std::string_view bytes);
   // SetText taking `bytes` as they are instead of a copy of them.
   void AdoptText(std::string&& bytes);
+  // SetText over bytes that others hold as well and nobody changes (a record's field): they
+  // become the original text, as a file's mapped bytes do, shared rather than copied; edits go
+  // to the added bytes.
+  void AdoptText(std::shared_ptr<const std::string> bytes);
   void Clear();
 
   uint64_t Size() const { return FSize; }
@@ -155,6 +159,7 @@ class TTextBuffer {
   bool WordBoundsAt(uint64_t at, uint64_t length) const;
 
   std::unique_ptr<TMappedFile> FFile;
+  std::shared_ptr<const std::string> FShared;  // the original text when it is not a file's
   TLineIndex FOriginalIndex, FAddedIndex;
   std::string FAdded;                // typed and pasted bytes, appended only
   std::vector<Node> FNodes{Node{}};  // node 0 stands for none
