@@ -3,6 +3,7 @@
 // middle click pastes it where it lands. A password reaches neither.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "host/controls/RichEdit.h"
 #include "host/controls/StdCtrls.h"
 #include "host/platform/Platform.h"
+#include "host/text/Graphemes.h"
 #include "tests/scripted_run.h"
 #include "tests/test_form.h"
 
@@ -190,6 +192,58 @@ TEST(EditMouseOnPlatform, ClicksOfThePeersSelectAndPasteThroughTheModel) {
   EXPECT_EQ(primaryAfterSecret, "keep");
   EXPECT_EQ(f.editor->Text(), "Pwwwwwwwwwwwwwwwwwwww beta\nsecond line\n");
   EXPECT_EQ(f.edit->Text(), "Pwwwwwwwwwwwwwwwwwwww tail");
+}
+
+// The editor's line is laid out as a whole: on a line of emoji, combining marks, a tab and
+// Arabic, every click lands between clusters (never inside the family emoji or between a letter
+// and its mark), each cluster of the left-to-right start can be reached, and the selection of
+// the whole line ends where the text ends, not beyond it (the caret is placed the same way).
+TEST(EditMouseOnPlatform, TheEditorsClicksAndCaretFollowTheGlyphsOnAnyLine) {
+  if (CurrentPlatform().Name() != "qt") GTEST_SKIP() << "the layout is the Qt peer's";
+  const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";
+  const std::string marks = "e\xCC\x81o\xCC\x88\xCC\x81";
+  const std::string arabic = "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85";  // four letters
+  const std::string prefix = "ab" + family + "cd" + marks;
+  const std::string line = prefix + "\t" + arabic + " z";
+  std::set<uint64_t> boundaries{0};
+  for (size_t at = 0; at < line.size();) boundaries.insert(at = NextGraphemeBoundary(line, at));
+  MouseForm f;
+  f.editor->SetText(line + "\nsecond");
+  std::set<uint64_t> landed;
+  TQtPixels selected, plain;
+  RunScripted(TScript()
+                  .Call([&](TForm&) {
+                    for (int x = 0; x < 240; ++x) {
+                      ASSERT_TRUE(ClickQtPeer(*f.editor, x, 8, 1));
+                      landed.insert(f.editor->CaretPos());
+                    }
+                    f.editor->SetHideSelection(false);
+                    f.editor->SetSelStart(0);
+                    f.editor->SetSelLength(line.size());
+                    selected = GrabQtPeer(*f.editor);
+                    f.editor->SetSelLength(0);
+                    plain = GrabQtPeer(*f.editor);
+                  })
+                  .Close(),
+              [&] { return f.form->ShowModal(); });
+  for (uint64_t at : landed) EXPECT_TRUE(boundaries.count(at)) << "a click landed inside a cluster at byte " << at;
+  for (uint64_t at : boundaries) {
+    if (at <= prefix.size()) {
+      EXPECT_TRUE(landed.count(at)) << "no click reaches byte " << at;
+    }
+  }
+  EXPECT_TRUE(landed.count(line.size()));
+  // The highlight is what differs between the two pictures; the text's ink is in both.
+  ASSERT_EQ(selected.Width, plain.Width);
+  const uint32_t base = plain.At(plain.Width - 8, plain.Height - 8);
+  int highlightRight = -1, inkRight = -1;
+  for (int y = 4; y < 16; ++y)
+    for (int x = 0; x < plain.Width - 4; ++x) {
+      if (selected.At(x, y) != plain.At(x, y)) highlightRight = std::max(highlightRight, x);
+      if (plain.At(x, y) != base) inkRight = std::max(inkRight, x);
+    }
+  ASSERT_GT(highlightRight, 0);
+  EXPECT_NEAR(highlightRight, inkRight, 3) << "the selection of the line ends away from the text's end";
 }
 #endif
 

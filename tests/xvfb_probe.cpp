@@ -8,8 +8,11 @@
 //                                    taken once a folder whose name starts with "Ü" is selected
 //   xvfb_probe tabs HOME             dialogs one after another, each walked with the Tab key (see
 //                                    WalkWithTab); HOME is the folder browser's home folder
-//   xvfb_probe viewer ICONS [FILE]   the text viewer, BorderIcons "none" or "system" ([biSystemMenu]),
-//                                    FILE loaded at start; Exit prints the text
+//   xvfb_probe viewer ICONS [FILE [SHOTS [SELECTION]]]
+//                                    the text viewer, BorderIcons "none" or "system" ([biSystemMenu]),
+//                                    FILE loaded at start; Exit prints the text. With SHOTS, a
+//                                    picture SHOTS/viewer.png is taken once the selected text is
+//                                    SELECTION
 #include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
@@ -205,7 +208,7 @@ bool Tabs(const std::string& home) {
   return true;
 }
 
-bool Viewer(const std::string& icons, const std::string& file) {
+bool Viewer(const std::string& icons, const std::string& file, const std::string& shots, const std::string& selection) {
   TKELTextFileView view(nullptr);
   view.SetEditorCaption("Xvfb viewer");
   if (icons == "system") view.SetBorderIcons({biSystemMenu});
@@ -215,6 +218,11 @@ bool Viewer(const std::string& icons, const std::string& file) {
     std::cout << "event OnExit" << std::endl;
     std::cout << "text " << static_cast<TKELTextViewForm*>(sender)->Editor->Text() << std::endl;
   });
+  if (!shots.empty())
+    PictureWhen(shots + "/viewer.png", [selection](TForm& form) {
+      auto* viewer = dynamic_cast<TKELTextViewForm*>(&form);
+      return viewer && viewer->Editor->SelLength() > 0 && viewer->Editor->SelText() == selection;
+    });
   return view.Execute();
 }
 
@@ -235,7 +243,7 @@ int main(int argc, char** argv) {
     else if (mode == "tabs" && argc > 2)
       result = Tabs(argv[2]);
     else if (mode == "viewer" && argc > 2)
-      result = Viewer(argv[2], argc > 3 ? argv[3] : "");
+      result = Viewer(argv[2], argc > 3 ? argv[3] : "", argc > 4 ? argv[4] : "", argc > 5 ? argv[5] : "");
     else
       throw std::invalid_argument(
           "usage: xvfb_probe [about | password SHOTS | folder ROOT SHOTS | tabs HOME | viewer none|system]");

@@ -8,7 +8,8 @@
 #   - the password dialog again: Home, Shift+End and typing replace what was typed first;
 #   - the text viewer without biSystemMenu: the hints allow no close and Alt+F4 leaves it open;
 #     with biSystemMenu Alt+F4 closes it; a click into the middle of a line, then a typed letter,
-#     puts the letter there;
+#     puts the letter there; a letter typed after a joined emoji lands after it, and a selection
+#     across Arabic words on a line with emoji and a tab is pictured;
 #   - the password dialog again: Shift+Tab moves the focus to Cancel (a picture shows it) and
 #     Return then cancels;
 #   - the folder browser over a folder with non-ASCII names: typing "Üb" selects "Überweisungen"
@@ -215,6 +216,25 @@ xdotool key x
 finish "double-click a word"
 grep -qxF 'text Qtail' "$out" || fail "double-click a word: the word was not replaced ($(grep '^text' "$out"))"
 echo "ok: a double-click selects a word and a typed letter replaces it"
+# A letter typed after a joined emoji (three code points, one character) lands after it, never
+# inside; a selection across two Arabic words of a line with emoji and a tab is pictured.
+family=$'\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7'
+arabic=$'\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 \xD8\xA8\xD8\xA7\xD9\x84\xD8\xB9\xD8\xA7\xD9\x84\xD9\x85'
+selection=$'\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 \xD8\xA8\xD8\xA7\xD9\x84'
+printf '%s' "ab${family}cd	${arabic} end" >"$work/emoji.txt"
+start "typing after an emoji" '^Xvfb viewer$' viewer none "$work/emoji.txt" "$shots" "$selection"
+xdotool key --delay 120 ctrl+Home Right Right Right
+xdotool type --delay 120 'Q'
+xdotool key --delay 120 Right Right Right Right
+for _ in $(seq 8); do xdotool key --delay 120 shift+Right; done
+for _ in $(seq 50); do [ -s "$shots/viewer.png" ] && break; sleep 0.1; done
+[ -s "$shots/viewer.png" ] || fail "typing after an emoji: no picture of the selection ($(cat "$out"))"
+xdotool key alt+f
+sleep 0.5
+xdotool key x
+finish "typing after an emoji"
+expect "typing after an emoji" "text ab${family}Qcd	${arabic} end"
+echo "ok: a letter typed after a joined emoji lands after it (picture $shots/viewer.png)"
 start "viewer with close box" '^Xvfb viewer$' viewer system
 if command -v xprop >/dev/null; then
   hints=$(xprop -id "$wid" _MOTIF_WM_HINTS | sed 's/.*= //')

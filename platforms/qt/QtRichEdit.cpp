@@ -1,6 +1,7 @@
 // The peer of the multi-line editor: a scroll area that lays out and paints only the lines in
-// view, straight from the model's text buffer, so a file of any size opens at once. Keys and
-// the mouse act on the model; the picture follows it.
+// view, straight from the model's text buffer, so a file of any size opens at once. Each line is
+// laid out by Qt's text layout (TextLine): glyphs, the caret, clicks and the selection are where
+// the fonts put them, in any script. Keys and the mouse act on the model; the picture follows it.
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -12,10 +13,14 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
 #include <utility>
 
 #include "host/controls/RichEdit.h"
 #include "platforms/qt/QtInternal.h"
+#include "platforms/qt/QtTextLine.h"
 
 namespace kel::qt {
 
@@ -24,46 +29,6 @@ namespace {
 constexpr qreal kMargin = 3;
 // A line longer than this shows its start only: laying out megabytes for one row helps nobody.
 constexpr uint64_t kMaxShownBytes = 1 << 16;
-
-// One character as shown, with the bytes it stands for.
-struct Glyph {
-  QString Text;
-  uint64_t Offset;  // in the buffer
-  bool Tab = false;
-  bool Raw = false;  // a byte that is not UTF-8, shown as itself
-};
-
-// One screen row: a whole line, or a part of it when wrapping.
-struct Row {
-  uint64_t Line = 0;
-  size_t From = 0, To = 0;  // glyphs [From, To)
-  std::vector<qreal> X;     // left edge of each glyph, and the end
-};
-
-std::vector<Glyph> Decode(const std::string& bytes, uint64_t start) {
-  std::vector<Glyph> out;
-  out.reserve(bytes.size());
-  for (size_t i = 0; i < bytes.size();) {
-    const auto b = static_cast<unsigned char>(bytes[i]);
-    const size_t n = Utf8CharLength(bytes, i);
-    Glyph g{{}, start + i};
-    if (b == '\t') {
-      g.Tab = true;
-    } else if (b < 0x20 || b == 0x7F) {
-      // Control bytes (NUL among them) show as their picture, never vanish.
-      g.Text = QChar(static_cast<char16_t>(b == 0x7F ? 0x2421 : 0x2400 + b));
-    } else if (b < 0x80 || n > 1) {
-      g.Text = QString::fromUtf8(bytes.data() + i, static_cast<qsizetype>(n));
-    } else {
-      // Not UTF-8: Latin-1 text reads as Latin-1; the C1 bytes get the replacement mark.
-      g.Raw = true;
-      g.Text = QChar(static_cast<char16_t>(b >= 0xA0 ? b : 0xFFFD));
-    }
-    out.push_back(std::move(g));
-    i += n;
-  }
-  return out;
-}
 
 class EditorView : public QAbstractScrollArea, public ModelLink {
  public:
@@ -106,6 +71,12 @@ class EditorView : public QAbstractScrollArea, public ModelLink {
     FOffered = sel;
   }
 
+  // The text, the font or the way lines break changed: every line is laid out anew.
+  void Relayout() {
+    FLaid.clear();
+    viewport()->update();
+  }
+
   // The text of the rows painted last, one row a line: what a person sees.
   std::string ShownText() {
     std::string out;
@@ -129,72 +100,59 @@ class EditorView : public QAbstractScrollArea, public ModelLink {
 
   void resizeEvent(QResizeEvent* e) override {
     QAbstractScrollArea::resizeEvent(e);
+    if (TRichEdit* editor = Editor(); editor && editor->WordWrap()) Relayout();
     Refresh(false);
   }
   void scrollContentsBy(int, int) override { viewport()->update(); }
+  void changeEvent(QEvent* e) override {
+    QAbstractScrollArea::changeEvent(e);
+    if (e->type() == QEvent::FontChange) Relayout();
+  }
 
   void paintEvent(QPaintEvent*) override {
     TRichEdit* e = Editor();
     QPainter p(viewport());
     p.fillRect(viewport()->rect(), palette().color(QPalette::Base));
     if (!e) return;
-    const QFontMetricsF fm(font());
-    const qreal lineHeight = fm.height();
+    const TTextBuffer& b = e->Buffer();
+    const qreal rowHeight = RowHeight();
     const qreal left = kMargin - horizontalScrollBar()->value();
     const uint64_t selFrom = e->SelStart(), selTo = e->SelStart() + e->SelLength();
     const bool showSelection = e->SelLength() > 0 && (hasFocus() || !e->HideSelection());
+    const uint64_t caret = e->CaretPos();
+    const QRectF clip = viewport()->rect();
     FShown.clear();
     FLinesLaidOut = 0;
     qreal y = kMargin;
-    for (uint64_t line = Top(); line < e->Buffer().LineCount() && y < viewport()->height(); ++line) {
-      std::vector<Glyph> glyphs;
-      std::vector<Row> rows = Layout(*e, line, fm, glyphs);
-      ++FLinesLaidOut;
-      for (const Row& r : rows) {
-        if (y >= viewport()->height()) break;
-        QString shown;
-        // Glyphs of one look are drawn as one run, not one call each.
-        auto selected = [&](size_t i) {
-          return showSelection && glyphs[i].Offset >= selFrom && glyphs[i].Offset < selTo;
-        };
-        for (size_t i = r.From; i < r.To;) {
-          const Glyph& g = glyphs[i];
-          const bool sel = selected(i);
-          size_t end = i + 1;
-          QString run = g.Tab ? QString() : g.Text;
-          if (!g.Tab)
-            while (end < r.To && !glyphs[end].Tab && glyphs[end].Raw == g.Raw && selected(end) == sel)
-              run += glyphs[end++].Text;
-          const qreal x0 = left + r.X[i - r.From], x1 = left + r.X[end - r.From];
-          if (sel) p.fillRect(QRectF(x0, y, x1 - x0, lineHeight), palette().color(QPalette::Highlight));
-          if (!g.Tab) {
-            p.setPen(sel     ? palette().color(QPalette::HighlightedText)
-                     : g.Raw ? QColor(160, 0, 0)
-                             : palette().color(QPalette::Text));
-            p.drawText(QPointF(x0, y + fm.ascent()), run);
-          }
-          shown += g.Tab ? QString("\t") : run;
-          i = end;
-        }
-        FShown.push_back(FromQ(shown));
-        // The caret: at the row holding it (the end of a wrapped row belongs to the next one).
-        const uint64_t caret = e->CaretPos();
-        const uint64_t rowStart = r.From < glyphs.size() ? glyphs[r.From].Offset : e->Buffer().LineEnd(line);
-        const uint64_t rowEnd = r.To < glyphs.size() ? glyphs[r.To].Offset : e->Buffer().LineEnd(line);
-        const bool lastRow = &r == &rows.back();
-        if (hasFocus() && caret >= rowStart && (caret < rowEnd || (lastRow && caret <= rowEnd))) {
-          qreal cx = r.X.back();
-          for (size_t i = r.From; i < r.To; ++i)
-            if (glyphs[i].Offset >= caret) {
-              cx = r.X[i - r.From];
-              break;
-            }
-          p.setPen(palette().color(QPalette::Text));
-          p.drawLine(QPointF(left + cx, y), QPointF(left + cx, y + lineHeight - 1));
-        }
-        y += lineHeight;
+    uint64_t line = Top();
+    for (; line < b.LineCount() && y < viewport()->height(); ++line) {
+      const uint64_t start = b.LineStart(line);
+      const TextLine& t = Laid(*e, line);
+      const size_t shown = t.ByteAt(static_cast<int>(t.Text().size()));
+      uint64_t from = 0, to = 0;
+      if (showSelection && selFrom < start + shown && selTo > start) {
+        from = selFrom > start ? selFrom - start : 0;
+        to = std::min<uint64_t>(selTo - start, shown);
       }
+      t.Draw(p, QPointF(left, y), from, to, palette(), clip);
+      const int rows = std::max(t.Rows(), 1);
+      for (int r = 0; r < t.Rows() && y + r * rowHeight < viewport()->height(); ++r) {
+        const QTextLine row = t.Row(r);
+        FShown.push_back(FromQ(t.Text().mid(row.textStart(), row.textLength())));
+      }
+      if (hasFocus() && caret >= start && caret <= b.LineEnd(line)) {
+        const int pos = t.PositionOf(caret - start);
+        const int row = t.RowOf(pos);
+        const qreal cx = left + (t.Rows() ? t.Row(row).cursorToX(pos) : 0), cy = y + row * rowHeight;
+        p.setPen(palette().color(QPalette::Text));
+        p.drawLine(QPointF(cx, cy), QPointF(cx, cy + rowHeight - 1));
+      }
+      y += rows * rowHeight;
     }
+    // Lines out of view are laid out anew when they come back.
+    const uint64_t keep = e->CaretLine();
+    for (auto it = FLaid.begin(); it != FLaid.end();)
+      it = (it->first < Top() || it->first >= line) && it->first != keep ? FLaid.erase(it) : std::next(it);
     if (!e->WordWrap() && FWidest > horizontalScrollBar()->maximum() + viewport()->width()) Refresh(false);
   }
 
@@ -260,70 +218,46 @@ class EditorView : public QAbstractScrollArea, public ModelLink {
 
  private:
   uint64_t Top() const { return static_cast<uint64_t>(verticalScrollBar()->value()); }
-  int VisibleRows() const {
-    const qreal h = QFontMetricsF(font()).height();
-    return std::max(1, static_cast<int>((viewport()->height() - 2 * kMargin) / h));
-  }
+  int VisibleRows() const { return std::max(1, static_cast<int>((viewport()->height() - 2 * kMargin) / RowHeight())); }
 
-  // The glyphs of `line` broken into rows (one without wrapping), with each glyph's x.
-  std::vector<Row> Layout(const TRichEdit& e, uint64_t line, const QFontMetricsF& fm, std::vector<Glyph>& glyphs) {
+  qreal RowHeight() const { return QFontMetricsF(font(), viewport()).height(); }
+
+  // Line `line` laid out (its first kMaxShownBytes), kept while it stays in view and the text,
+  // the font and the width stay as they are.
+  const TextLine& Laid(const TRichEdit& e, uint64_t line) {
     const TTextBuffer& b = e.Buffer();
     const uint64_t start = b.LineStart(line);
     const uint64_t length = std::min(b.LineEnd(line) - start, kMaxShownBytes);
-    glyphs = Decode(b.Text(start, length), start);
-    const qreal tabWidth = 8 * fm.horizontalAdvance(QLatin1Char(' '));
-    const qreal avail = e.WordWrap() ? std::max<qreal>(viewport()->width() - 2 * kMargin, 20) : 1e18;
-    std::vector<Row> rows;
-    Row row{line, 0, 0, {0}};
-    size_t lastSpace = 0;
-    for (size_t i = 0; i < glyphs.size(); ++i) {
-      const qreal x = row.X.back();
-      const qreal w =
-          glyphs[i].Tab ? (std::floor(x / tabWidth) + 1) * tabWidth - x : fm.horizontalAdvance(glyphs[i].Text);
-      if (x + w > avail && i > row.From) {
-        // Break after the last blank of the row when there is one, else before this glyph.
-        const size_t cut = lastSpace > row.From ? lastSpace : i;
-        row.To = cut;
-        row.X.resize(cut - row.From + 1);
-        rows.push_back(row);
-        row = Row{line, cut, cut, {0}};
-        lastSpace = 0;
-        for (size_t k = cut; k < i; ++k) {
-          const qreal kx = row.X.back();
-          row.X.push_back(kx + (glyphs[k].Tab ? (std::floor(kx / tabWidth) + 1) * tabWidth - kx
-                                              : fm.horizontalAdvance(glyphs[k].Text)));
-        }
-        --i;
-        continue;
-      }
-      row.X.push_back(x + w);
-      if (glyphs[i].Text == " " || glyphs[i].Tab) lastSpace = i + 1;
-    }
-    row.To = glyphs.size();
-    rows.push_back(row);
-    if (!e.WordWrap()) FWidest = std::max(FWidest, static_cast<int>(row.X.back()) + 1);
-    return rows;
+    auto& slot = FLaid[line];
+    if (slot.Line && slot.Start == start && slot.Length == length) return *slot.Line;
+    const QFontMetricsF fm(font(), viewport());
+    const qreal width = e.WordWrap() ? std::max<qreal>(viewport()->width() - 2 * kMargin, 20) : 0;
+    slot.Start = start;
+    slot.Length = length;
+    slot.Line = std::make_unique<TextLine>(b.Text(start, length), font(), viewport(), width, fm.height(), fm.ascent());
+    ++FLinesLaidOut;
+    if (!e.WordWrap()) FWidest = std::max(FWidest, static_cast<int>(std::ceil(slot.Line->Width())) + 1);
+    return *slot.Line;
   }
 
   uint64_t OffsetAt(const TRichEdit& e, QPointF at) {
-    const QFontMetricsF fm(font());
-    const qreal lineHeight = fm.height();
+    const TTextBuffer& b = e.Buffer();
+    const qreal rowHeight = RowHeight();
     const qreal x = at.x() - kMargin + horizontalScrollBar()->value();
     qreal y = kMargin;
-    uint64_t line = Top();
-    for (; line < e.Buffer().LineCount(); ++line) {
-      std::vector<Glyph> glyphs;
-      const std::vector<Row> rows = Layout(e, line, fm, glyphs);
-      for (const Row& r : rows) {
-        if (at.y() < y + lineHeight || (&r == &rows.back() && line + 1 == e.Buffer().LineCount())) {
-          for (size_t i = r.From; i < r.To; ++i)
-            if (x < (r.X[i - r.From] + r.X[i - r.From + 1]) / 2) return glyphs[i].Offset;
-          return r.To < glyphs.size() ? glyphs[r.To].Offset : e.Buffer().LineEnd(line);
+    for (uint64_t line = Top(); line < b.LineCount(); ++line) {
+      const TextLine& t = Laid(e, line);
+      const int rows = std::max(t.Rows(), 1);
+      for (int r = 0; r < rows; ++r) {
+        if (at.y() < y + rowHeight || (r == rows - 1 && line + 1 == b.LineCount())) {
+          const size_t byte = t.ByteAtX(r, x);
+          // Past the part of a long line that is shown: its end.
+          return byte >= t.ByteAt(static_cast<int>(t.Text().size())) ? b.LineEnd(line) : b.LineStart(line) + byte;
         }
-        y += lineHeight;
+        y += rowHeight;
       }
     }
-    return e.Buffer().Size();
+    return b.Size();
   }
 
   // Scrolls so that the caret's line is in view, and its column when not wrapping.
@@ -337,15 +271,8 @@ class EditorView : public QAbstractScrollArea, public ModelLink {
     else if (line >= Top() + static_cast<uint64_t>(rows))
       verticalScrollBar()->setValue(static_cast<int>(line - static_cast<uint64_t>(rows) + 1));
     if (e->WordWrap()) return;
-    const QFontMetricsF fm(font());
-    std::vector<Glyph> glyphs;
-    const std::vector<Row> r = Layout(*e, line, fm, glyphs);
-    qreal cx = r.front().X.back();
-    for (size_t i = 0; i < glyphs.size(); ++i)
-      if (glyphs[i].Offset >= e->CaretPos()) {
-        cx = r.front().X[i];
-        break;
-      }
+    const TextLine& t = Laid(*e, line);
+    const qreal cx = t.CaretX(e->CaretPos() - e->Buffer().LineStart(line));
     const int view = viewport()->width() - 2 * static_cast<int>(kMargin);
     horizontalScrollBar()->setRange(0, std::max(horizontalScrollBar()->maximum(), FWidest - view));
     if (cx < horizontalScrollBar()->value())
@@ -354,6 +281,11 @@ class EditorView : public QAbstractScrollArea, public ModelLink {
       horizontalScrollBar()->setValue(static_cast<int>(cx) - view + 10);
   }
 
+  struct LaidLine {
+    uint64_t Start = 0, Length = 0;
+    std::unique_ptr<TextLine> Line;
+  };
+  std::map<uint64_t, LaidLine> FLaid;  // by line number
   bool FPending = false, FFollowCaret = false;
   std::pair<uint64_t, uint64_t> FOffered;  // the selection last offered as the primary one
   QElapsedTimer FSinceDoubleClick;
@@ -383,16 +315,19 @@ class RichEditPeer : public QtPeer {
         View()->setVerticalScrollBarPolicy(policy(e.ScrollBars() == ssVertical || e.ScrollBars() == ssBoth));
         View()->setHorizontalScrollBarPolicy(
             policy(!e.WordWrap() && (e.ScrollBars() == ssHorizontal || e.ScrollBars() == ssBoth)));
+        View()->Relayout();
         View()->Refresh(true);
         break;
       }
       case TAspect::Text:
       case TAspect::Selection:
+        if (a == TAspect::Text) View()->Relayout();
         View()->Refresh(true);
         EditorChanged(View(), a == TAspect::Text);
         break;
       case TAspect::Font:
       case TAspect::Color:
+        View()->Relayout();
         View()->Refresh(false);
         break;
       default:
