@@ -16,6 +16,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "host/controls/RichEdit.h"
@@ -71,7 +72,7 @@ class EditorView : public QAbstractScrollArea, public ModelLink {
     FOffered = sel;
   }
 
-  // The text, the font or the way lines break changed: every line is laid out anew.
+  // The font or the way lines break changed: every line is laid out anew.
   void Relayout() {
     FLaid.clear();
     viewport()->update();
@@ -222,19 +223,18 @@ class EditorView : public QAbstractScrollArea, public ModelLink {
 
   qreal RowHeight() const { return QFontMetricsF(font(), viewport()).height(); }
 
-  // Line `line` laid out (its first kMaxShownBytes), kept while it stays in view and the text,
-  // the font and the width stay as they are.
+  // Line `line` laid out (its first kMaxShownBytes), kept while it stays in view and its bytes,
+  // the font and the width stay as they are: typing lays out the line typed in, not the page.
   const TextLine& Laid(const TRichEdit& e, uint64_t line) {
     const TTextBuffer& b = e.Buffer();
     const uint64_t start = b.LineStart(line);
-    const uint64_t length = std::min(b.LineEnd(line) - start, kMaxShownBytes);
+    std::string bytes = b.Text(start, std::min(b.LineEnd(line) - start, kMaxShownBytes));
     auto& slot = FLaid[line];
-    if (slot.Line && slot.Start == start && slot.Length == length) return *slot.Line;
+    if (slot.Line && slot.Bytes == bytes) return *slot.Line;
     const QFontMetricsF fm(font(), viewport());
     const qreal width = e.WordWrap() ? std::max<qreal>(viewport()->width() - 2 * kMargin, 20) : 0;
-    slot.Start = start;
-    slot.Length = length;
-    slot.Line = std::make_unique<TextLine>(b.Text(start, length), font(), viewport(), width, fm.height(), fm.ascent());
+    slot.Line = std::make_unique<TextLine>(bytes, font(), viewport(), width, fm.height(), fm.ascent());
+    slot.Bytes = std::move(bytes);
     ++FLinesLaidOut;
     if (!e.WordWrap()) FWidest = std::max(FWidest, static_cast<int>(std::ceil(slot.Line->Width())) + 1);
     return *slot.Line;
@@ -282,7 +282,7 @@ class EditorView : public QAbstractScrollArea, public ModelLink {
   }
 
   struct LaidLine {
-    uint64_t Start = 0, Length = 0;
+    std::string Bytes;
     std::unique_ptr<TextLine> Line;
   };
   std::map<uint64_t, LaidLine> FLaid;  // by line number
@@ -321,7 +321,6 @@ class RichEditPeer : public QtPeer {
       }
       case TAspect::Text:
       case TAspect::Selection:
-        if (a == TAspect::Text) View()->Relayout();
         View()->Refresh(true);
         EditorChanged(View(), a == TAspect::Text);
         break;
