@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "host/controls/Memo.h"
+#include "host/controls/Menus.h"
 #include "host/controls/RichEdit.h"
 #include "host/controls/StdCtrls.h"
 #include "host/platform/Platform.h"
@@ -211,6 +212,38 @@ TEST(EditKeysOnPlatform, TheWindowOwnsItsShortcutsAfterTheFocusedControl) {
   f.form->SetShortCut({TKey::F, {ssCtrl}}, nullptr);
   EXPECT_FALSE(f.form->HasShortCut({TKey::F, {ssCtrl}}));
   EXPECT_TRUE(f.form->HasShortCut({TKey::F3, {ssShift}}));
+}
+
+// A menu item's shortcut chooses it when the focused control does not take the key, before the
+// window's own shortcuts (as the bar on screen does); an item hidden or disabled, or under one
+// that is, is not chosen.
+TEST(EditKeysOnPlatform, MenuItemsAnswerTheirShortcuts) {
+  EditForm f;
+  std::vector<std::string> log;
+  TMainMenu menu(nullptr);
+  auto item = [&](TMenuItem* parent, const char* caption, const char* shortCut) {
+    auto* i = new TMenuItem(&menu);
+    i->SetCaption(caption);
+    i->SetShortCut(shortCut);
+    i->SetOnClick([&log, caption](TObject*) { log.push_back(caption); });
+    parent->Add(i);
+    return i;
+  };
+  TMenuItem* file = item(menu.Items(), "&File", "");
+  item(file, "&Save", "Ctrl+S");
+  item(file, "&Hidden", "F7")->SetVisible(false);
+  item(file, "&Disabled", "Ctrl+D")->SetEnabled(false);
+  TMenuItem* more = item(item(menu.Items(), "&Edit", ""), "&More", "");
+  item(more, "&Deep", "Shift+F9");
+  item(more, "&All", "Ctrl+A");
+  item(item(menu.Items(), "&Off", ""), "&Under a disabled menu", "F8")->ParentItem()->SetEnabled(false);
+  f.form->SetMenu(&menu);
+  f.form->SetShortCut({TKey::S, {ssCtrl}}, [&] { log.push_back("window's Ctrl+S"); });
+  f.edit->SetText("abc");
+  f.Run(TScript().Key("Ctrl+S").Key("F7").Key("Ctrl+D").Key("Shift+F9").Key("F8").Key("Ctrl+A").Type("x"));
+  EXPECT_EQ(log, (std::vector<std::string>{"&Save", "&Deep"}));
+  EXPECT_EQ(f.edit->Text(), "x") << "Ctrl+A stays the focused edit's";
+  f.form->SetMenu(nullptr);
 }
 
 TEST(EditKeysOnPlatform, AltF4ClosesOnlyAWindowWithACloseBox) {

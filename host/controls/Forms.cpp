@@ -266,6 +266,9 @@ bool TForm::KeyDown(TKey key, TShiftState shift) {
   }
   TWinControl* focus = FActiveControl;
   if (focus && focus->HandleKey(key, shift)) return true;
+  // A menu item's shortcut chooses it, as the menu bar does on screen.
+  if (FMenu)
+    if (TMenuItem* item = FMenu->FindShortCut(ShortCutText({key, shift}))) return item->Click(), true;
   // The handler may free the window's controls: it runs on a copy and nothing follows it.
   for (const auto& [stroke, handler] : FShortCuts)
     if (stroke == TKeyStroke{key, shift}) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <utility>
 
 #include "host/base/Exceptions.h"
@@ -81,6 +82,26 @@ std::string NormalizeShortCut(const std::string& text) {
   const std::string key = KeptKeyName(parts.back());
   if (key.empty()) return refuse("unknown key " + parts.back());
   return std::string(ctrl ? "Ctrl+" : "") + (alt ? "Alt+" : "") + (shift ? "Shift+" : "") + key;
+}
+
+std::string ShortCutText(TKeyStroke stroke) {
+  static constexpr std::pair<TKey, const char*> kNames[] = {
+      {TKey::Enter, "Enter"}, {TKey::Escape, "Esc"},          {TKey::Tab, "Tab"},
+      {TKey::Space, "Space"}, {TKey::Backspace, "Backspace"}, {TKey::Insert, "Ins"},
+      {TKey::Delete, "Del"},  {TKey::Home, "Home"},           {TKey::End, "End"},
+      {TKey::PageUp, "PgUp"}, {TKey::PageDown, "PgDown"},     {TKey::Up, "Up"},
+      {TKey::Down, "Down"},   {TKey::Left, "Left"},           {TKey::Right, "Right"}};
+  std::string key;
+  if (IsLetterKey(stroke.Key))
+    key = static_cast<char>('A' + (static_cast<int>(stroke.Key) - static_cast<int>(TKey::A)));
+  else if (stroke.Key == TKey::F1)
+    key = "F1";
+  else if (IsFunctionKey(stroke.Key))
+    key = "F" + std::to_string(2 + static_cast<int>(stroke.Key) - static_cast<int>(TKey::F2));
+  for (const auto& [k, name] : kNames)
+    if (k == stroke.Key) key = name;
+  return std::string(stroke.Shift.Contains(ssCtrl) ? "Ctrl+" : "") + (stroke.Shift.Contains(ssAlt) ? "Alt+" : "") +
+         (stroke.Shift.Contains(ssShift) ? "Shift+" : "") + key;
 }
 
 KEL_DEFINE_CLASS(TMenuItem, TComponent, Property("Caption", &TMenuItem::Caption, &TMenuItem::SetCaption),
@@ -215,6 +236,20 @@ void TMainMenu::Notification(TComponent* AComponent, TOperation Operation) {
   // A menu being freed has already let go of its side (its destructor ran); a living one has not.
   if (!gone->Destroying()) std::erase(gone->FMergedInto, this);
   MenuChanged();
+}
+
+TMenuItem* TMainMenu::FindShortCut(const std::string& shortCut) const {
+  const std::function<TMenuItem*(TMenuItem*)> find = [&](TMenuItem* item) -> TMenuItem* {
+    if (!item->Visible() || !item->Enabled()) return nullptr;
+    if (item->ShortCut() == shortCut && !item->Count()) return item;
+    for (int i = 0; i < item->Count(); ++i)
+      if (TMenuItem* found = find(item->Items(i))) return found;
+    return nullptr;
+  };
+  if (shortCut.empty()) return nullptr;
+  for (TMenuItem* top : ShownItems())
+    if (TMenuItem* found = find(top)) return found;
+  return nullptr;
 }
 
 void TMainMenu::GetChildren(const TGetChildProc& Proc, const TComponent* Root) const {

@@ -12,6 +12,8 @@ class TMainMenu;
 // A shortcut's text in the one form the menu keeps ("Ctrl+Shift+S" from "shift+ctrl+s"); empty
 // stays empty. EConvertError for a text that names no key.
 std::string NormalizeShortCut(const std::string& text);
+// A key stroke's shortcut in that form ("Ctrl+Shift+Z", "Del", "F3").
+std::string ShortCutText(TKeyStroke stroke);
 
 class TMenuItem : public TComponent {
   KEL_CLASS(TMenuItem)
@@ -83,6 +85,9 @@ class TMainMenu : public TComponent {
   void Unmerge(TMainMenu* menu);
   // The top-level items as shown: own items and merged ones.
   std::vector<TMenuItem*> ShownItems() const;
+  // The item shown whose ShortCut is `shortCut` (in the kept form) and that a person could
+  // choose: it and the items above it visible and enabled. Null when there is none.
+  TMenuItem* FindShortCut(const std::string& shortCut) const;
   // Form files: the top-level items owned by Root, in menu order, after what the base lists.
   void GetChildren(const TGetChildProc& Proc, const TComponent* Root) const override;
 
