@@ -384,6 +384,32 @@ TEST_P(DataAccess, ValuesComeBackByteExactAndCancelPutsTheOldOnesBack) {
   }
 }
 
+// Memo and binary values are read from each row of a page on its own; numbers that a column
+// without a text type keeps as numbers read as their text.
+TEST_P(DataAccess, MemoAndBinaryValuesOfEveryRowAcrossPages) {
+  std::vector<kel::test::TestDatabase::User> users;
+  for (int i = 0; i < 150; ++i) {
+    std::string notes;
+    for (int k = 0; k < i * 40; ++k) notes += "row " + std::to_string(i) + "\r\n";
+    users.push_back({"user" + std::to_string(1000 + i), "p", notes});
+  }
+  db->AddUsers(users);
+  if (!db->Postgres())
+    db->Exec(
+        "UPDATE users SET photo = 42 WHERE name = 'user1001'; UPDATE users SET photo = 1.5 WHERE name = 'user1002'");
+  auto t = Users("name");
+  t->Open();
+  size_t i = 0;
+  for (; !t->Eof(); t->Next(), ++i) {
+    ASSERT_LT(i, users.size());
+    EXPECT_EQ(t->FieldByName("name")->AsString(), users[i].Name);
+    EXPECT_TRUE(t->FieldByName("notes")->AsString() == users[i].Notes) << users[i].Name;
+    const char* photo = db->Postgres() || i == 0 || i > 2 ? "<null>" : i == 1 ? "42" : "1.5";
+    EXPECT_EQ(t->FieldByName("photo")->IsNull() ? "<null>" : t->FieldByName("photo")->AsString(), photo);
+  }
+  EXPECT_EQ(i, users.size());
+}
+
 TEST_P(DataAccess, FieldNamesWithoutOpening) {
   auto t = Users();
   EXPECT_EQ(t->GetFieldNames(), (std::vector<std::string>{"id", "name", "password", "notes", "photo", "grp"}));

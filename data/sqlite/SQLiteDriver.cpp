@@ -116,11 +116,50 @@ class Statement {
     const unsigned char* p = sqlite3_column_text(FStmt, i);
     return p ? std::string(reinterpret_cast<const char*>(p)) : std::string();
   }
+  int64_t Integer(int i) const { return sqlite3_column_int64(FStmt, i); }
 
  private:
   sqlite3* FDb;
   sqlite3_stmt* FStmt;
   std::vector<TDBValue> FBound;  // released after the destructor's reset
+};
+
+// Reads the text and binary values of some columns of one table straight from their rows into
+// the values' own buffers, a page at a time, through one handle per column that moves from row
+// to row. A query would first copy each value whole into a buffer of the database library's, so
+// that a large memo were held twice while it is read.
+class ValueReader {
+ public:
+  ValueReader(sqlite3* db, const std::string& table, const std::vector<TDBFieldDef>& fields)
+      : FDb(db), FTable(table), FFields(fields), FHandles(fields.size(), nullptr) {}
+  ~ValueReader() {
+    for (sqlite3_blob* h : FHandles)
+      if (h) sqlite3_blob_close(h);
+  }
+  ValueReader(const ValueReader&) = delete;
+  ValueReader& operator=(const ValueReader&) = delete;
+
+  TDBValue Read(size_t field, int64_t rowId) {
+    sqlite3_blob*& h = FHandles[field];
+    int rc = h ? sqlite3_blob_reopen(h, rowId)
+               : sqlite3_blob_open(FDb, "main", FTable.c_str(), FFields[field].Name.c_str(), rowId, 0, &h);
+    if (rc != SQLITE_OK) {
+      const std::string message = sqlite3_errmsg(FDb);
+      if (h) sqlite3_blob_close(h);
+      h = nullptr;
+      throw EDatabaseError(message);
+    }
+    std::string bytes(static_cast<size_t>(sqlite3_blob_bytes(h)), '\0');
+    if (!bytes.empty() && sqlite3_blob_read(h, bytes.data(), static_cast<int>(bytes.size()), 0) != SQLITE_OK)
+      throw EDatabaseError(sqlite3_errmsg(FDb));
+    return bytes;
+  }
+
+ private:
+  sqlite3* FDb;
+  const std::string& FTable;
+  const std::vector<TDBFieldDef>& FFields;
+  std::vector<sqlite3_blob*> FHandles;
 };
 
 class Connection;
@@ -142,7 +181,7 @@ class Table : public TDBTable {
   std::string OrderExpr(const TDBOrder& order, size_t i) const;
   std::string OrderBy(const TDBOrder& order) const;
   TFieldType LocatorType(size_t i) const { return FRowId ? ftInteger : FFields[FLocator[i]].DataType; }
-  TDBRow ReadRow(const Statement& s) const;
+  TDBRow ReadRow(const Statement& s, ValueReader& reader) const;
   std::string LocatorList() const;
   std::vector<TDBValue> ReadLocator(const Statement& s) const;
   std::vector<TDBRow> Query(const std::string& sql, const std::vector<SqlParam>& params, size_t limit);
@@ -153,6 +192,14 @@ class Table : public TDBTable {
   bool FRowId = false;
   std::vector<size_t> FLocator;  // the primary key's fields when there is no row id
   std::vector<std::string> FLocatorExprs;
+  // Memo and binary fields of a table with row ids in a UTF-8 database: their text and binary
+  // values are read from the row by a ValueReader; the query gives their type, and any other
+  // value (a number, in a column without a declared type) as usual. FColumn is where each
+  // field's columns start in the query, FLocatorColumn where the locator's do.
+  std::vector<bool> FRead;
+  std::vector<bool> FKey;  // the fields of the primary key
+  std::vector<int> FColumn;
+  int FLocatorColumn = 0;
 };
 
 class Connection : public TDBConnection {
@@ -226,6 +273,8 @@ Table::Table(Connection& c, std::string name) : FConnection(c), FName(std::move(
     }
   }
   std::sort(primary.begin(), primary.end());
+  FKey.assign(FFields.size(), false);
+  for (auto& [pos, field] : primary) FKey[field] = true;
   bool primaryIndexListed = false;
   {
     Statement list = c.Prepare("SELECT name, \"unique\", origin FROM pragma_index_list(?1)");
@@ -273,11 +322,32 @@ Table::Table(Connection& c, std::string name) : FConnection(c), FName(std::move(
     for (auto& [pos, field] : primary)
       FLocator.push_back(field), FLocatorExprs.push_back(QuoteName(FFields[field].Name));
   }
+  bool utf8 = false;
+  {
+    Statement s = c.Prepare("PRAGMA encoding");
+    utf8 = s.Step() && s.Text(0) == "UTF-8";  // else text is stored in another form than it is read
+  }
+  int column = 0;
+  for (const TDBFieldDef& f : FFields) {
+    const bool read = FRowId && utf8 && (f.DataType == ftMemo || f.DataType == ftBlob || f.DataType == ftGraphic);
+    FRead.push_back(read);
+    FColumn.push_back(column);
+    column += read ? 2 : 1;
+  }
+  FLocatorColumn = column;
 }
 
 std::string Table::Select() const {
   std::string sql = "SELECT ";
-  for (const TDBFieldDef& f : FFields) sql += QuoteName(f.Name) + ", ";
+  for (size_t i = 0; i < FFields.size(); ++i) {
+    const std::string name = QuoteName(FFields[i].Name);
+    // typeof() and a value left out leave the value unread.
+    if (FRead[i])
+      sql +=
+          "typeof(" + name + "), CASE WHEN typeof(" + name + ") IN ('text', 'blob') THEN NULL ELSE " + name + " END, ";
+    else
+      sql += name + ", ";
+  }
   for (const std::string& e : FLocatorExprs) sql += e + ", ";
   if (FFields.empty() && FLocatorExprs.empty()) sql += "NULL, ";
   sql.resize(sql.size() - 2);
@@ -298,20 +368,31 @@ std::string Table::OrderBy(const TDBOrder& order) const {
   return sql.empty() ? std::string() : " ORDER BY " + sql;
 }
 
-TDBRow Table::ReadRow(const Statement& s) const {
+TDBRow Table::ReadRow(const Statement& s, ValueReader& reader) const {
   TDBRow row;
   row.Values.reserve(FFields.size());
-  for (size_t i = 0; i < FFields.size(); ++i) row.Values.push_back(s.Column(static_cast<int>(i)));
+  for (size_t i = 0; i < FFields.size(); ++i) {
+    if (!FRead[i]) {
+      row.Values.push_back(s.Column(FColumn[i]));
+      continue;
+    }
+    const std::string type = s.Text(FColumn[i]);
+    if (type == "text" || type == "blob")
+      row.Values.push_back(reader.Read(i, s.Integer(FLocatorColumn)));
+    else
+      row.Values.push_back(s.Column(FColumn[i] + 1));
+  }
   for (size_t i = 0; i < FLocatorExprs.size(); ++i)
-    row.Locator.push_back(s.Column(static_cast<int>(FFields.size() + i)));
+    row.Locator.push_back(s.Column(FLocatorColumn + static_cast<int>(i)));
   return row;
 }
 
 std::vector<TDBRow> Table::Query(const std::string& sql, const std::vector<SqlParam>& params, size_t limit) {
   Statement s = FConnection.Prepare(sql);
   for (size_t i = 0; i < params.size(); ++i) s.Bind(static_cast<int>(i + 1), params[i].Value, params[i].Type);
+  ValueReader reader(FConnection.Db(), FName, FFields);
   std::vector<TDBRow> rows;
-  while (rows.size() < limit && s.Step()) rows.push_back(ReadRow(s));
+  while (rows.size() < limit && s.Step()) rows.push_back(ReadRow(s, reader));
   return rows;
 }
 
@@ -387,13 +468,17 @@ std::vector<TDBValue> Table::Update(const std::vector<TDBValue>& locator, const 
   for (size_t i = 0; i < FLocatorExprs.size(); ++i)
     where += (i ? " AND " : "") + FLocatorExprs[i] + " = ?" + std::to_string(changes.size() + i + 1);
   // The locator as it is afterwards: assigning the key (or an INTEGER PRIMARY KEY, which is the
-  // row id) moves the row.
-  Statement s = FConnection.Prepare(sql + " WHERE " + where + " RETURNING " + LocatorList());
+  // row id) moves the row. Returning it costs the database a copy of the whole new row, so an
+  // update that assigns no key field keeps the locator and counts the row it changed instead.
+  const bool moves = std::any_of(changes.begin(), changes.end(), [&](auto& c) { return FKey.at(c.first); });
+  Statement s = FConnection.Prepare(sql + " WHERE " + where + (moves ? " RETURNING " + LocatorList() : ""));
   int n = 1;
   for (auto& [field, value] : changes) s.Bind(n++, value, FFields[field].DataType);
   for (size_t i = 0; i < locator.size(); ++i) s.Bind(n++, locator[i], LocatorType(i));
-  if (!s.Step()) throw EDatabaseError("The record was changed or deleted by another user");
-  return ReadLocator(s);
+  const bool row = s.Step();
+  if (moves ? !row : sqlite3_changes64(FConnection.Db()) == 0)
+    throw EDatabaseError("The record was changed or deleted by another user");
+  return moves ? ReadLocator(s) : locator;
 }
 
 std::vector<TDBValue> Table::Insert(const TDBAssignments& values) {
@@ -409,11 +494,16 @@ std::vector<TDBValue> Table::Insert(const TDBAssignments& values) {
     }
     sql += " (" + names + ") VALUES (" + marks + ")";
   }
-  // The stored row's locator, defaults included. No row back means a trigger dropped it.
-  Statement s = FConnection.Prepare(sql + " RETURNING " + LocatorList());
+  // The stored row's locator, defaults included. No row back means a trigger dropped it. A row
+  // id needs no returned row (which would cost the database a copy of the whole new row): it is
+  // the last one inserted, and the count of rows inserted tells a dropped row.
+  Statement s = FConnection.Prepare(sql + (FRowId ? "" : " RETURNING " + LocatorList()));
   int n = 1;
   for (auto& [field, value] : values) s.Bind(n++, value, FFields[field].DataType);
-  if (!s.Step()) throw EDatabaseError("The database did not store the new record in '" + FName + "'");
+  const bool row = s.Step();
+  if (FRowId ? sqlite3_changes64(FConnection.Db()) == 0 : !row)
+    throw EDatabaseError("The database did not store the new record in '" + FName + "'");
+  if (FRowId) return {std::to_string(sqlite3_last_insert_rowid(FConnection.Db()))};
   return ReadLocator(s);
 }
 
