@@ -291,4 +291,39 @@ TEST(EditMouseOnPlatform, ALongTextShowsAroundTheCaretAndAClickLandsWhereItIsDra
   }
   EXPECT_LT(caretAfterClick[0].second, caretAfterClick[1].second);
 }
+
+// A styled font falls back to styled faces only, and those often lack a script that the upright
+// face has: such characters are drawn upright, not as boxes. Arabic in an italic monospace font
+// then looks as it does in the upright one.
+TEST(EditMouseOnPlatform, TheEditorDrawsWhatNoItalicFaceHasUpright) {
+  if (CurrentPlatform().Name() != "qt") GTEST_SKIP() << "the fonts are the Qt peer's";
+  TestForm f;
+  f.form->SetBounds(100, 80, 300, 140);
+  TQtPixels pictures[2];
+  for (int i = 0; i < 2; ++i) {
+    auto* editor = f.Add<TRichEdit>(i ? "Italic" : "Upright", 8, 8 + 60 * i, 260, 50);
+    editor->Font()->SetName("DejaVu Sans Mono");
+    editor->Font()->SetSize(12);
+    if (i) editor->Font()->SetStyle({fsItalic});
+    editor->SetText(
+        "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 \xD8\xA8\xD8\xA7\xD9\x84\xD8\xB9\xD8\xA7\xD9\x84\xD9\x85");
+  }
+  RunScripted(TScript()
+                  .Call([&](TForm&) {
+                    pictures[0] = GrabQtPeer(*static_cast<TControl*>(f.form->FindComponent("Upright")));
+                    pictures[1] = GrabQtPeer(*static_cast<TControl*>(f.form->FindComponent("Italic")));
+                  })
+                  .Close(),
+              [&] { return f.form->ShowModal(); });
+  ASSERT_EQ(pictures[0].Width, pictures[1].Width);
+  int ink = 0, differ = 0;
+  const uint32_t base = pictures[0].At(pictures[0].Width - 8, pictures[0].Height - 8);
+  for (int y = 2; y < pictures[0].Height - 2; ++y)
+    for (int x = 2; x < pictures[0].Width - 2; ++x) {
+      ink += pictures[0].At(x, y) != base;
+      differ += pictures[0].At(x, y) != pictures[1].At(x, y);
+    }
+  EXPECT_GT(ink, 50);
+  EXPECT_EQ(differ, 0) << "the italic line draws its Arabic otherwise than the upright one";
+}
 #endif

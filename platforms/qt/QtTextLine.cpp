@@ -1,6 +1,8 @@
 #include "platforms/qt/QtTextLine.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QHash>
 #include <QPainter>
 #include <QTextOption>
 #include <algorithm>
@@ -25,6 +27,57 @@ char32_t Shown(char32_t c) {
   if (c == 0x2028) return 0x21B5;
   if (c == 0x2029) return 0x00B6;
   return c;
+}
+
+// Whether the fonts that Qt falls back to from `font` draw `c`: a glyph 0 is a missing one,
+// drawn as an empty box or nothing.
+// `fontKey` is font.key(), made once by the caller.
+bool Drawn(const QFont& font, const QString& fontKey, char32_t c, QPaintDevice* device) {
+  static QHash<QPair<QString, char32_t>, bool> known;
+  const QPair<QString, char32_t> key{fontKey, c};
+  if (const auto it = known.constFind(key); it != known.constEnd()) return *it;
+  QTextLayout layout(QString::fromUcs4(&c, 1), font, device);
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  bool drawn = true;
+  for (const QGlyphRun& run : layout.glyphRuns())
+    for (const quint32 glyph : run.glyphIndexes()) drawn = drawn && glyph != 0;
+  if (known.size() > 4096) known.clear();
+  known.insert(key, drawn);
+  return drawn;
+}
+
+// An italic or bold font falls back to italic or bold faces only, and a family's styled faces
+// often lack scripts its upright face has (Arabic in the oblique face of a common sans, say):
+// characters that no styled face draws are drawn upright, as other programs on the desktop do,
+// rather than as boxes. Adds their ranges to `formats`.
+void UprightWhereStyledLacks(const QString& text, const QFont& font, QPaintDevice* device,
+                             QList<QTextLayout::FormatRange>& formats) {
+  if (!font.italic() && font.weight() <= QFont::Normal) return;
+  QFont upright = font;
+  upright.setItalic(false);
+  upright.setWeight(QFont::Normal);
+  const QFontMetricsF primary(font, device);
+  const QString styledKey = font.key(), uprightKey = upright.key();
+  QTextCharFormat format;
+  format.setFontItalic(false);
+  format.setFontWeight(QFont::Normal);
+  for (qsizetype i = 0; i < text.size();) {
+    const char32_t c = text.at(i).isHighSurrogate() && i + 1 < text.size()
+                           ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
+                           : text.at(i).unicode();
+    const int units = c > 0xFFFF ? 2 : 1;
+    if (c >= 0x80 && !primary.inFontUcs4(c) && !Drawn(font, styledKey, c, device) &&
+        Drawn(upright, uprightKey, c, device)) {
+      const auto at = static_cast<int>(i);
+      if (!formats.isEmpty() && formats.back().format == format && formats.back().start + formats.back().length == at)
+        formats.back().length += units;
+      else
+        formats.append({at, units, format});
+    }
+    i += units;
+  }
 }
 
 }  // namespace
@@ -69,6 +122,7 @@ TextLine::TextLine(std::string_view bytes, const QFont& font, QPaintDevice* devi
   // Blanks at a row's end keep their width: the caret can stand after them.
   option.setFlags(QTextOption::IncludeTrailingSpaces);
   FLayout.setTextOption(option);
+  UprightWhereStyledLacks(FText, font, device, raw);
   FLayout.setFormats(raw);
   FLayout.setCacheEnabled(true);
   FLayout.beginLayout();
