@@ -84,7 +84,6 @@ class EditorView : public QAbstractScrollArea, public ModelLink {
     for (const auto& r : FShown) out += r + "\n";
     return out;
   }
-  int LinesLaidOut() const { return FLinesLaidOut; }
 
  protected:
   bool focusNextPrevChild(bool) override { return false; }
@@ -123,7 +122,6 @@ class EditorView : public QAbstractScrollArea, public ModelLink {
     const uint64_t caret = e->CaretPos();
     const QRectF clip = viewport()->rect();
     FShown.clear();
-    FLinesLaidOut = 0;
     qreal y = kMargin;
     uint64_t line = Top();
     for (; line < b.LineCount() && y < viewport()->height(); ++line) {
@@ -235,7 +233,6 @@ class EditorView : public QAbstractScrollArea, public ModelLink {
     const qreal width = e.WordWrap() ? std::max<qreal>(viewport()->width() - 2 * kMargin, 20) : 0;
     slot.Line = std::make_unique<TextLine>(bytes, font(), viewport(), width, fm.height(), fm.ascent());
     slot.Bytes = std::move(bytes);
-    ++FLinesLaidOut;
     if (!e.WordWrap()) FWidest = std::max(FWidest, static_cast<int>(std::ceil(slot.Line->Width())) + 1);
     return *slot.Line;
   }
@@ -291,7 +288,6 @@ class EditorView : public QAbstractScrollArea, public ModelLink {
   QElapsedTimer FSinceDoubleClick;
   QPointF FDoubleClickAt;
   int FWidest = 0;
-  int FLinesLaidOut = 0;
   std::vector<std::string> FShown;
 };
 
