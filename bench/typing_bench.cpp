@@ -7,9 +7,9 @@
 // well under a second). Qt (offscreen without a display): a one-line edit, a password edit, the
 // multi-line editor and the database memo viewer (on a SQLite record), each for N = 10,000,
 // 20,000, 40,000 and 100,000, so that the time per key can be compared across lengths (flat
-// when nothing is done per key for the whole text); the multi-line edit (TMemo) for shorter
-// texts. BM_KeyAndPaintInEdit types one key at a time into an edit that holds N characters
-// already and paints the edit after each, as a screen does.
+// when nothing is done per key for the whole text); the multi-line edit (TMemo) for lines
+// ended by Enter at those lengths, and for one line that only grows at shorter ones. BM_KeyAndPaintInEdit types one key
+// at a time into an edit that holds N characters already and paints the edit after each, as a screen does.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -82,6 +82,30 @@ void TypeIntoControl(benchmark::State& state, char mask = 0) {
 void BM_TypeIntoEdit(benchmark::State& state) { TypeIntoControl<TEdit>(state); }
 void BM_TypeIntoPasswordEdit(benchmark::State& state) { TypeIntoControl<TEdit>(state, '*'); }
 void BM_TypeIntoMemo(benchmark::State& state) { TypeIntoControl<TMemo>(state); }
+
+// Lines of 60 characters into a memo, as a person writes in one: Enter starts each next line.
+void BM_TypeLinesIntoMemo(benchmark::State& state) {
+  std::string typed, expected;
+  for (int64_t i = 0; i < state.range(0) / 60; ++i) {
+    const std::string line = Text(59);
+    typed += line + "\r";
+    expected += line + "\n";
+  }
+  for (auto _ : state) {
+    TForm form(nullptr);
+    form.SetCaption("Typing");
+    form.SetBounds(100, 80, 420, 200);
+    auto* memo = new TMemo(&form);
+    memo->SetParent(&form);
+    memo->SetBounds(8, 8, 400, 150);
+    form.SetActiveControl(memo);
+    TScriptedUser user(TScript().Type(typed).Close());
+    form.ShowModal();
+    user.Finish();
+    if (memo->Text() != expected) state.SkipWithError("the memo does not hold what was typed");
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
 void BM_TypeIntoEditor(benchmark::State& state) { TypeIntoControl<TRichEdit>(state); }
 
 // The memo viewer on a record whose memo is empty; what is typed is posted when it closes.
@@ -175,7 +199,13 @@ int main(int argc, char** argv) {
     for (const auto& [name, fn] : runs)
       benchmark::RegisterBenchmark(name, fn)->Arg(10000)->Arg(20000)->Arg(40000)->Arg(100000)->Unit(
           benchmark::kMillisecond);
-    // The multi-line edit's peer still takes the whole text at every key: shorter texts.
+    benchmark::RegisterBenchmark("BM_TypeLinesIntoMemo", BM_TypeLinesIntoMemo)
+        ->Arg(10000)
+        ->Arg(20000)
+        ->Arg(40000)
+        ->Arg(100000)
+        ->Unit(benchmark::kMillisecond);
+    // One line in a memo is laid out whole at every key (by Qt's plain-text editor): shorter.
     benchmark::RegisterBenchmark("BM_TypeIntoMemo", BM_TypeIntoMemo)
         ->Arg(1000)
         ->Arg(2000)

@@ -5,12 +5,17 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "KELDialogs.h"
 #include "host/base/Utf8.h"
 #include "host/controls/ComCtrls.h"
+#include "host/controls/Memo.h"
 #include "host/controls/StdCtrls.h"
 #include "host/scripting/ScriptedUser.h"
 #include "tests/scripted_run.h"
@@ -374,5 +379,86 @@ TEST(Edit, ASecretEditLeavesNoCopyOfItsTextInFreedMemory) {
   }
   WatchedSecret = nullptr;
   EXPECT_FALSE(SecretFreed);
+}
+#endif
+
+#ifdef KEL_HAVE_QT
+// The memo's widget is given each change of the model's text as an edit of what it shows: after
+// every kind of change, and around line breaks of every kind, it shows the model's text.
+TEST(MemoOnPlatform, TheShownTextFollowsEveryChangeOfTheModel) {
+  if (!OnQt()) GTEST_SKIP() << "the memo's widget is the Qt peer's";
+  std::unique_ptr<TForm> form(new TForm(nullptr));
+  form->SetBounds(100, 80, 240, 160);
+  auto* memo = new TMemo(form.get());
+  memo->SetName("Memo");
+  memo->SetParent(form.get());
+  memo->SetBounds(8, 8, 220, 120);
+  // The widget shows every line break as one: CR LF, LF and a lone CR alike.
+  auto plain = [](const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+      if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') continue;
+      out += s[i] == '\r' ? '\n' : s[i];
+    }
+    return out;
+  };
+  auto type = [&](const std::string& text) {
+    for (char c : text) memo->TypeChar(c);
+  };
+  auto select = [&](int start, int length) {
+    memo->SetSelStart(start);
+    memo->SetSelLength(length);
+  };
+  const std::pair<const char*, std::function<void()>> steps[] = {
+      {"a text with CR LF and LF", [&] { memo->SetText("one\r\ntwo\nthree"); }},
+      {"typed before a CR LF",
+       [&] {
+         select(3, 0);
+         type("!");
+       }},
+      {"typed between CR and LF",
+       [&] {
+         select(5, 0);
+         type("Z");
+       }},
+      {"Backspace after it", [&] { type("\b"); }},
+      {"characters of two, three and four bytes at the end",
+       [&] {
+         select(100, 0);
+         type("\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80");
+       }},
+      {"Enter in the middle",
+       [&] {
+         select(9, 0);
+         type("\r");
+       }},
+      {"a selection across a line break replaced",
+       [&] {
+         select(2, 6);
+         type("-");
+       }},
+      {"undone", [&] { memo->Undo(); }},
+      {"redone", [&] { memo->Redo(); }},
+      {"all of it taken away",
+       [&] {
+         memo->SelectAll();
+         type("\b");
+       }},
+      {"typed into the empty memo", [&] { type("x\ry"); }},
+  };
+  std::vector<std::string> wrong;
+  RunScripted(TScript()
+                  .Call([&](TForm&) {
+                    for (const auto& [what, step] : steps) {
+                      step();
+                      const std::string shown = InspectQtPeer(*memo).Text;
+                      if (shown != plain(memo->Text()))
+                        wrong.push_back(std::string(what) + ": shows \"" + shown + "\" for \"" + memo->Text() + "\"");
+                    }
+                  })
+                  .Close(),
+              [&] { return form->ShowModal(); });
+  EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
+  EXPECT_EQ(memo->Text(), "x\ny");
 }
 #endif
