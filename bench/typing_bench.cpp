@@ -8,8 +8,9 @@
 // multi-line editor and the database memo viewer (on a SQLite record), each for N = 10,000,
 // 20,000, 40,000 and 100,000, so that the time per key can be compared across lengths (flat
 // when nothing is done per key for the whole text); the multi-line edit (TMemo) for lines
-// ended by Enter at those lengths, and for one line that only grows at shorter ones. BM_KeyAndPaintInEdit types one key
-// at a time into an edit that holds N characters already and paints the edit after each, as a screen does.
+// ended by Enter at those lengths, and for one line that only grows at shorter ones.
+// BM_KeyAndPaintInEdit types one key at a time into an edit that holds N characters already
+// and paints the edit after each, as a screen does.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
