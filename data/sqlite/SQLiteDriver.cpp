@@ -476,7 +476,7 @@ std::vector<TDBValue> Table::Update(const std::vector<TDBValue>& locator, const 
   for (auto& [field, value] : changes) s.Bind(n++, value, FFields[field].DataType);
   for (size_t i = 0; i < locator.size(); ++i) s.Bind(n++, locator[i], LocatorType(i));
   const bool row = s.Step();
-  if (moves ? !row : sqlite3_changes64(FConnection.Db()) == 0)
+  if (moves ? !row : sqlite3_changes(FConnection.Db()) == 0)
     throw EDatabaseError("The record was changed or deleted by another user");
   return moves ? ReadLocator(s) : locator;
 }
@@ -501,7 +501,7 @@ std::vector<TDBValue> Table::Insert(const TDBAssignments& values) {
   int n = 1;
   for (auto& [field, value] : values) s.Bind(n++, value, FFields[field].DataType);
   const bool row = s.Step();
-  if (FRowId ? sqlite3_changes64(FConnection.Db()) == 0 : !row)
+  if (FRowId ? sqlite3_changes(FConnection.Db()) == 0 : !row)
     throw EDatabaseError("The database did not store the new record in '" + FName + "'");
   if (FRowId) return {std::to_string(sqlite3_last_insert_rowid(FConnection.Db()))};
   return ReadLocator(s);
