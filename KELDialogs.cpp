@@ -7,19 +7,30 @@
 namespace kel {
 
 void RegisterKELClasses() {
+  // By name only: a class's property table is built when a program first looks it up, so one
+  // that shows a password dialog does not build the text viewer's.
+#define KEL_KNOWN(Cls) RegisterClass(#Cls, &Cls::StaticClass)
   // In palette order.
-  for (const TClassInfo* info :
-       {&TKELPasswordDlg::StaticClass(), &TKELDBPasswordDlg::StaticClass(), &TKELFolderBrowser::StaticClass(),
-        &TKELQueryAccess::StaticClass(), &TKELShellAbout::StaticClass(), &TKELTipTricks::StaticClass(),
-        &TKELDBImageView::StaticClass(), &TKELDBMemoView::StaticClass(), &TKELTextFileView::StaticClass(),
-        &TKELPageSetupDialog::StaticClass()})
-    RegisterClass(*info);
+  KEL_KNOWN(TKELPasswordDlg);
+  KEL_KNOWN(TKELDBPasswordDlg);
+  KEL_KNOWN(TKELFolderBrowser);
+  KEL_KNOWN(TKELQueryAccess);
+  KEL_KNOWN(TKELShellAbout);
+  KEL_KNOWN(TKELTipTricks);
+  KEL_KNOWN(TKELDBImageView);
+  KEL_KNOWN(TKELDBMemoView);
+  KEL_KNOWN(TKELTextFileView);
+  KEL_KNOWN(TKELPageSetupDialog);
   // What the data-aware dialogs of a form file refer to, and the owners that hold them: a plain
   // component, or the form the designer writes, so one file reads in every tool.
   // A main menu with its items, which the text viewer's Menus names, streams the same way.
-  for (const TClassInfo* info : {&TTable::StaticClass(), &TDataSource::StaticClass(), &TMainMenu::StaticClass(),
-                                 &TMenuItem::StaticClass(), &TComponent::StaticClass(), &TForm::StaticClass()})
-    RegisterClass(*info);
+  KEL_KNOWN(TTable);
+  KEL_KNOWN(TDataSource);
+  KEL_KNOWN(TMainMenu);
+  KEL_KNOWN(TMenuItem);
+  KEL_KNOWN(TComponent);
+  KEL_KNOWN(TForm);
+#undef KEL_KNOWN
 }
 
 }  // namespace kel

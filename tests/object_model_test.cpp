@@ -1,6 +1,7 @@
 // The object model: ownership, free notification, names, and published-property reflection.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,19 @@ class TRedeclared : public TComponent {
 };
 KEL_DEFINE_CLASS(TRedeclared, TComponent, Property("Tag", &TComponent::Tag, &TComponent::SetTag).Default(5),
                  Property("Ready", &TRedeclared::Ready, &TRedeclared::SetReady).Default(true))
+
+// Known by name before it is described: counts the descriptions built.
+class TLazilyKnown : public TComponent {
+  KEL_CLASS(TLazilyKnown)
+ public:
+  using TComponent::TComponent;
+  static inline int Described = 0;
+};
+KEL_DEFINE_CLASS(TLazilyKnown, TComponent)
+const TClassInfo& DescribeLazilyKnown() {
+  ++TLazilyKnown::Described;
+  return TLazilyKnown::StaticClass();
+}
 
 }  // namespace kel
 
@@ -359,4 +373,16 @@ TEST(ObjectModelReflection, ClassesAreFoundByNameOnceRegistered) {
   std::unique_ptr<TObject> made(FindClass("TRedeclared")->Create(nullptr));
   EXPECT_EQ(made->ClassName(), "TRedeclared");
   EXPECT_THROW(TObject::StaticClass().Create(nullptr), EComponentError);  // no factory
+}
+
+TEST(ObjectModelReflection, AClassKnownByNameIsDescribedAtItsFirstLookUpOnly) {
+  RegisterClass("TLazilyKnown", &DescribeLazilyKnown);
+  EXPECT_EQ(TLazilyKnown::Described, 0);
+  EXPECT_EQ(FindClass("tlazilyknown"), &TLazilyKnown::StaticClass());
+  EXPECT_EQ(FindClass("TLazilyKnown"), &TLazilyKnown::StaticClass());
+  const auto all = RegisteredClasses();
+  EXPECT_NE(std::find(all.begin(), all.end(), &TLazilyKnown::StaticClass()), all.end());
+  EXPECT_EQ(TLazilyKnown::Described, 1);
+  // Every class of the library, known by name, is described under that name.
+  for (const TClassInfo* info : all) EXPECT_EQ(FindClass(info->Name()), info) << info->Name();
 }

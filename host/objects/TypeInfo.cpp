@@ -130,26 +130,47 @@ TObject* TClassInfo::Create(TComponent* owner) const {
 }
 
 namespace {
-std::map<std::string, const TClassInfo*>& Registry() {
-  static std::map<std::string, const TClassInfo*> registry;
+struct TRegistered {
+  const TClassInfo* Info = nullptr;
+  const TClassInfo& (*Describe)() = nullptr;  // until Info is built
+
+  const TClassInfo* Get(const std::string& key);
+};
+std::map<std::string, TRegistered>& Registry() {
+  static std::map<std::string, TRegistered> registry;
   return registry;
 }
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
+
+const TClassInfo* TRegistered::Get(const std::string& key) {
+  if (!Info) {
+    const TClassInfo& built = Describe();
+    if (Lower(built.Name()) != key) throw EComponentError("class " + key + " was registered as " + built.Name());
+    Info = &built;
+    Describe = nullptr;
+  }
+  return Info;
+}
 }  // namespace
 
-void RegisterClass(const TClassInfo& info) { Registry()[Lower(info.Name())] = &info; }
+void RegisterClass(const TClassInfo& info) { Registry()[Lower(info.Name())] = {&info, nullptr}; }
+
+void RegisterClass(const std::string& name, const TClassInfo& (*describe)()) {
+  TRegistered& entry = Registry()[Lower(name)];
+  if (!entry.Info) entry.Describe = describe;
+}
 
 const TClassInfo* FindClass(const std::string& name) {
   auto it = Registry().find(Lower(name));
-  return it == Registry().end() ? nullptr : it->second;
+  return it == Registry().end() ? nullptr : it->second.Get(it->first);
 }
 
 std::vector<const TClassInfo*> RegisteredClasses() {
   std::vector<const TClassInfo*> out;
-  for (auto& [key, info] : Registry()) out.push_back(info);
+  for (auto& [key, entry] : Registry()) out.push_back(entry.Get(key));
   std::sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->Name() < b->Name(); });
   return out;
 }

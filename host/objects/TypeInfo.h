@@ -126,6 +126,10 @@ class TClassInfo {
 
 // Classes known by name, for form files and tools.
 void RegisterClass(const TClassInfo& info);
+// A class known by name whose description (its property table, and its ancestors') is built the
+// first time it is looked up or the classes are listed, so that a program that uses a few of
+// many registered classes builds only those. `name` is the one its StaticClass() gives.
+void RegisterClass(const std::string& name, const TClassInfo& (*describe)());
 const TClassInfo* FindClass(const std::string& name);
 std::vector<const TClassInfo*> RegisteredClasses();
 
