@@ -13,6 +13,9 @@
 //                                    FILE loaded at start; Exit prints the text. With SHOTS, a
 //                                    picture SHOTS/viewer.png is taken once the selected text is
 //                                    SELECTION
+//   xvfb_probe memo FILE DATABASE    the database memo viewer on a SQLite table made at DATABASE
+//                                    whose one record holds FILE; when it closes, prints the memo
+//                                    as posted
 #include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
@@ -20,13 +23,18 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <string>
 
 #include "KELDialogs.h"
+#include "data/Drivers.h"
 #include "host/controls/ComCtrls.h"
 #include "host/controls/StdCtrls.h"
+#include "host/data/DBDriver.h"
+#include "host/data/DBTables.h"
 #include "host/dialogs/Dialogs.h"
 #include "host/objects/TypeInfo.h"
 #include "host/printing/PrintDialog.h"
@@ -226,6 +234,29 @@ bool Viewer(const std::string& icons, const std::string& file, const std::string
   return view.Execute();
 }
 
+bool Memo(const std::string& file, const std::string& database) {
+  ConnectDatabase("file:" + database + "?mode=rwc")->ExecSQL("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)");
+  TTable table(nullptr);
+  table.SetDatabaseName(database);
+  table.SetTableName("notes");
+  table.Open();
+  table.Insert();
+  std::ifstream in(file, std::ios::binary);
+  table.FieldByName("body")->SetAsString(std::string(std::istreambuf_iterator<char>(in), {}));
+  table.Post();
+  TDataSource source(nullptr);
+  source.SetDataSet(&table);
+  TKELDBMemoView view(nullptr);
+  view.SetFormCaption("Xvfb memo");
+  view.SetDataSource(&source);
+  view.SetDataField("body");
+  const bool result = view.Execute();
+  table.Close();
+  table.Open();
+  std::cout << "text " << table.FieldByName("body")->AsString() << std::endl;
+  return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -233,6 +264,7 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "about";
     kel::platforms::Install("qt");
     kel::RegisterKELClasses();
+    kel::data::InstallDrivers();
     bool result = false;
     if (mode == "about")
       result = About();
@@ -244,9 +276,12 @@ int main(int argc, char** argv) {
       result = Tabs(argv[2]);
     else if (mode == "viewer" && argc > 2)
       result = Viewer(argv[2], argc > 3 ? argv[3] : "", argc > 4 ? argv[4] : "", argc > 5 ? argv[5] : "");
+    else if (mode == "memo" && argc > 3)
+      result = Memo(argv[2], argv[3]);
     else
       throw std::invalid_argument(
-          "usage: xvfb_probe [about | password SHOTS | folder ROOT SHOTS | tabs HOME | viewer none|system]");
+          "usage: xvfb_probe [about | password SHOTS | folder ROOT SHOTS | tabs HOME | viewer none|system | memo FILE "
+          "DATABASE]");
     for (const auto& call : kel::RecordedSysCalls()) std::cout << call.Json() << "\n";
     std::cout << "result " << (result ? "true" : "false") << std::endl;
     return 0;

@@ -8,7 +8,7 @@
 #   - the password dialog again: Home, Shift+End and typing replace what was typed first;
 #   - the text viewer without biSystemMenu: the hints allow no close and Alt+F4 leaves it open;
 #     with biSystemMenu Alt+F4 closes it; a click into the middle of a line, then a typed letter,
-#     puts the letter there; a letter typed after a joined emoji lands after it, and a selection
+#     puts the letter there, in the text viewer and in the database memo viewer; a letter typed after a joined emoji lands after it, and a selection
 #     across Arabic words on a line with emoji and a tab is pictured;
 #   - the password dialog again: Shift+Tab moves the focus to Cancel (a picture shows it) and
 #     Return then cancels;
@@ -201,6 +201,19 @@ xdotool key x
 finish "click in a line"
 grep -qE '^text [a-z]{3,24}Q[a-z]{2,23}$' "$out" || fail "click in a line: the letter did not land inside the line ($(grep '^text' "$out"))"
 echo "ok: a click into a line and a typed letter land there ($(grep '^text' "$out"))"
+# The same in the database memo viewer: the letter lands where the click put the caret, and
+# the record is posted with it when the window closes.
+printf 'abcdefghijklmnopqrstuvwxyz' >"$work/memo.txt"
+start "click in a memo line" '^Xvfb memo$' memo "$work/memo.txt" "$work/memo.db"
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+xdotool mousemove --window "$wid" $((WIDTH / 4)) 10 click 1
+sleep 0.3
+xdotool type --delay 120 'Q'
+sleep 0.3
+xdotool key alt+F4
+finish "click in a memo line"
+grep -qE '^text [a-z]{3,24}Q[a-z]{2,23}$' "$out" || fail "click in a memo line: the letter did not land inside the line ($(grep '^text' "$out"))"
+echo "ok: a click into a memo line and a typed letter land there ($(grep '^text' "$out"))"
 # A double-click selects the word under the pointer (with the blank after it): a typed letter
 # replaces it.
 printf 'abcdefghijklmnopqrstuvwxyz tail' >"$work/words.txt"
