@@ -3,6 +3,9 @@
 #include "platforms/qt/QtPlatform.h"
 
 #include <dlfcn.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -129,6 +132,11 @@ void EnsureApplication() {
   });
   auto* app = new QApplication(argc, argv);  // lives as long as the process
   fonts.join();
+#ifdef __GLIBC__
+  // What fontconfig's thread freed stays in a malloc arena of its own, which no other thread
+  // reuses: handed back now rather than kept for the life of the program.
+  malloc_trim(0);
+#endif
   const QString qpa = QGuiApplication::platformName();
   if (qpa == "offscreen" || qpa == "minimal") QtHandler() = qInstallMessageHandler(WithoutWindowSystemNotices);
 #ifdef KEL_HAVE_XCB
