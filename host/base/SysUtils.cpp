@@ -1,7 +1,9 @@
 #include "host/base/SysUtils.h"
 
+#include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,12 +11,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <random>
 #include <sstream>
 
 #include "host/base/Exceptions.h"
+#include "host/base/ScopeGuard.h"
 #include "host/base/Utf8.h"
 
 namespace kel {
@@ -175,10 +177,20 @@ std::string ReadFileBytes(const std::string& path) {
     throw EInOutError("cannot read " + EscapedText(path) + ": " + why);
   };
   if (DirectoryExists(path)) fail("it is a folder");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) fail(std::strerror(errno));
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) fail("read error");
+  // Read with the system's calls: a C++ file stream would set up the standard library's locale,
+  // half a megabyte more of the program, for the first file it reads.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fail(std::strerror(errno));
+  TScopeGuard close([fd] { ::close(fd); });
+  std::string bytes;
+  char block[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail("read error");
+    if (n == 0) break;
+    bytes.append(block, static_cast<size_t>(n));
+  }
   return bytes;
 }
 

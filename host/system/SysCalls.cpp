@@ -2,7 +2,7 @@
 
 #include <sys/utsname.h>
 
-#include <fstream>
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -23,13 +23,19 @@ BOOL MessageBeep(UINT uType) {
 }
 
 std::string SystemVersionText() {
-  std::string name = "Linux";
-  std::ifstream release("/etc/os-release");
-  for (std::string line; std::getline(release, line);)
+  std::string name = "Linux", release;
+  try {
+    release = ReadFileBytes("/etc/os-release");
+  } catch (const EInOutError&) {
+  }
+  for (size_t start = 0, end; start < release.size(); start = end + 1) {
+    end = std::min(release.find('\n', start), release.size());
+    const std::string line = release.substr(start, end - start);
     if (line.rfind("PRETTY_NAME=", 0) == 0) {
       name = line.substr(12);
       if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
     }
+  }
   utsname u{};
   if (uname(&u) == 0) name += std::string(" (kernel ") + u.release + ")";
   return name;
