@@ -13,9 +13,9 @@
 //                                    FILE loaded at start; Exit prints the text. With SHOTS, a
 //                                    picture SHOTS/viewer.png is taken once the selected text is
 //                                    SELECTION
-//   xvfb_probe memo FILE DATABASE    the database memo viewer on a SQLite table made at DATABASE
-//                                    whose one record holds FILE; when it closes, prints the memo
-//                                    as posted
+//   xvfb_data_probe memo FILE DATABASE
+//                                    (built with the database drivers) the database memo viewer on a SQLite table made
+//                                    at DATABASE whose one record holds FILE; when it closes, prints the memo as posted
 #include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
@@ -30,17 +30,19 @@
 #include <string>
 
 #include "KELDialogs.h"
-#include "data/Drivers.h"
 #include "host/controls/ComCtrls.h"
 #include "host/controls/StdCtrls.h"
-#include "host/data/DBDriver.h"
-#include "host/data/DBTables.h"
 #include "host/dialogs/Dialogs.h"
 #include "host/objects/TypeInfo.h"
 #include "host/printing/PrintDialog.h"
 #include "host/system/SysCalls.h"
 #include "platforms/Select.h"
 #include "platforms/qt/Screenshot.h"
+#ifdef KEL_PROBE_DATA
+#include "data/Drivers.h"
+#include "host/data/DBDriver.h"
+#include "host/data/DBTables.h"
+#endif
 
 namespace {
 
@@ -234,6 +236,7 @@ bool Viewer(const std::string& icons, const std::string& file, const std::string
   return view.Execute();
 }
 
+#ifdef KEL_PROBE_DATA
 bool Memo(const std::string& file, const std::string& database) {
   ConnectDatabase("file:" + database + "?mode=rwc")->ExecSQL("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)");
   TTable table(nullptr);
@@ -256,6 +259,7 @@ bool Memo(const std::string& file, const std::string& database) {
   std::cout << "text " << table.FieldByName("body")->AsString() << std::endl;
   return result;
 }
+#endif
 
 }  // namespace
 
@@ -264,7 +268,9 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "about";
     kel::platforms::Install("qt");
     kel::RegisterKELClasses();
+#ifdef KEL_PROBE_DATA
     kel::data::InstallDrivers();
+#endif
     bool result = false;
     if (mode == "about")
       result = About();
@@ -276,8 +282,10 @@ int main(int argc, char** argv) {
       result = Tabs(argv[2]);
     else if (mode == "viewer" && argc > 2)
       result = Viewer(argv[2], argc > 3 ? argv[3] : "", argc > 4 ? argv[4] : "", argc > 5 ? argv[5] : "");
+#ifdef KEL_PROBE_DATA
     else if (mode == "memo" && argc > 3)
       result = Memo(argv[2], argv[3]);
+#endif
     else
       throw std::invalid_argument(
           "usage: xvfb_probe [about | password SHOTS | folder ROOT SHOTS | tabs HOME | viewer none|system | memo FILE "

@@ -22,6 +22,7 @@
 # when set (kept), else to a temporary folder.
 set -uo pipefail
 probe=$1
+data_probe=$2  # the same probe with the database drivers linked in
 for tool in Xvfb xdotool openbox; do
   command -v $tool >/dev/null || { echo "$tool is missing"; exit 77; }
 done
@@ -204,7 +205,7 @@ echo "ok: a click into a line and a typed letter land there ($(grep '^text' "$ou
 # The same in the database memo viewer: the letter lands where the click put the caret, and
 # the record is posted with it when the window closes.
 printf 'abcdefghijklmnopqrstuvwxyz' >"$work/memo.txt"
-start "click in a memo line" '^Xvfb memo$' memo "$work/memo.txt" "$work/memo.db"
+probe=$data_probe start "click in a memo line" '^Xvfb memo$' memo "$work/memo.txt" "$work/memo.db"
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 xdotool mousemove --window "$wid" $((WIDTH / 4)) 10 click 1
 sleep 0.3
