@@ -59,10 +59,10 @@ void BM_TypeIntoPasswordDialog(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
-// A window with one control of class T that has the focus; the script types into it and closes.
+// A window with one control of class T that has the focus; the script types `typed` into it and
+// closes, and the control must then hold `expected`.
 template <class T>
-void TypeIntoControl(benchmark::State& state, char mask = 0) {
-  const std::string text = Text(state.range(0));
+void TypeIntoControl(benchmark::State& state, const std::string& typed, const std::string& expected, char mask = 0) {
   for (auto _ : state) {
     TForm form(nullptr);
     form.SetCaption("Typing");
@@ -72,12 +72,17 @@ void TypeIntoControl(benchmark::State& state, char mask = 0) {
     control->SetBounds(8, 8, 400, std::is_same_v<T, TEdit> ? 21 : 150);
     if constexpr (std::is_same_v<T, TEdit>) control->SetPasswordChar(mask);
     form.SetActiveControl(control);
-    TScriptedUser user(TScript().Type(text).Close());
+    TScriptedUser user(TScript().Type(typed).Close());
     form.ShowModal();
     user.Finish();
-    if (control->Text() != text) state.SkipWithError("the control does not hold what was typed");
+    if (control->Text() != expected) state.SkipWithError("the control does not hold what was typed");
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+template <class T>
+void TypeIntoControl(benchmark::State& state, char mask = 0) {
+  const std::string text = Text(state.range(0));
+  TypeIntoControl<T>(state, text, text, mask);
 }
 
 void BM_TypeIntoEdit(benchmark::State& state) { TypeIntoControl<TEdit>(state); }
@@ -92,20 +97,7 @@ void BM_TypeLinesIntoMemo(benchmark::State& state) {
     typed += line + "\r";
     expected += line + "\n";
   }
-  for (auto _ : state) {
-    TForm form(nullptr);
-    form.SetCaption("Typing");
-    form.SetBounds(100, 80, 420, 200);
-    auto* memo = new TMemo(&form);
-    memo->SetParent(&form);
-    memo->SetBounds(8, 8, 400, 150);
-    form.SetActiveControl(memo);
-    TScriptedUser user(TScript().Type(typed).Close());
-    form.ShowModal();
-    user.Finish();
-    if (memo->Text() != expected) state.SkipWithError("the memo does not hold what was typed");
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+  TypeIntoControl<TMemo>(state, typed, expected);
 }
 void BM_TypeIntoEditor(benchmark::State& state) { TypeIntoControl<TRichEdit>(state); }
 
