@@ -80,15 +80,17 @@ void BM_ReplaceAll100000(benchmark::State& state) {
     TTextBuffer b;
     b.LoadFromFile(LinesFile());
     state.ResumeTiming();
-    const uint64_t n = b.ReplaceAll("needle", "pin", {true, true});
+    const uint64_t n = b.ReplaceAll("needle", "pin", {state.range(0) != 2, true});
     if (n != 100000) state.SkipWithError("not 100,000 matches");
     if (state.range(0) == 1) b.Undo();
     benchmark::DoNotOptimize(b.Size());
     state.counters["pieces"] = static_cast<double>(b.PieceCount());
   }
-  state.SetLabel(state.range(0) == 1 ? "replace all, then undo" : "replace all");
+  state.SetLabel(state.range(0) == 1   ? "replace all, then undo"
+                 : state.range(0) == 2 ? "replace all, any case"
+                                       : "replace all");
 }
-BENCHMARK(BM_ReplaceAll100000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReplaceAll100000)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -547,7 +547,8 @@ bool TTextBuffer::WordBoundsAt(uint64_t at, uint64_t length) const {
   return !(at > 0 && WordByte(At(at - 1))) && !(at + length < FSize && WordByte(At(at + length)));
 }
 
-bool TTextBuffer::FindForward(std::string_view what, uint64_t from, uint64_t to, TSearch how, uint64_t& at) const {
+bool TTextBuffer::FindForward(std::string_view what, uint64_t from, uint64_t to, TSearch how, uint64_t& at,
+                              std::vector<uint64_t>* all) const {
   const uint64_t m = what.size();
   std::string pattern(what), copy, folded;
   if (!how.MatchCase) Fold(what.data(), what.size(), pattern);
@@ -570,15 +571,19 @@ bool TTextBuffer::FindForward(std::string_view what, uint64_t from, uint64_t to,
       const uint64_t candidate = pos + static_cast<uint64_t>(hit - window);
       if (!how.WholeWord || WordBoundsAt(candidate, m)) {
         at = candidate;
-        return true;
+        if (!all) return true;
+        all->push_back(candidate);
+        p = hit + m;
+        continue;
       }
       p = hit + 1;
     }
     if (pos + length >= to) break;
-    pos += length - (m - 1);
+    // The next window starts where a match may still begin, never inside one already found.
+    pos = std::max(pos + length - (m - 1), all && !all->empty() ? all->back() + m : 0);
     want = std::min(want * 2, kLargestWindow);
   }
-  return false;
+  return all && !all->empty();
 }
 
 bool TTextBuffer::FindBackward(std::string_view what, uint64_t before, TSearch how, uint64_t& at) const {
@@ -617,10 +622,10 @@ bool TTextBuffer::Find(std::string_view what, uint64_t from, bool forward, TSear
 }
 
 uint64_t TTextBuffer::ReplaceAll(std::string_view what, std::string_view with, TSearch how) {
+  // One pass: finding each match anew would fold a fresh window per match when case is ignored.
   std::vector<uint64_t> matches;
-  for (uint64_t from = 0, at = 0; FindForward(what, from, FSize, how, at); from = at + what.size())
-    matches.push_back(at);
-  if (matches.empty()) return 0;
+  uint64_t last = 0;
+  if (!FindForward(what, 0, FSize, how, last, &matches)) return 0;
   FRedo.clear();
   FTypingOpen = false;
   // The replacement is added once; every match's piece shows the same bytes.

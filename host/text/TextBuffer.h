@@ -151,8 +151,10 @@ class TTextBuffer {
                   std::vector<std::pair<uint32_t, uint32_t>>* ranges);
   void Apply(Step& step, bool undo, TRange* changed);
 
-  // Where `what` is found in [from, to) by windows of the text, folded when `fold`.
-  bool FindForward(std::string_view what, uint64_t from, uint64_t to, TSearch how, uint64_t& at) const;
+  // Where `what` is first found in [from, to), by windows of the text (folded when case is
+  // ignored); or, with `all`, every match there, each after the end of the one before, in one pass.
+  bool FindForward(std::string_view what, uint64_t from, uint64_t to, TSearch how, uint64_t& at,
+                   std::vector<uint64_t>* all = nullptr) const;
   bool FindBackward(std::string_view what, uint64_t before, TSearch how, uint64_t& at) const;
   // Bytes [from, from + length): straight from a piece when one holds them, else copied to `copy`.
   const char* Window(uint64_t from, uint64_t length, std::string& copy) const;
