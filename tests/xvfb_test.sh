@@ -113,6 +113,14 @@ start() {  # start NAME TITLE ARGS...: runs the probe and waits for its window t
   xdotool windowactivate --sync "$wid" >/dev/null 2>&1 || xdotool windowfocus --sync "$wid"
 }
 
+click_and_type() {  # click_and_type Y CLICKS: clicks a quarter across the window at height Y, then types Q
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  xdotool mousemove --window "$wid" $((WIDTH / 4)) "$1" click --repeat "$2" --delay 80 1
+  sleep 0.3
+  xdotool type --delay 120 'Q'
+  sleep 0.3
+}
+
 finish() {  # finish NAME: waits for the probe to end by itself and checks its exit status
   # Generous: a sanitizer build on a loaded machine may take seconds to tear down and exit.
   for _ in $(seq 300); do kill -0 "$ppid" 2>/dev/null || break; sleep 0.1; done
@@ -191,11 +199,7 @@ echo "ok: the text viewer without biSystemMenu stays open on Alt+F4, File Exit c
 # A click into the middle of a line puts the caret there: the letter typed lands there.
 printf 'abcdefghijklmnopqrstuvwxyz' >"$work/line.txt"
 start "click in a line" '^Xvfb viewer$' viewer none "$work/line.txt"
-eval "$(xdotool getwindowgeometry --shell "$wid")"
-xdotool mousemove --window "$wid" $((WIDTH / 4)) 40 click 1
-sleep 0.3
-xdotool type --delay 120 'Q'
-sleep 0.3
+click_and_type 40 1
 xdotool key alt+f
 sleep 0.5
 xdotool key x
@@ -206,11 +210,7 @@ echo "ok: a click into a line and a typed letter land there ($(grep '^text' "$ou
 # the record is posted with it when the window closes.
 printf 'abcdefghijklmnopqrstuvwxyz' >"$work/memo.txt"
 probe=$data_probe start "click in a memo line" '^Xvfb memo$' memo "$work/memo.txt" "$work/memo.db"
-eval "$(xdotool getwindowgeometry --shell "$wid")"
-xdotool mousemove --window "$wid" $((WIDTH / 4)) 10 click 1
-sleep 0.3
-xdotool type --delay 120 'Q'
-sleep 0.3
+click_and_type 10 1
 xdotool key alt+F4
 finish "click in a memo line"
 grep -qE '^text [a-z]{3,24}Q[a-z]{2,23}$' "$out" || fail "click in a memo line: the letter did not land inside the line ($(grep '^text' "$out"))"
@@ -219,11 +219,7 @@ echo "ok: a click into a memo line and a typed letter land there ($(grep '^text'
 # replaces it.
 printf 'abcdefghijklmnopqrstuvwxyz tail' >"$work/words.txt"
 start "double-click a word" '^Xvfb viewer$' viewer none "$work/words.txt"
-eval "$(xdotool getwindowgeometry --shell "$wid")"
-xdotool mousemove --window "$wid" $((WIDTH / 4)) 40 click --repeat 2 --delay 80 1
-sleep 0.3
-xdotool type --delay 120 'Q'
-sleep 0.3
+click_and_type 40 2
 xdotool key alt+f
 sleep 0.5
 xdotool key x
